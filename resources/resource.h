@@ -1,0 +1,37 @@
+// Resource ids and texts, shared by the Windows resource script and by our
+// layer, which compiles in the same resources for the other platforms.
+#pragma once
+
+#define IDI_CASTLE 130
+#define IDI_WITCH 138
+#define IDI_DRAGON_FRONT 139
+#define IDI_DRAGON_FIRE_LEFT 140
+#define IDI_DRAGON_FIRE_MIDDLE 141
+#define IDI_DRAGON_FIRE_RIGHT 142
+#define IDI_DRAGON_LEFT_1 143
+#define IDI_DRAGON_LEFT_2 144
+#define IDI_DRAGON_RIGHT_1 145
+#define IDI_DRAGON_RIGHT_2 146
+#define IDI_TREE 147
+#define IDI_ROOF 148
+#define IDI_TOWER 149
+#define IDI_WALL 150
+#define IDI_WINDOW 151
+
+#define IDC_AIM 106
+
+#define IDS_TITLE 103
+#define IDS_CLASS 1001
+#define IDD_ABOUT 103
+#define IDA_ACCELERATORS 1001
+#define IDM_ABOUT 104
+#define IDM_EXIT 105
+#define IDC_ABOUT_ICON 2
+#define IDC_ABOUT_CREDITS 1000
+
+#define TEXT_TITLE "Vardholm"
+#define TEXT_CLASS "VARDHOLM"
+#define TEXT_ABOUT_CAPTION "About"
+#define TEXT_ABOUT_VERSION "Vardholm Version 1.0"
+#define TEXT_ABOUT_CREDITS1 "Made by the Vardholm project"
+#define TEXT_ABOUT_CREDITS2 "https://vardholm.example    team@vardholm.example"

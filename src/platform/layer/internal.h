@@ -1,0 +1,235 @@
+// What the modules of our layer share with each other. The game never
+// includes this: it sees only platform.h.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <vector>
+
+#include "win32.h"
+
+namespace layer {
+
+// ------------------------------------------------------------ 16-bit colour
+// A 16-bit display keeps the top 5 bits of red and blue and the top 6 of
+// green, and shows each channel with its high bits repeated below.
+inline uint16_t ToRgb565(COLORREF c) {
+  return static_cast<uint16_t>(((GetRValue(c) >> 3) << 11) | ((GetGValue(c) >> 2) << 5) |
+                               (GetBValue(c) >> 3));
+}
+inline COLORREF FromRgb565(uint16_t p) {
+  unsigned r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
+  return RGB((r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2));
+}
+
+// A W x H image of RGB565 pixels, rows top-down, no padding.
+struct Image565 {
+  int width = 0;
+  int height = 0;
+  std::vector<uint16_t> pixels;
+
+  void Resize(int w, int h) {
+    width = w;
+    height = h;
+    pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  }
+  uint16_t* Row(int y) { return pixels.data() + static_cast<size_t>(y) * width; }
+  const uint16_t* Row(int y) const { return pixels.data() + static_cast<size_t>(y) * width; }
+  bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+};
+
+// ----------------------------------------------------------- icons, cursors
+// One decoded icon or cursor image. Drawing computes, per pixel,
+// destination = (destination AND mask) XOR colour, as Windows does.
+struct IconImage {
+  int resourceId = 0;
+  bool isCursor = false;
+  int width = 0;
+  int height = 0;
+  int hotspotX = 0;
+  int hotspotY = 0;
+  std::vector<uint8_t> andMask;     // width * height, 1 = keep the destination
+  std::vector<COLORREF> xorColour;  // width * height, top-down
+  // A small companion image (icon 130 carries a 16 x 16 one); may be empty.
+  int smallSize = 0;
+  std::vector<uint8_t> smallAndMask;
+  std::vector<COLORREF> smallXorColour;
+};
+
+inline HICON IconHandle(const IconImage* icon) {
+  return reinterpret_cast<HICON>(const_cast<IconImage*>(icon));
+}
+inline const IconImage* IconFromHandle(HICON icon) {
+  return reinterpret_cast<const IconImage*>(icon);
+}
+
+// The decoded icon or cursor resource with this id, or nullptr (missing, or
+// hidden by the headless backend).
+const IconImage* FindIconResource(int id);
+const IconImage* FindCursorResource(int id);
+// The system's standard arrow (IDC_ARROW): an image with no pixels, which
+// SetCursor shows as the backend's own arrow pointer.
+const IconImage* ArrowCursor();
+
+// ------------------------------------------------------------ accelerators
+struct Accelerator {
+  BYTE flags;    // FALT, FVIRTKEY
+  WORD key;      // the character (or virtual key with FVIRTKEY)
+  WORD command;  // the WM_COMMAND identifier
+};
+struct AcceleratorTable {
+  int count;
+  Accelerator entries[8];
+};
+inline HACCEL AcceleratorHandle(const AcceleratorTable* table) {
+  return reinterpret_cast<HACCEL>(const_cast<AcceleratorTable*>(table));
+}
+inline const AcceleratorTable* AcceleratorsFromHandle(HACCEL table) {
+  return reinterpret_cast<const AcceleratorTable*>(table);
+}
+
+// The files compiled into the program: the .ico and .cur files written from
+// the pixel-map sources at build time (type 1 icon, 2 cursor).
+struct EmbeddedFile {
+  int type;
+  int id;
+  const unsigned char* data;
+  size_t size;
+};
+extern const EmbeddedFile kEmbeddedFiles[];
+extern const size_t kEmbeddedFileCount;
+
+// ------------------------------------------------------------- GDI objects
+enum class ObjectKind : uint8_t { Free, Brush, Pen, Font };
+
+struct FontRequest {
+  int height = 0;
+  int width = 0;
+  int weight = 0;
+  bool italic = false;
+  bool underline = false;
+  bool strikeOut = false;
+  int charSet = 0;
+  int pitchAndFamily = 0;
+  char face[32] = {};
+};
+
+struct FontRealization;  // text.cpp: a face at a size, with its glyph cache
+
+struct GdiObject {
+  ObjectKind kind = ObjectKind::Free;
+  bool stock = false;
+  int style = 0;  // BS_* for brushes, PS_* for pens
+  int width = 0;  // pen width in pixels
+  COLORREF colour = 0;
+  FontRequest font;
+  FontRealization* realization = nullptr;  // resolved on first use
+  GdiObject* nextFree = nullptr;
+};
+
+// Objects come from a fixed pool, so making and releasing them every frame
+// never touches the heap. NewObject returns nullptr when the pool is spent.
+GdiObject* NewObject(ObjectKind kind);
+void FreeObject(GdiObject* object);
+GdiObject* ObjectFromHandle(HGDIOBJ handle);
+GdiObject* StockPen();         // solid black, one pixel wide
+GdiObject* StockBrush();       // solid white
+GdiObject* StockSystemFont();  // the system font
+
+// ---------------------------------------------------------- device contexts
+struct DcState {
+  GdiObject* pen = nullptr;
+  GdiObject* brush = nullptr;
+  GdiObject* font = nullptr;
+  COLORREF textColour = RGB(0, 0, 0);
+  COLORREF backgroundColour = RGB(255, 255, 255);
+  int backgroundMode = OPAQUE;
+  POINT position = {0, 0};
+  int breakExtra = 0;  // SetTextJustification
+  int breakCount = 0;
+};
+
+struct DeviceContext {
+  Image565* target = nullptr;
+  DcState state;
+  DcState saved[16];
+  int savedCount = 0;
+  bool inUse = false;
+};
+
+// A context drawing on the image, in the default state. Contexts come from a
+// fixed pool; ReleaseContext gives one back.
+HDC AcquireContext(Image565* target);
+void ReleaseContext(HDC hdc);
+DeviceContext* ContextFromHandle(HDC hdc);
+void ResetContext(DeviceContext& dc);
+
+// Realize the font object (text.cpp).
+FontRealization* RealizeFont(GdiObject& font);
+
+// ------------------------------------------------------------------ backend
+struct InputEvent {
+  enum Kind : uint8_t { None, LeftDown, KeyDown, SysChar, Close, MouseMove };
+  Kind kind = None;
+  int x = 0;          // pointer position, for LeftDown and MouseMove
+  int y = 0;
+  unsigned code = 0;  // the virtual key for KeyDown, the character for SysChar
+};
+
+// What a backend gives the layer: a screen, input, a clock, sound and boxes.
+// The SDL backend is the real one; the headless backend serves tests.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual bool HasDisplay() = 0;
+  virtual int ScreenWidth() = 0;
+  virtual int ScreenHeight() = 0;
+  virtual bool OpenWindow(const char* titleUtf8, const IconImage* icon) = 0;
+  virtual void CloseWindow() = 0;
+  virtual bool PollEvent(InputEvent& event) = 0;
+  // Blocks until an event may be ready or the time is up.
+  virtual void WaitForEvent(uint32_t timeoutMs) = 0;
+  virtual uint64_t MonotonicMs() = 0;
+  virtual std::time_t WallSeconds() = 0;
+  virtual void Present(const Image565& frame) = 0;
+  virtual POINT PointerPosition() = 0;
+  virtual void WarpPointer(int x, int y) = 0;
+  virtual void ShowCursorImage(const IconImage* cursor) = 0;  // nullptr: the arrow
+  virtual void ShowMessageBox(const char* textUtf8, const char* captionUtf8, bool error) = 0;
+  virtual void PlaySound(const char* file) = 0;
+  virtual void StopSound(const char* file) = 0;
+};
+
+Backend& CurrentBackend();
+void InstallBackend(Backend* backend);
+
+// ----------------------------------------------------------------- faults
+// Switches with which the headless backend makes calls fail.
+struct Faults {
+  bool createWindow = false;
+  bool setTimer = false;
+  bool directDrawCreate = false;
+  bool setCooperativeLevel = false;
+  bool setDisplayMode = false;
+  bool createSurface = false;
+  bool getAttachedSurface = false;
+  bool primaryGetDC = false;
+  bool backGetDC = false;
+  int bltStillDrawing = 0;  // the next N blits answer DDERR_WASSTILLDRAWING
+  int bltSurfaceLost = 0;   // then the next N answer DDERR_SURFACELOST
+  std::vector<int> hiddenResources;
+};
+Faults& CurrentFaults();
+bool ResourceHidden(int id);
+
+// ------------------------------------------------------- window and screen
+// The screen as shown: the primary surface, with the About box drawn over it
+// while it is open. Called whenever the primary surface changes.
+void ShowPrimary(const Image565& primary);
+// Keeps the pointer inside the confinement rectangle (cursor.cpp).
+void EnforceConfinement();
+void ReleaseConfinement();
+// cp1251 to UTF-8, for message boxes and window titles.
+void Cp1251ToUtf8(const char* text, char* out, size_t outSize);
+
+}  // namespace layer

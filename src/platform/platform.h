@@ -1,0 +1,23 @@
+// The one header through which the game reaches the operating system.
+//
+// On Windows this is the real SDK. Everywhere else it is our own layer, which
+// declares the same names with the same meaning and implements exactly the
+// subset of Win32, GDI, DirectDraw and MCI that the game calls.
+#pragma once
+
+#include <ctime>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <mmsystem.h>
+#include <ddraw.h>
+#else
+#include "layer/win32.h"
+#endif
+
+// The current time in whole seconds since 1970. On Windows it is the run-time
+// library's time(); our layer lets the headless backend set it for tests.
+std::time_t ClockSeconds();
