@@ -1,0 +1,122 @@
+#include "app/shell.h"
+
+#include "app/assets.h"
+#include "display/display.h"
+#include "display/frame.h"
+#include "game/flow.h"
+#include "game/game_state.h"
+
+HINSTANCE appInstance;
+char windowTitle[100];
+char windowClassName[100];
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int cmdShow) {
+  projectile.x = 10;
+  projectile.y = 100;
+  projectile.vx = 1;
+  projectile.vy = 0;
+  partsBudget = 20;
+  partsUsed = 0;
+
+  LoadStringA(instance, 103, windowTitle, 100);
+  LoadStringA(instance, 1001, windowClassName, 100);
+  RegisterMainClass(instance);
+
+  if (!InitGame(instance, cmdShow)) {
+    MessageBoxA(NULL, "Error of initialization", "ERROE", MB_ICONERROR);
+    return 0;
+  }
+
+  HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(1001));
+  MSG msg;
+  while (GetMessageA(&msg, NULL, 0, 0)) {
+    if (!TranslateAcceleratorA(msg.hwnd, accelerators, &msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+  return static_cast<int>(msg.wParam);
+}
+
+void RegisterMainClass(HINSTANCE instance) {
+  WNDCLASSEXA wc = {};
+  wc.cbSize = sizeof(WNDCLASSEXA);
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = MainWindowProc;
+  wc.cbClsExtra = 0;
+  wc.cbWndExtra = 0;
+  wc.hInstance = instance;
+  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(130));
+  wc.hCursor = NULL;
+  wc.hbrBackground = NULL;
+  wc.lpszMenuName = NULL;
+  wc.lpszClassName = windowClassName;
+  wc.hIconSm = LoadIconA(instance, MAKEINTRESOURCEA(130));
+  RegisterClassExA(&wc);
+}
+
+bool InitGame(HINSTANCE instance, int cmdShow) {
+  appInstance = instance;
+  HWND hwnd = CreateWindowExA(WS_EX_TOPMOST, windowClassName, windowTitle, WS_POPUP, 0, 0,
+                              GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), NULL,
+                              NULL, instance, NULL);
+  if (hwnd == NULL) return false;
+  ShowWindow(hwnd, cmdShow);
+  UpdateWindow(hwnd);
+  LoadAssets(hwnd);
+  if (!InitDisplay(hwnd)) return false;
+  if (SetTimer(hwnd, 1, 50, NULL) == 0) return false;
+  return true;
+}
+
+LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    case WM_SIZE:
+    case WM_ACTIVATEAPP:
+    case WM_MOUSEMOVE:
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      BeginPaint(hwnd, &paint);
+      EndPaint(hwnd, &paint);
+      return 0;
+    }
+    case WM_KEYDOWN:
+      if (wParam == VK_ESCAPE) DestroyWindow(hwnd);
+      return 0;
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case 104:
+          DialogBoxParamA(appInstance, MAKEINTRESOURCEA(103), hwnd, AboutDialogProc, 0);
+          return 0;
+        case 105:
+          DestroyWindow(hwnd);
+          return 0;
+      }
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
+    case WM_TIMER:
+      TickFrame(hwnd);
+      return 0;
+    case WM_LBUTTONDOWN:
+      OnLeftClick(hwnd, lParam);
+      return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+      }
+      break;
+  }
+  return FALSE;
+}

@@ -1,0 +1,142 @@
+#include "display/frame.h"
+
+#include <cstdio>
+
+#include "app/assets.h"
+#include "display/display.h"
+#include "game/ballistics.h"
+#include "game/cannon.h"
+#include "game/castle.h"
+#include "game/game_state.h"
+#include "scenery/scenery.h"
+
+char counterText[100];
+
+static const COLORREF kSky = RGB(0, 190, 255);
+static const COLORREF kHills = RGB(0, 100, 30);
+static const COLORREF kPanel = RGB(234, 216, 186);
+static const COLORREF kLabelGrey = RGB(200, 200, 200);
+static const COLORREF kLabelHover = RGB(0, 200, 0);
+static const COLORREF kBlack = RGB(0, 0, 0);
+
+static void DrawHills(HDC hdc, int W, int H) {
+  const POINT outline[7] = {{0, H - 200},           {W / 4, H - 300}, {W / 2, H - 200},
+                            {3 * (W / 4), H - 350}, {W, H - 200},     {W, H},
+                            {0, H}};
+  const BYTE types[7] = {PT_MOVETO, PT_LINETO, PT_LINETO,
+                         PT_LINETO, PT_LINETO, PT_LINETO,
+                         PT_LINETO | PT_CLOSEFIGURE};
+  PolyDraw(hdc, outline, types, 7);
+  FloodFill(hdc, 200, H - 5, kBlack);
+  FloodFill(hdc, W - 200, H - 5, kBlack);
+}
+
+static void DrawPartsCounter(HDC hdc, RECT* textRect) {
+  // "Использовано деталей: %i/%i"
+  std::snprintf(counterText, sizeof(counterText),
+                "\xC8\xF1\xEF\xEE\xEB\xFC\xE7\xEE\xE2\xE0\xED\xEE "
+                "\xE4\xE5\xF2\xE0\xEB\xE5\xE9: %i/%i",
+                partsUsed, partsBudget);
+  // From green with no part used to red with the budget spent.
+  const int v = static_cast<int>(static_cast<double>(partsBudget - partsUsed) /
+                                 static_cast<double>(partsBudget) * 255);
+  SetBkColor(hdc, RGB(255 - v, v, 0));
+  DrawTextA(hdc, counterText, -1, textRect, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+}
+
+bool TickFrame(HWND hwnd) {
+  SeedGameRandom(static_cast<uint32_t>(ClockSeconds()));
+  HDC hdc = AcquireFrameDC();
+  const int W = GetSystemMetrics(SM_CXSCREEN);
+  const int H = GetSystemMetrics(SM_CYSCREEN);
+  const bool panelState = GameState == Intro || GameState == Player1Won || GameState == Player2Won;
+  const bool buildState = GameState == Player1Builds || GameState == Player2Builds;
+
+  // Sky, with the one-pixel black border of its outline.
+  HBRUSH sky = CreateSolidBrush(kSky);
+  HGDIOBJ originalBrush = SelectObject(hdc, sky);
+  Rectangle(hdc, 0, 0, W, H);
+
+  HBRUSH hills = CreateSolidBrush(kHills);
+  SelectObject(hdc, hills);
+  DeleteObject(sky);
+  DrawHills(hdc, W, H);
+
+  castle1.x = 50;
+  castle1.y = H - 306;
+  castle2.x = W - 306;
+  castle2.y = H - 306;
+
+  LOGBRUSH hollowStyle = {BS_NULL, 0, 0};
+  HBRUSH hollow = CreateBrushIndirect(&hollowStyle);
+  SelectObject(hdc, hollow);
+  DeleteObject(hills);
+
+  SetTextJustification(hdc, 100, 100);
+  HFONT messageFont = CreateFontA(W / 80, (W / 80) / 2, 0, 0, FW_THIN, TRUE, TRUE, FALSE,
+                                  RUSSIAN_CHARSET, OUT_CHARACTER_PRECIS, CLIP_DEFAULT_PRECIS,
+                                  DEFAULT_QUALITY, FF_DECORATIVE | DEFAULT_PITCH, "MyFont");
+  HGDIOBJ originalFont = SelectObject(hdc, messageFont);
+  SetBkColor(hdc, kLabelGrey);
+  RECT textRect;
+  GetClientRect(hwnd, &textRect);
+
+  // In the introduction and the victory states the message stands on a
+  // panel, and the panel's brush fills the button and the palette too.
+  HBRUSH panel = NULL;
+  if (panelState) {
+    panel = CreateSolidBrush(kPanel);
+    SelectObject(hdc, panel);
+    Rectangle(hdc, textRect.left + 40, textRect.top, textRect.right - 40, textRect.bottom - 200);
+  }
+  DrawTextA(hdc, stateMessages[GameState], -1, &textRect, DT_CENTER);
+
+  SelectObject(hdc, smallFont);
+  DeleteObject(messageFont);
+
+  Palette.x = 50;
+  Palette.y = 50;
+  ReadyButton.x = 5;
+  ReadyButton.y = H - 30;
+  Rectangle(hdc, ReadyButton.x, ReadyButton.y, ReadyButton.x + 100, ReadyButton.y + 25);
+
+  POINT cursor;
+  GetCursorPos(&cursor);
+  const bool hover = ReadyButton.x < cursor.x && cursor.x < ReadyButton.x + 100 &&
+                     ReadyButton.y < cursor.y && cursor.y < ReadyButton.y + 25;
+  SetBkColor(hdc, hover ? kLabelHover : kLabelGrey);
+  TextOutA(hdc, ReadyButton.x + 5, ReadyButton.y + 5, "\xC3\xCE\xD2\xCE\xC2\xCE", 6);  // "ГОТОВО"
+
+  HBRUSH highlight = NULL;
+  if (GameState != Intro) {
+    Rectangle(hdc, Palette.x, Palette.y, Palette.x + 160, Palette.y + 32);
+    for (int slot = 0; slot <= 4; ++slot) {
+      DrawIcon(hdc, Palette.x + 32 * slot, Palette.y, partIcons[slot]);
+    }
+
+    AnimateScenery(hdc);
+
+    if (buildState) {
+      const Castle& building = GameState == Player1Builds ? castle1 : castle2;
+      highlight = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+      SelectObject(hdc, highlight);
+      Rectangle(hdc, building.x, building.y, building.x + 256, building.y + 256);
+      DrawPartsCounter(hdc, &textRect);
+    }
+
+    DrawCastle(castle1, hdc);
+    DrawCastle(castle2, hdc);
+    StepProjectile(projectile);
+    DrawCannonball(hdc, projectile.x, projectile.y);
+    DrawCannon(hdc, castle1.x + 288, castle1.y + 256);
+    DrawCannon(hdc, castle2.x - 32, castle2.y + 256);
+  }
+
+  SelectObject(hdc, originalBrush);
+  SelectObject(hdc, originalFont);
+  DeleteObject(hollow);
+  if (panel != NULL) DeleteObject(panel);
+  if (highlight != NULL) DeleteObject(highlight);
+  PresentFrame(hwnd, hdc);
+  return true;
+}

@@ -1,0 +1,74 @@
+#include "game/ballistics.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+const float gravity = 9.81f;
+
+int32_t RoundHalfAway(float value) {
+  const double v = value;
+  return v > 0 ? static_cast<int32_t>(v + 0.5) : static_cast<int32_t>(v - 0.5);
+}
+
+int StruckCell(const Castle& castle, int32_t px, int32_t py) {
+  const int32_t dx = px - castle.x;
+  const int32_t dy = py - castle.y;
+  if (dx < 0 || dx > 255 || dy < 32 || dy > 287) return -1;
+  const int index = (dx / 32) * 8 + (dy / 32 - 1);
+  return castle.cells[index] != Empty ? index : -1;
+}
+
+// The cell is gone, the ball bounces, the explosion sounds, and the castle's
+// owner loses a hit point; at exactly zero the other player has won.
+static void Hit(Castle& castle, int index, Projectile& ball, int32_t vx, int32_t vy) {
+  castle.cells[index] = Empty;
+  ball.vx = vx / -10;
+  ball.vy = -vy;
+  mciSendStringA("stop explode.wav", NULL, 0, NULL);
+  mciSendStringA("play explode.wav", NULL, 0, NULL);
+
+  int32_t& hitPoints = &castle == &castle1 ? hitPoints1 : hitPoints2;
+  hitPoints -= 1;
+  if (hitPoints == 0) {
+    GameState = &castle == &castle1 ? Player2Won : Player1Won;
+    RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    ClipCursor(&screen);
+    SetCursor(LoadCursorA(NULL, IDC_ARROW));
+  }
+}
+
+void StepProjectile(Projectile& ball) {
+  const int32_t H = GetSystemMetrics(SM_CYSCREEN);
+  const int32_t x0 = ball.x, y0 = ball.y, vx = ball.vx, vy = ball.vy;
+
+  // A ball at or below H + 10 that is not rising can neither come back into
+  // view nor strike a cell, so it rests there until the next shot. This keeps
+  // the work of a tick bounded and the integers from overflowing.
+  if (y0 >= H + 10 && vy >= 0) return;
+
+  const int32_t nextVy = static_cast<int32_t>(static_cast<double>(vy) + gravity);
+  const int32_t n = 2 * std::max(std::abs(vx), std::abs(nextVy));
+  for (int32_t t = 0; n != 0 && t <= n; ++t) {
+    const float s = static_cast<float>(static_cast<double>(t) / n);
+    const int32_t px = RoundHalfAway(static_cast<float>(
+        static_cast<double>(static_cast<float>(x0)) + static_cast<double>(vx) * s));
+    int32_t py = RoundHalfAway(static_cast<float>(static_cast<double>(static_cast<float>(y0)) +
+                                                  (static_cast<double>(vy) + gravity) * s));
+    if (py < H + 10) py += vy;
+    ball.x = px;
+    ball.y = py;
+    int index = StruckCell(castle1, px, py);
+    if (index >= 0) {
+      Hit(castle1, index, ball, vx, vy);
+      return;
+    }
+    index = StruckCell(castle2, px, py);
+    if (index >= 0) {
+      Hit(castle2, index, ball, vx, vy);
+      return;
+    }
+  }
+  ball.x = x0 + vx;
+  ball.vy = nextVy;
+  ball.y = y0 + nextVy;
+}

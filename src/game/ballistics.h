@@ -1,0 +1,19 @@
+// The cannonball's flight: one tick at a time under gravity, tested in
+// sub-steps against the cells of both castles.
+#pragma once
+
+#include "game/game_state.h"
+
+extern const float gravity;
+
+// trunc(value + 0.5) for a positive value, trunc(value - 0.5) otherwise,
+// the sum taken in double precision.
+int32_t RoundHalfAway(float value);
+
+// Advances the ball by one tick; at the first occupied cell a sub-step meets,
+// knocks it out, bounces the ball and takes a hit point from its castle.
+void StepProjectile(Projectile& ball);
+
+// The cell of the castle that the point (px, py) strikes, or -1. Rows are
+// struck one row lower than they are drawn.
+int StruckCell(const Castle& castle, int32_t px, int32_t py);

@@ -1,0 +1,28 @@
+#include "game/firing.h"
+
+#include "game/flow.h"
+#include "game/game_state.h"
+
+void FireShot(int shooter) {
+  if (shooter == 1) {
+    projectile.x = castle1.x + 288;
+    projectile.y = castle1.y + 256;
+  } else {
+    projectile.x = castle2.x - 32;
+    projectile.y = castle2.y + 256;
+  }
+  POINT cursor;
+  GetCursorPos(&cursor);
+  projectile.vx = cursor.x - projectile.x;
+  projectile.vy = cursor.y - projectile.y;
+
+  GameState = shooter == 1 ? Player2Shoots : Player1Shoots;
+  RECT area = shooter == 1 ? Player2AimArea() : Player1AimArea();
+  mciSendStringA("play fire.wav", NULL, 0, NULL);
+
+  // One row below the screen: the system keeps the cursor on the bottom row,
+  // and the confinement then brings it to the point of the next shooter's
+  // area nearest the middle of the screen.
+  SetCursorPos(GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN));
+  ClipCursor(&area);
+}

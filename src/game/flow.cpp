@@ -1,0 +1,97 @@
+#include "game/flow.h"
+
+#include "app/assets.h"
+#include "game/castle.h"
+#include "game/firing.h"
+#include "game/game_state.h"
+
+int32_t AimMarginFor(int width) { return static_cast<int32_t>(width * 0.078125); }
+
+RECT Player1AimArea() {
+  RECT area;
+  area.left = 0;
+  area.top = castle1.y - aimMargin;
+  area.right = castle1.x + 256 + aimMargin;
+  area.bottom = GetSystemMetrics(SM_CYSCREEN);
+  return area;
+}
+
+RECT Player2AimArea() {
+  RECT area;
+  area.left = castle2.x - aimMargin;
+  area.top = castle1.y - aimMargin;  // both castles always share one y
+  area.right = GetSystemMetrics(SM_CXSCREEN);
+  area.bottom = GetSystemMetrics(SM_CYSCREEN);
+  return area;
+}
+
+void OnLeftClick(HWND hwnd, LPARAM lParam) {
+  POINT point;
+  point.x = LOWORD(lParam);
+  point.y = HIWORD(lParam);
+  aimMargin = AimMarginFor(GetSystemMetrics(SM_CXSCREEN));
+  ClientToScreen(hwnd, &point);
+  const int x = point.x;
+  const int y = point.y;
+
+  switch (GameState) {
+    case Intro:
+    case Player1Won:
+    case Player2Won:
+      PressReadyButton(x, y);
+      break;
+    case Player1Builds:
+      PickPalettePart(x, y);
+      PressReadyButton(x, y);
+      EditCell(castle1, x, y);
+      break;
+    case Player2Builds: {
+      PickPalettePart(x, y);
+      if (PressReadyButton(x, y)) {
+        RECT area = Player1AimArea();
+        ClipCursor(&area);
+      }
+      EditCell(castle2, x, y);
+      break;
+    }
+    case Player1Shoots:
+      FireShot(1);
+      break;
+    case Player2Shoots:
+      FireShot(2);
+      break;
+  }
+}
+
+bool PressReadyButton(int x, int y) {
+  if (!(ReadyButton.x < x && x < ReadyButton.x + 100 && ReadyButton.y < y &&
+        y < ReadyButton.y + 25)) {
+    return false;
+  }
+  switch (GameState) {
+    case Player1Won:
+    case Player2Won:
+      for (int i = 0; i < 64; ++i) {
+        castle1.cells[i] = Empty;
+        castle2.cells[i] = Empty;
+      }
+      GameState = Intro;
+      return true;
+    case Player1Builds:
+      if (partsUsed < partsBudget) return false;
+      hitPoints1 = partsUsed;
+      break;
+    case Player2Builds:
+      if (partsUsed < partsBudget) return false;
+      hitPoints2 = partsUsed;
+      break;
+    case Intro:
+      break;
+    default:
+      return false;
+  }
+  GameState = static_cast<uint8_t>(GameState + 1);
+  partsUsed = 0;
+  if (GameState == Player1Shoots) SetCursor(aimCursor);
+  return true;
+}

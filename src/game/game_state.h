@@ -1,0 +1,76 @@
+// The game's shared state: the types and globals that every part of the game
+// reads. All of it lives from load to exit; nothing is allocated while the
+// game runs.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+// The seven states of a match.
+enum : uint8_t {
+  Intro = 0,
+  Player1Builds = 1,
+  Player2Builds = 2,
+  Player1Shoots = 3,
+  Player2Shoots = 4,
+  Player1Won = 5,
+  Player2Won = 6,
+};
+
+// What a castle cell holds.
+typedef uint8_t PartKind;
+enum : PartKind {
+  Empty = 0,
+  Roof = 1,
+  Tower = 2,
+  Wall = 3,
+  Window = 4,
+};
+
+// An 8 x 8 grid of 32 x 32 cells; cell (c, r) has index c * 8 + r.
+struct Castle {
+  int32_t x;
+  int32_t y;
+  PartKind cells[64];
+};
+
+// The one cannonball: its centre and its velocity in pixels per tick.
+struct Projectile {
+  int32_t x;
+  int32_t y;
+  int32_t vx;
+  int32_t vy;
+};
+
+struct ScreenPoint {
+  int32_t x;
+  int32_t y;
+};
+
+extern uint8_t GameState;
+extern Castle castle1;  // left, player 1
+extern Castle castle2;  // right, player 2
+extern Projectile projectile;
+extern int32_t partsUsed;
+extern int32_t partsBudget;
+extern int32_t hitPoints1;
+extern int32_t hitPoints2;
+extern PartKind selectedPart;
+
+// Layout positions, written by every frame.
+extern ScreenPoint Palette;
+extern ScreenPoint ReadyButton;
+
+// Size of the cursor's margin around a castle in the shooting states,
+// worked out at every click.
+extern int32_t aimMargin;
+
+// The texts of the seven states, in code page 1251.
+extern const char* const stateMessages[7];
+
+// The pseudo-random generator of the scenery: the run-time library's classic
+// rule, state * 214013 + 2531011, each draw (state >> 16) & 0x7FFF.
+void SeedGameRandom(uint32_t seed);
+int NextGameRandom();
+extern uint32_t gameRandomState;
