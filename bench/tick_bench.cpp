@@ -1,0 +1,80 @@
+// What a tick costs: TickFrame (compose and present) against a memset of the
+// same back buffer, and the heap allocations a steady-state tick makes.
+//
+//   build/native/bench/tick_bench
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "game_setup.h"
+
+// Every allocation of the process is counted.
+static std::atomic<long> allocations{0};
+
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+void BM_TickFrame(benchmark::State& st) {
+  const int width = static_cast<int>(st.range(0));
+  const int height = static_cast<int>(st.range(1));
+  const uint8_t state = static_cast<uint8_t>(st.range(2));
+  ResetGame(width, height);
+  HWND hwnd = StartGameWindow();
+  GameState = state;
+  if (state == Player1Builds) {
+    for (int i = 0; i < 10; ++i) castle1.cells[i * 6 % 64] = static_cast<PartKind>(1 + i % 4);
+    partsUsed = 10;
+  }
+  headless::SetPointer(width / 2, height / 3);
+  // The first frame of a state makes the caches it needs.
+  TickFrame(hwnd);
+  TickFrame(hwnd);
+  const long before = allocations.load();
+  for (auto _ : st) {
+    TickFrame(hwnd);
+    // Keep the ball in the air so every tick does its whole work.
+    projectile = {width / 2, height / 3, 3, -20};
+  }
+  st.counters["allocs_per_tick"] =
+      static_cast<double>(allocations.load() - before) / static_cast<double>(st.iterations());
+  st.SetLabel(state == Intro ? "Intro" : "Player1Builds");
+}
+
+void BM_Memset(benchmark::State& st) {
+  const size_t bytes = static_cast<size_t>(st.range(0)) * static_cast<size_t>(st.range(1)) * 2;
+  std::vector<uint16_t> buffer(bytes / 2);
+  int value = 0;
+  for (auto _ : st) {
+    std::memset(buffer.data(), value++ & 0xFF, bytes);
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Memset)->Args({1024, 768})->Args({1920, 1080})->Args({3840, 2160});
+BENCHMARK(BM_TickFrame)
+    ->Args({1024, 768, Intro})
+    ->Args({1024, 768, Player1Builds})
+    ->Args({1920, 1080, Intro})
+    ->Args({1920, 1080, Player1Builds})
+    ->Args({3840, 2160, Intro})
+    ->Args({3840, 2160, Player1Builds})
+    ->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

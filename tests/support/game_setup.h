@@ -1,0 +1,59 @@
+// A clean game on the headless backend: every global of the game back to how
+// the program starts, the layer reset, and the layout of the first frame.
+#pragma once
+
+#include <cstring>
+
+#include "app/assets.h"
+#include "app/shell.h"
+#include "display/display.h"
+#include "display/frame.h"
+#include "game/game_state.h"
+#include "layer/headless.h"
+#include "scenery/scenery.h"
+
+inline void ResetGame(int width, int height) {
+  headless::Install(width, height);
+  GameState = Intro;
+  std::memset(&castle1, 0, sizeof castle1);
+  std::memset(&castle2, 0, sizeof castle2);
+  projectile = {10, 100, 1, 0};
+  partsUsed = 0;
+  partsBudget = 20;
+  hitPoints1 = 0;
+  hitPoints2 = 0;
+  selectedPart = Roof;
+  aimMargin = 0;
+  gameRandomState = 1;
+  Palette = {0, 0};
+  ReadyButton = {0, 0};
+  Dragon = {0, 0, 0};
+  Witch = {0, 0};
+}
+
+// The positions every frame writes, without drawing one.
+inline void SetLayout(int width, int height) {
+  castle1.x = 50;
+  castle1.y = height - 306;
+  castle2.x = width - 306;
+  castle2.y = height - 306;
+  Palette = {50, 50};
+  ReadyButton = {5, height - 30};
+}
+
+// The game's window with its assets loaded and the display taken, as
+// InitGame leaves them, but without the timer; nullptr if the display
+// could not be taken.
+inline HWND StartGameWindow() {
+  appInstance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
+  LoadStringA(appInstance, 103, windowTitle, 100);
+  LoadStringA(appInstance, 1001, windowClassName, 100);
+  RegisterMainClass(appInstance);
+  HWND hwnd = CreateWindowExA(WS_EX_TOPMOST, windowClassName, windowTitle, WS_POPUP, 0, 0,
+                              GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), NULL,
+                              NULL, appInstance, NULL);
+  LoadAssets(hwnd);
+  return InitDisplay(hwnd) ? hwnd : nullptr;
+}
+
+inline LPARAM ClickAt(int x, int y) { return MAKELPARAM(x, y); }

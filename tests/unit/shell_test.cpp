@@ -1,0 +1,164 @@
+// Start-up, the window procedure, the About box, the display's failure
+// steps, presentation and the loading of the assets.
+#include "game_fixture.h"
+
+namespace {
+
+using ShellTest = GameTest;
+
+// WinMain with the scripted input queued beforehand; returns its exit code.
+int RunWinMain() {
+  return WinMain(reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000)), NULL,
+                 const_cast<char*>(""), SW_SHOWNORMAL);
+}
+
+TEST_F(ShellTest, EscapeEndsTheProgramWithCodeZero) {
+  // Other keys do nothing, F12 included.
+  headless::PushKey(VK_F12);
+  headless::PushKey('A');
+  headless::PushKey(VK_ESCAPE);
+  EXPECT_EQ(RunWinMain(), 0);
+  EXPECT_TRUE(headless::MessageBoxes().empty());
+  EXPECT_EQ(std::string(windowTitle), "Vardholm");
+  EXPECT_EQ(std::string(windowClassName), "VARDHOLM");
+  EXPECT_EQ(projectile.x, 10);
+  EXPECT_EQ(partsBudget, 20);
+}
+
+TEST_F(ShellTest, TheCloseCommandAndTheWindowManagersCloseEndTheProgram) {
+  headless::PushClose();
+  EXPECT_EQ(RunWinMain(), 0);
+  ResetGame(W, H);
+  HWND hwnd = StartGameWindow();
+  ASSERT_NE(hwnd, nullptr);
+  EXPECT_EQ(MainWindowProc(hwnd, WM_COMMAND, 105, 0), 0);
+  MSG msg;
+  EXPECT_FALSE(GetMessageA(&msg, NULL, 0, 0));  // WM_QUIT
+  EXPECT_EQ(msg.wParam, 0u);
+}
+
+TEST_F(ShellTest, MessagesReachTheGame) {
+  HWND hwnd = StartGameWindow();
+  ASSERT_NE(hwnd, nullptr);
+  const int before = headless::PresentCount();
+  for (WPARAM id : {1, 7, 0}) MainWindowProc(hwnd, WM_TIMER, id, 0);  // any identifier
+  EXPECT_EQ(headless::PresentCount(), before + 3);
+  // A mouse move does nothing; a press reaches the game with its position.
+  EXPECT_EQ(MainWindowProc(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(50, 750)), 0);
+  EXPECT_EQ(GameState, Intro);
+  EXPECT_EQ(MainWindowProc(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 750)), 0);
+  EXPECT_EQ(GameState, Player1Builds);
+  // Keys other than Escape are swallowed.
+  EXPECT_EQ(MainWindowProc(hwnd, WM_KEYDOWN, VK_F12, 0), 0);
+  EXPECT_EQ(MainWindowProc(hwnd, WM_SIZE, 0, 0), 0);
+  EXPECT_EQ(MainWindowProc(hwnd, WM_PAINT, 0, 0), 0);
+}
+
+TEST_F(ShellTest, AboutBoxKeepsTheTicksGoingAndEndsOnEnterOrEscape) {
+  for (unsigned key : {VK_RETURN, VK_ESCAPE}) {
+    ResetGame(W, H);
+    headless::PushSysChar('/');
+    headless::PushClick(50, 750);  // swallowed while the box is open
+    headless::PushKey(key);
+    headless::PushSysChar('?');
+    headless::PushKey(VK_RETURN);
+    headless::PushKey(VK_ESCAPE);
+    EXPECT_EQ(RunWinMain(), 0);
+    EXPECT_EQ(GameState, Intro) << "the click reached the game";
+    EXPECT_TRUE(headless::MessageBoxes().empty());
+  }
+}
+
+TEST(AboutDialogProc, AnswersAsADialogProcedure) {
+  EXPECT_EQ(AboutDialogProc(nullptr, WM_INITDIALOG, 0, 0), TRUE);
+  EXPECT_EQ(AboutDialogProc(nullptr, WM_COMMAND, 3, 0), FALSE);
+  EXPECT_EQ(AboutDialogProc(nullptr, WM_TIMER, 1, 0), FALSE);
+}
+
+// Each step of taking the display fails alone; the program says only
+// "Error of initialization" and ends with code 0.
+TEST_F(ShellTest, DisplayFailuresEndWithTheInitializationBox) {
+  bool layer::Faults::*switches[] = {
+      &layer::Faults::directDrawCreate, &layer::Faults::setCooperativeLevel,
+      &layer::Faults::setDisplayMode,   &layer::Faults::createSurface,
+      &layer::Faults::getAttachedSurface, &layer::Faults::createWindow,
+      &layer::Faults::setTimer,
+  };
+  for (auto fault : switches) {
+    ResetGame(W, H);
+    headless::Faults().*fault = true;
+    EXPECT_EQ(RunWinMain(), 0);
+    ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+    EXPECT_EQ(headless::MessageBoxes()[0].text, "Error of initialization");
+    EXPECT_EQ(headless::MessageBoxes()[0].caption, "ERROE");
+    EXPECT_EQ(headless::MessageBoxes()[0].type, MB_ICONERROR);
+  }
+}
+
+TEST_F(ShellTest, AssetBoxesComeFirstInTheirOrder) {
+  headless::HideResource(147);
+  headless::HideResource(141);
+  headless::HideResource(145);
+  headless::HideResource(148);
+  headless::Faults().setDisplayMode = true;
+  EXPECT_EQ(RunWinMain(), 0);
+  const auto& boxes = headless::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 5u);
+  EXPECT_EQ(boxes[0].caption, "\xCE\xF8\xE8\xE1\xEA\xE0");  // the tree's box
+  EXPECT_EQ(boxes[0].type, MB_ICONERROR);
+  EXPECT_EQ(boxes[1].caption, "\xCE\xF8\xE8\xE1\xEA\xE0 \xE7\xE0\xE3\xF0\xF3\xE7\xEA\xE8");
+  EXPECT_EQ(boxes[2].caption, boxes[1].caption);
+  EXPECT_EQ(boxes[3].text, "Error Loading Icon");
+  EXPECT_EQ(boxes[3].caption, "");
+  EXPECT_EQ(boxes[4].text, "Error of initialization");
+}
+
+TEST_F(ShellTest, UntestedLoadsShowNoBox) {
+  for (int id : {149, 150, 151, 138, 106}) {
+    ResetGame(W, H);
+    headless::HideResource(id);
+    StartGameWindow();
+    EXPECT_TRUE(headless::MessageBoxes().empty()) << id;
+  }
+  ResetGame(W, H);
+  StartGameWindow();
+  EXPECT_TRUE(headless::MessageBoxes().empty());
+  EXPECT_NE(treeIcon, nullptr);
+  EXPECT_EQ(dragonFrames[0], nullptr);
+  EXPECT_EQ(partIcons[0], nullptr);
+  for (int i = 1; i <= 8; ++i) EXPECT_NE(dragonFrames[i], nullptr);
+  for (int i = 1; i <= 4; ++i) EXPECT_NE(partIcons[i], nullptr);
+}
+
+TEST_F(ShellTest, PresentRetriesABusyBlitterAndDropsALostFrame) {
+  HWND hwnd = StartGameWindow();
+  ASSERT_NE(hwnd, nullptr);
+  TickFrame(hwnd);
+  const int shown = headless::PresentCount();
+
+  headless::Faults().bltStillDrawing = 5;
+  TickFrame(hwnd);
+  EXPECT_EQ(headless::PresentCount(), shown + 1);
+  EXPECT_EQ(headless::Faults().bltStillDrawing, 0);
+
+  headless::Faults().bltSurfaceLost = 1;
+  GameState = Player1Builds;  // this frame would look different
+  TickFrame(hwnd);
+  EXPECT_EQ(headless::PresentCount(), shown + 1);  // dropped
+  TickFrame(hwnd);
+  EXPECT_EQ(headless::PresentCount(), shown + 2);  // the next one is whole
+}
+
+TEST_F(ShellTest, ATickWithoutAContextStillMovesTheGame) {
+  HWND hwnd = StartGameWindow();
+  ASSERT_NE(hwnd, nullptr);
+  GameState = Player1Builds;
+  headless::Faults().backGetDC = true;
+  projectile = {100, 200, 3, 0};
+  TickFrame(hwnd);
+  EXPECT_EQ(projectile.x, 103);
+  EXPECT_EQ(castle2.x, W - 306);
+  EXPECT_EQ(Dragon.x != 0, true);
+}
+
+}  // namespace
