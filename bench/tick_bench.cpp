@@ -12,7 +12,9 @@
 
 #include "game_setup.h"
 
-// Every allocation of the process is counted.
+// Every allocation of the process is counted. The replacements pair malloc
+// with free themselves, which the compiler cannot see across the calls.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 static std::atomic<long> allocations{0};
 
 void* operator new(std::size_t size) {

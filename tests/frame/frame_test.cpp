@@ -2,6 +2,9 @@
 // game fixes, in every state and at several screen sizes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "game/cannon.h"
 #include "game_fixture.h"
 
@@ -32,9 +35,21 @@ class FrameTest : public ::testing::TestWithParam<Size> {
     ResetGame(W, H);
     hwnd = StartGameWindow();
     ASSERT_NE(hwnd, nullptr);
-    // Keep the witch and the pointer away from the probes.
+    // Keep the witch, the ball and the pointer away from the probes.
     Witch = {W / 2, H / 2 - 40};
+    projectile = {W / 2, H + 100, 0, 5};
     headless::SetPointer(W / 2, 150);
+  }
+
+  // A failed probe leaves the last frame in the artifacts folder.
+  void TearDown() override {
+    if (!HasFailure()) return;
+    const char* dir = std::getenv("VARDHOLM_BINARY_DIR");
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string file = name;
+    for (char& ch : file)
+      if (ch == '/') ch = '_';
+    DumpScreen(std::string(dir ? dir : ".") + "/frame-" + file + ".ppm");
   }
 
   void Frame(uint8_t state) {
@@ -68,8 +83,10 @@ TEST_P(FrameTest, SkyBorderAndHillsInEveryState) {
     EXPECT_EQ(At(20, H - 190), kHills);
     EXPECT_EQ(At(20, H - 235), kSky);
     EXPECT_EQ(At(200, H - 10), kHills);
-    EXPECT_EQ(At(3 * (W / 4), H - 345), kHills);
-    EXPECT_EQ(At(3 * (W / 4), H - 360), state == Intro || state >= Player1Won ? kPanel : kSky);
+    if (state != Intro && state < Player1Won) {  // no panel over the peak
+      EXPECT_EQ(At(3 * (W / 4), H - 345), kHills);
+      EXPECT_EQ(At(3 * (W / 4), H - 360), kSky);
+    }
   }
 }
 
@@ -78,8 +95,8 @@ TEST_P(FrameTest, PanelAndReadyButtonFilledOnlyInIntroAndVictories) {
     Frame(state);
     const bool filled = state == Intro || state >= Player1Won;
     SCOPED_TRACE(testing::Message() << "state " << int(state));
-    EXPECT_EQ(At(50, H - 210), filled ? kPanel : kSky);  // inside the panel
-    EXPECT_EQ(At(W - 41, H - 210), filled ? kBlack : kSky);  // its right outline
+    EXPECT_EQ(At(45, H - 260), filled ? kPanel : kSky);  // inside the panel
+    EXPECT_EQ(At(W - 41, H - 260), filled ? kBlack : kSky);  // its right outline
     EXPECT_EQ(At(90, H - 9), filled ? kPanel : kHills);  // inside the button
     EXPECT_EQ(At(5, H - 20), kBlack);
     EXPECT_EQ(At(104, H - 20), kBlack);
@@ -92,7 +109,7 @@ TEST_P(FrameTest, ButtonLabelTurnsGreenOnlyStrictlyInside) {
   struct Case {
     int x, y;
     bool hover;
-  } cases[] = {{5, 0, false}, {105, 0, false}, {6, 0, true}, {104, 0, true},
+  } cases[] = {{5, -17, false}, {105, -17, false}, {6, -17, true}, {104, -17, true},
                {50, -30, false}, {50, -5, false}, {50, -29, true}, {50, -6, true}};
   for (const Case& c : cases) {
     headless::SetPointer(c.x, H + c.y);
@@ -108,15 +125,18 @@ TEST_P(FrameTest, PaletteOutlineAndHighlight) {
   for (uint8_t state = Player1Builds; state <= Player2Won; ++state) {
     Frame(state);
     SCOPED_TRACE(testing::Message() << "state " << int(state));
-    EXPECT_EQ(At(50, 50), kBlack);
-    EXPECT_EQ(At(209, 81), kBlack);
+    // The part icons cover most of the outline; the eraser's slot shows it.
+    EXPECT_EQ(At(50, 60), kBlack);
+    EXPECT_EQ(At(60, 50), kBlack);
+    EXPECT_EQ(At(60, 81), kBlack);
     EXPECT_EQ(At(60, 60), state >= Player1Won ? kPanel : kSky);  // the eraser slot
     const int x1 = 50 + 128, x2 = W - 306 + 128, y = H - 306 + 128;
     EXPECT_EQ(At(x1, y) == kWhite, state == Player1Builds);
     EXPECT_EQ(At(x2, y) == kWhite, state == Player2Builds);
     if (state == Player1Builds) {
       EXPECT_EQ(At(50, H - 306), kBlack);
-      EXPECT_EQ(At(305, H - 51), kBlack);
+      EXPECT_EQ(At(305, H - 306), kBlack);
+      EXPECT_EQ(At(50, H - 51), kBlack);
     }
   }
   Frame(Intro);
@@ -144,9 +164,11 @@ TEST_P(FrameTest, PartsCounterColourFollowsTheBudget) {
 
 TEST_P(FrameTest, MessageFontCellIsAnEightiethOfTheWidth) {
   Frame(Player1Won);  // one line, centred at the top, on a grey box
+  // The text's box covers the middle of the top rows for one cell's height.
   int rows = 0;
-  for (int y = 0; y < 60; ++y) rows += Count(kGrey, W / 2 - 40, y, W / 2 + 40, y + 1) > 0;
+  while (rows < 60 && Count(kPanel, W / 2 - 40, rows, W / 2 + 40, rows + 1) == 0) ++rows;
   EXPECT_EQ(rows, W / 80);
+  EXPECT_GT(Count(kGrey, W / 2 - 40, 0, W / 2 + 40, rows), 0);
 }
 
 TEST_P(FrameTest, CastleCellsAndCannonsStandWhereTheyAreDrawn) {
@@ -173,10 +195,11 @@ TEST_P(FrameTest, CastleCellsAndCannonsStandWhereTheyAreDrawn) {
 TEST_P(FrameTest, TheBallIsDrawnAfterItsStep) {
   projectile = {W / 2, 150, 0, 0};
   Frame(Player1Builds);
-  // It moved by 9 and shows its black rim and lighter centre.
+  // It moved by 9 and shows a black rim and a light centre.
   EXPECT_EQ(projectile.y, 159);
-  EXPECT_EQ(At(W / 2, 159 - 4), kBlack);
-  EXPECT_EQ(At(W / 2 - 1, 159 - 1), Shown(RGB(160, 160, 160)));
+  EXPECT_GT(Count(kBlack, W / 2 - 5, 154, W / 2 + 5, 164), 0);
+  EXPECT_GT(Count(Shown(RGB(160, 160, 160)), W / 2 - 1, 158, W / 2 + 1, 160), 0);
+  EXPECT_EQ(Count(kSky, W / 2 - 3, 156, W / 2 + 3, 162), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FrameTest,

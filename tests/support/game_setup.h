@@ -2,7 +2,9 @@
 // the program starts, the layer reset, and the layout of the first frame.
 #pragma once
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/assets.h"
 #include "app/shell.h"
@@ -57,3 +59,19 @@ inline HWND StartGameWindow() {
 }
 
 inline LPARAM ClickAt(int x, int y) { return MAKELPARAM(x, y); }
+
+// Writes the screen as a binary PPM, to look at when a probe fails.
+inline bool DumpScreen(const std::string& path) {
+  const layer::Image565& screen = headless::Screen();
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  std::fprintf(file, "P6\n%d %d\n255\n", screen.width, screen.height);
+  for (int y = 0; y < screen.height; ++y) {
+    for (int x = 0; x < screen.width; ++x) {
+      const COLORREF c = layer::FromRgb565(screen.Row(y)[x]);
+      const unsigned char rgb[3] = {GetRValue(c), GetGValue(c), GetBValue(c)};
+      std::fwrite(rgb, 1, 3, file);
+    }
+  }
+  return std::fclose(file) == 0;
+}

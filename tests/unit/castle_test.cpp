@@ -1,5 +1,6 @@
 // Building: the palette, placing and erasing within the budget, the grid.
 #include "game/castle.h"
+#include "game/flow.h"
 
 #include "game_fixture.h"
 

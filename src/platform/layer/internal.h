@@ -198,6 +198,9 @@ class Backend {
   virtual void ShowMessageBox(const char* textUtf8, const char* captionUtf8, bool error) = 0;
   virtual void PlaySound(const char* file) = 0;
   virtual void StopSound(const char* file) = 0;
+  // Every message box as the game passed it (code page 1251 bytes), before
+  // ShowMessageBox; only the headless backend keeps them.
+  virtual void RecordMessageBox(const char* /*text*/, const char* /*caption*/, unsigned /*type*/) {}
 };
 
 Backend& CurrentBackend();
@@ -229,6 +232,22 @@ void ShowPrimary(const Image565& primary);
 // Keeps the pointer inside the confinement rectangle (cursor.cpp).
 void EnforceConfinement();
 void ReleaseConfinement();
+// The point moved into the confinement rectangle, if there is one.
+POINT ConfinedPoint(POINT point);
+// The main window, or nullptr when there is none (window.cpp).
+HWND MainWindow();
+// Shows the last primary surface again, with the About box over it while it
+// is open (window.cpp); the dialog calls it when it opens and closes.
+void RedrawScreen();
+// The About box (dialog.cpp): whether it is open, and drawing it over a frame.
+bool AboutBoxOpen();
+void DrawAboutBox(Image565& image);
+// Back to the state the program starts in: no window class, window, timer,
+// posted message or dialog (window.cpp, dialog.cpp); no confinement and the
+// arrow cursor (cursor.cpp). The headless backend's Install calls these.
+void ResetWindowState();
+void ResetDialogState();
+void ResetCursorState();
 // cp1251 to UTF-8, for message boxes and window titles.
 void Cp1251ToUtf8(const char* text, char* out, size_t outSize);
 

@@ -1,0 +1,75 @@
+// The backend the layer runs on, the fault switches and the clock.
+//
+// A built-in null backend is installed from the start, so the layer always
+// has one: it has no display (window creation fails, which the game reports
+// as an initialization error), a 1024 x 768 screen, the real clocks, and no
+// input. Its message boxes only reach standard error, which MessageBoxA
+// writes in any case.
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "internal.h"
+#include "platform.h"
+
+namespace layer {
+
+namespace {
+
+class NullBackend final : public Backend {
+ public:
+  bool HasDisplay() override { return false; }
+  int ScreenWidth() override { return 1024; }
+  int ScreenHeight() override { return 768; }
+  bool OpenWindow(const char*, const IconImage*) override { return false; }
+  void CloseWindow() override {}
+  bool PollEvent(InputEvent&) override { return false; }
+  void WaitForEvent(uint32_t timeoutMs) override {
+    // Nothing will ever arrive; sleep in short steps so a caller waiting on
+    // a timer still sees it come due.
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<uint32_t>(timeoutMs, 100)));
+  }
+  uint64_t MonotonicMs() override {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  }
+  std::time_t WallSeconds() override { return std::time(nullptr); }
+  void Present(const Image565&) override {}
+  POINT PointerPosition() override { return pointer_; }
+  void WarpPointer(int x, int y) override { pointer_ = {x, y}; }
+  void ShowCursorImage(const IconImage*) override {}
+  void ShowMessageBox(const char*, const char*, bool) override {}
+  void PlaySound(const char*) override {}
+  void StopSound(const char*) override {}
+
+ private:
+  POINT pointer_ = {512, 384};
+};
+
+NullBackend& TheNullBackend() {
+  static NullBackend backend;
+  return backend;
+}
+
+Backend* installed = nullptr;
+
+}  // namespace
+
+Backend& CurrentBackend() { return installed != nullptr ? *installed : TheNullBackend(); }
+
+void InstallBackend(Backend* backend) { installed = backend; }
+
+Faults& CurrentFaults() {
+  static Faults faults;
+  return faults;
+}
+
+bool ResourceHidden(int id) {
+  const std::vector<int>& hidden = CurrentFaults().hiddenResources;
+  return std::find(hidden.begin(), hidden.end(), id) != hidden.end();
+}
+
+}  // namespace layer
+
+std::time_t ClockSeconds() { return layer::CurrentBackend().WallSeconds(); }

@@ -1,0 +1,236 @@
+// The DirectDraw subset: one DirectDraw object, exclusive full-screen mode at
+// the screen's own size and 16 bits per pixel, and a flip chain of a primary
+// surface with one back buffer, both RGB565 images of the screen's size.
+//
+// The primary surface is what the screen shows: every change to it (a blit,
+// or drawing through its device context) is handed to ShowPrimary. The chain
+// is never flipped; presenting is a copy from the back buffer.
+#include <algorithm>
+#include <cstring>
+
+#include "internal.h"
+
+namespace {
+
+// Results of the real API that only this file answers.
+constexpr HRESULT kSurfaceBusy = static_cast<HRESULT>(0x887601AEu);       // DDERR_SURFACEBUSY
+constexpr HRESULT kDcAlreadyCreated = static_cast<HRESULT>(0x8876026Cu);  // DDERR_DCALREADYCREATED
+constexpr HRESULT kNoExclusiveMode = static_cast<HRESULT>(0x887600E1u);   // DDERR_NOEXCLUSIVEMODE
+
+}  // namespace
+
+namespace layer {
+
+struct SurfaceState {
+  Image565 image;
+  bool primary = false;
+  bool created = false;  // CreateSurface has made the chain
+  bool lost = false;     // the surface memory was taken away; Restore brings it back
+  HDC dc = nullptr;      // the device context handed out by GetDC, if any
+};
+
+}  // namespace layer
+
+namespace {
+
+layer::SurfaceState primaryState{{}, true};
+layer::SurfaceState backState{{}, false};
+IDirectDrawSurface primarySurface{&primaryState};
+IDirectDrawSurface backSurface{&backState};
+IDirectDraw directDraw{};
+
+// Gives back a context still handed out, if it is still ours.
+void DropContext(layer::SurfaceState& state) {
+  if (state.dc == nullptr) return;
+  layer::DeviceContext* dc = layer::ContextFromHandle(state.dc);
+  if (dc != nullptr && dc->inUse && dc->target == &state.image) layer::ReleaseContext(state.dc);
+  state.dc = nullptr;
+}
+
+void ResetChain() {
+  for (layer::SurfaceState* state : {&primaryState, &backState}) {
+    DropContext(*state);
+    state->created = false;
+    state->lost = false;
+  }
+}
+
+void MarkChainLost() {
+  primaryState.lost = true;
+  backState.lost = true;
+}
+
+}  // namespace
+
+HRESULT WINAPI DirectDrawCreate(GUID* /*driver*/, LPDIRECTDRAW* out, IUnknown* /*outer*/) {
+  if (out == nullptr) return DDERR_INVALIDPARAMS;
+  *out = nullptr;
+  if (layer::CurrentFaults().directDrawCreate || !layer::CurrentBackend().HasDisplay()) {
+    return DDERR_GENERIC;
+  }
+  // A fresh object: no cooperative level, no mode, no surfaces.
+  ResetChain();
+  directDraw.cooperativeWindow = nullptr;
+  directDraw.cooperativeFlags = 0;
+  directDraw.modeWidth = directDraw.modeHeight = directDraw.modeBits = 0;
+  *out = &directDraw;
+  return DD_OK;
+}
+
+HRESULT IDirectDraw::SetCooperativeLevel(HWND hwnd, DWORD flags) {
+  if (layer::CurrentFaults().setCooperativeLevel) return DDERR_GENERIC;
+  if (hwnd == nullptr || flags == 0) return DDERR_INVALIDPARAMS;
+  // Full-screen mode is only to be had together with exclusive access.
+  if ((flags & DDSCL_FULLSCREEN) != 0 && (flags & DDSCL_EXCLUSIVE) == 0) {
+    return DDERR_INVALIDPARAMS;
+  }
+  cooperativeWindow = hwnd;
+  cooperativeFlags = flags;
+  return DD_OK;
+}
+
+HRESULT IDirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel) {
+  if (layer::CurrentFaults().setDisplayMode) return DDERR_INVALIDMODE;
+  layer::Backend& backend = layer::CurrentBackend();
+  // The layer keeps the desktop's resolution; only the depth is "changed",
+  // and 16 bits is the one depth our surfaces hold.
+  if (width != static_cast<DWORD>(backend.ScreenWidth()) ||
+      height != static_cast<DWORD>(backend.ScreenHeight()) || bitsPerPixel != 16) {
+    return DDERR_INVALIDMODE;
+  }
+  modeWidth = width;
+  modeHeight = height;
+  modeBits = bitsPerPixel;
+  return DD_OK;
+}
+
+HRESULT IDirectDraw::CreateSurface(LPDDSURFACEDESC desc, LPDIRECTDRAWSURFACE* surface,
+                                   IUnknown* outer) {
+  if (surface == nullptr) return DDERR_INVALIDPARAMS;
+  *surface = nullptr;
+  if (layer::CurrentFaults().createSurface) return DDERR_GENERIC;
+  if (desc == nullptr || outer != nullptr || desc->dwSize != sizeof(DDSURFACEDESC)) {
+    return DDERR_INVALIDPARAMS;
+  }
+  // The one surface this subset makes: a primary flip chain with one back
+  // buffer, which needs exclusive full-screen access.
+  const DWORD chainCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+  const DWORD needFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+  if ((desc->dwFlags & needFlags) != needFlags || (desc->ddsCaps.dwCaps & chainCaps) != chainCaps ||
+      desc->dwBackBufferCount != 1) {
+    return DDERR_INVALIDPARAMS;
+  }
+  const DWORD exclusive = DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN;
+  if (cooperativeWindow == nullptr || (cooperativeFlags & exclusive) != exclusive) {
+    return kNoExclusiveMode;
+  }
+
+  layer::Backend& backend = layer::CurrentBackend();
+  const int width = modeWidth != 0 ? static_cast<int>(modeWidth) : backend.ScreenWidth();
+  const int height = modeHeight != 0 ? static_cast<int>(modeHeight) : backend.ScreenHeight();
+  if (width <= 0 || height <= 0) return DDERR_GENERIC;
+
+  ResetChain();
+  for (layer::SurfaceState* state : {&primaryState, &backState}) {
+    state->image.Resize(width, height);  // black, as a freshly set mode shows
+    state->created = true;
+  }
+  *surface = &primarySurface;
+  return DD_OK;
+}
+
+HRESULT IDirectDrawSurface::GetAttachedSurface(LPDDSCAPS caps, IDirectDrawSurface** attached) {
+  if (attached == nullptr || caps == nullptr) return DDERR_INVALIDPARAMS;
+  *attached = nullptr;
+  if (!state->created) return DDERR_NOTINITIALIZED;
+  if (layer::CurrentFaults().getAttachedSurface) return DDERR_GENERIC;
+  if (!state->primary || (caps->dwCaps & DDSCAPS_BACKBUFFER) == 0) return DDERR_NOTFOUND;
+  *attached = &backSurface;
+  return DD_OK;
+}
+
+HRESULT IDirectDrawSurface::GetDC(HDC* hdc) {
+  if (hdc == nullptr) return DDERR_INVALIDPARAMS;
+  *hdc = nullptr;
+  if (!state->created) return DDERR_NOTINITIALIZED;
+  const layer::Faults& faults = layer::CurrentFaults();
+  if (state->primary ? faults.primaryGetDC : faults.backGetDC) return DDERR_GENERIC;
+  if (state->lost) return DDERR_SURFACELOST;
+  if (state->dc != nullptr) return kDcAlreadyCreated;
+  // A fresh context every time, in the default state, whatever the previous
+  // holder selected or set on it.
+  HDC context = layer::AcquireContext(&state->image);
+  if (context == nullptr) return DDERR_GENERIC;
+  state->dc = context;
+  *hdc = context;
+  return DD_OK;
+}
+
+HRESULT IDirectDrawSurface::ReleaseDC(HDC hdc) {
+  if (!state->created) return DDERR_NOTINITIALIZED;
+  if (hdc == nullptr || hdc != state->dc) return DDERR_INVALIDPARAMS;
+  layer::ReleaseContext(hdc);
+  state->dc = nullptr;
+  // What was drawn on the primary surface is on the screen now.
+  if (state->primary) layer::ShowPrimary(state->image);
+  return DD_OK;
+}
+
+HRESULT IDirectDrawSurface::BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT sourceRect,
+                                    DWORD /*flags*/) {
+  if (source == nullptr) return DDERR_INVALIDPARAMS;
+  if (!state->created || !source->state->created) return DDERR_NOTINITIALIZED;
+
+  // A busy blitter, then lost surface memory, as the headless backend asks.
+  layer::Faults& faults = layer::CurrentFaults();
+  if (faults.bltStillDrawing > 0) {
+    --faults.bltStillDrawing;
+    return DDERR_WASSTILLDRAWING;
+  }
+  if (faults.bltSurfaceLost > 0) {
+    --faults.bltSurfaceLost;
+    MarkChainLost();
+    return DDERR_SURFACELOST;
+  }
+  if (state->lost || source->state->lost) return DDERR_SURFACELOST;
+  // A surface whose device context is out is locked.
+  if (state->dc != nullptr || source->state->dc != nullptr) return kSurfaceBusy;
+
+  const layer::Image565& from = source->state->image;
+  layer::Image565& to = state->image;
+  RECT rect = sourceRect != nullptr ? *sourceRect : RECT{0, 0, from.width, from.height};
+  if (rect.left >= rect.right || rect.top >= rect.bottom) return DDERR_INVALIDPARAMS;
+  // Clip the source rectangle to both surfaces.
+  const LONG destX = static_cast<LONG>(x), destY = static_cast<LONG>(y);
+  if (destX < 0 || destY < 0) return DDERR_INVALIDPARAMS;
+  const LONG left = std::max<LONG>(rect.left, 0);
+  const LONG top = std::max<LONG>(rect.top, 0);
+  const LONG right = std::min<LONG>({rect.right, static_cast<LONG>(from.width),
+                                     rect.left + static_cast<LONG>(to.width) - destX});
+  const LONG bottom = std::min<LONG>({rect.bottom, static_cast<LONG>(from.height),
+                                      rect.top + static_cast<LONG>(to.height) - destY});
+  if (right > left && bottom > top) {
+    const int dx = static_cast<int>(destX + (left - rect.left));
+    const int dy = static_cast<int>(destY + (top - rect.top));
+    const size_t span = static_cast<size_t>(right - left) * sizeof(uint16_t);
+    const bool wholeRows = left == 0 && dx == 0 && right == from.width && from.width == to.width;
+    if (wholeRows) {
+      std::memmove(to.Row(dy), from.Row(top), span * static_cast<size_t>(bottom - top));
+    } else {
+      for (LONG row = top; row < bottom; ++row) {
+        std::memmove(to.Row(dy + static_cast<int>(row - top)) + dx, from.Row(row) + left, span);
+      }
+    }
+  }
+  if (state->primary) layer::ShowPrimary(to);
+  return DD_OK;
+}
+
+HRESULT IDirectDrawSurface::Restore() {
+  if (!state->created) return DDERR_NOTINITIALIZED;
+  // Restoring either surface of the chain brings back the whole chain; the
+  // content of restored surfaces is undefined, and the game redraws it whole.
+  primaryState.lost = false;
+  backState.lost = false;
+  return DD_OK;
+}

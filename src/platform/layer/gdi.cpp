@@ -1,0 +1,1034 @@
+// The GDI subset of our layer: the object and context pools, and a small
+// software rasteriser on the RGB565 image that follows GDI's raster rules
+// (the Windows build is the reference for every pixel outside text).
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "internal.h"
+
+namespace layer {
+namespace {
+
+// ------------------------------------------------------------------ objects
+constexpr int kObjectCount = 4096;
+GdiObject objects[kObjectCount];
+// Deletion of an object still selected somewhere waits until it is not.
+bool deletePending[kObjectCount];
+GdiObject* freeList = nullptr;
+bool poolReady = false;
+
+enum StockIndex { kStockPen, kStockBrush, kStockFont, kStockCount };
+
+void PreparePool() {
+  if (poolReady) return;
+  poolReady = true;
+  GdiObject& pen = objects[kStockPen];
+  pen.kind = ObjectKind::Pen;
+  pen.stock = true;
+  pen.style = PS_SOLID;
+  pen.width = 1;
+  pen.colour = RGB(0, 0, 0);
+  GdiObject& brush = objects[kStockBrush];
+  brush.kind = ObjectKind::Brush;
+  brush.stock = true;
+  brush.style = BS_SOLID;
+  brush.colour = RGB(255, 255, 255);
+  GdiObject& font = objects[kStockFont];
+  font.kind = ObjectKind::Font;
+  font.stock = true;
+  font.font.height = 16;
+  font.font.weight = FW_BOLD;
+  font.font.charSet = ANSI_CHARSET;
+  std::strcpy(font.font.face, "System");
+  for (int i = kObjectCount - 1; i >= kStockCount; --i) {
+    objects[i].nextFree = freeList;
+    freeList = &objects[i];
+  }
+}
+
+int IndexOf(const GdiObject* object) { return static_cast<int>(object - objects); }
+
+// ----------------------------------------------------------------- contexts
+constexpr int kContextCount = 32;
+DeviceContext contexts[kContextCount];
+
+bool Refers(const DcState& state, const GdiObject* object) {
+  return state.pen == object || state.brush == object || state.font == object;
+}
+
+bool SelectedAnywhere(const GdiObject* object) {
+  for (const DeviceContext& dc : contexts) {
+    if (!dc.inUse) continue;
+    if (Refers(dc.state, object)) return true;
+    for (int i = 0; i < dc.savedCount; ++i)
+      if (Refers(dc.saved[i], object)) return true;
+  }
+  return false;
+}
+
+// Frees the objects of a state that waited for their deselection.
+void SettleDeletes(const DcState& state) {
+  for (GdiObject* object : {state.pen, state.brush, state.font}) {
+    if (object == nullptr || object->stock) continue;
+    int index = IndexOf(object);
+    if (deletePending[index] && !SelectedAnywhere(object)) FreeObject(object);
+  }
+}
+
+DcState DefaultState() {
+  DcState state;
+  state.pen = StockPen();
+  state.brush = StockBrush();
+  state.font = StockSystemFont();
+  return state;
+}
+
+// ------------------------------------------------------------------ drawing
+// Fills [x0, x1) on row y, clipped to the image.
+inline void Span(Image565& image, int y, int x0, int x1, uint16_t colour) {
+  if (y < 0 || y >= image.height) return;
+  if (x0 < 0) x0 = 0;
+  if (x1 > image.width) x1 = image.width;
+  if (x0 >= x1) return;
+  std::fill_n(image.Row(y) + x0, x1 - x0, colour);
+}
+
+// Fills [l, r) x [t, b), clipped.
+void Box(Image565& image, int l, int t, int r, int b, uint16_t colour) {
+  l = std::max(l, 0);
+  t = std::max(t, 0);
+  r = std::min(r, image.width);
+  b = std::min(b, image.height);
+  if (l >= r || t >= b) return;
+  for (int y = t; y < b; ++y) std::fill_n(image.Row(y) + l, r - l, colour);
+}
+
+inline void Plot(Image565& image, int x, int y, uint16_t colour) {
+  if (static_cast<unsigned>(x) < static_cast<unsigned>(image.width) &&
+      static_cast<unsigned>(y) < static_cast<unsigned>(image.height))
+    image.Row(y)[x] = colour;
+}
+
+bool Paints(const GdiObject* brush) {
+  return brush != nullptr && brush->kind == ObjectKind::Brush && brush->style != BS_NULL;
+}
+bool Strokes(const GdiObject* pen) {
+  return pen != nullptr && pen->kind == ObjectKind::Pen && pen->style != PS_NULL;
+}
+
+inline int FloorDiv(long long a, long long b) {  // b > 0
+  long long q = a / b;
+  if ((a % b != 0) && (a < 0)) --q;
+  return static_cast<int>(q);
+}
+
+// A one-pixel line from (x0, y0) towards (x1, y1), the last point left out.
+// Along the major axis every step sets one pixel; the minor coordinate is
+// the exact one rounded to nearest, a tie going to the smaller value.
+void ThinLine(Image565& image, int x0, int y0, int x1, int y1, uint16_t colour) {
+  const int dx = x1 - x0, dy = y1 - y0;
+  const int adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  if (adx == 0 && ady == 0) return;
+  if (adx >= ady) {
+    const int sx = dx < 0 ? -1 : 1;
+    // y = y0 + t * dy / adx, rounded half down: ceil((2 t dy - adx) / (2 adx)).
+    for (int t = 0; t < adx; ++t) {
+      long long n = 2LL * t * dy - adx;
+      int y = y0 - FloorDiv(-n, 2LL * adx);
+      Plot(image, x0 + sx * t, y, colour);
+    }
+  } else {
+    const int sy = dy < 0 ? -1 : 1;
+    for (int t = 0; t < ady; ++t) {
+      long long n = 2LL * t * dx - ady;
+      int x = x0 - FloorDiv(-n, 2LL * ady);
+      Plot(image, x, y0 + sy * t, colour);
+    }
+  }
+}
+
+// The pixels GDI fills for an ellipse in a small box, measured on Windows
+// GDI (boxes up to 14 x 14, null pen): per row, how far the row's run stays
+// in from the box's left and right columns; E marks an empty row.
+constexpr uint8_t E = 255;
+constexpr int kMeasured = 15;
+const uint8_t kEllipseInsets[kMeasured * kMeasured][14][2] = {  // [w * 15 + h]
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 0 x 0
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 0 x 1
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 0 x 2
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 0 x 3
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 0 x 4
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 0 x 5
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 0 x 6
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 0 x 7
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 0 x 8
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 0 x 9
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 0 x 10
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 0 x 11
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 0 x 12
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 0 x 13
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 0 x 14
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 1 x 0
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 1 x 1
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 1 x 2
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 1 x 3
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 1 x 4
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 1 x 5
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 1 x 6
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 1 x 7
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 1 x 8
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 1 x 9
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 1 x 10
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 1 x 11
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 1 x 12
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 1 x 13
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 1 x 14
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 2 x 0
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 2 x 1
+    {{0,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 2 x 2
+    {{0,1},{0,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 2 x 3
+    {{0,1},{0,1},{0,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 2 x 4
+    {{0,1},{0,1},{0,1},{0,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 2 x 5
+    {{0,1},{0,1},{0,1},{0,1},{0,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 2 x 6
+    {{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 2 x 7
+    {{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 2 x 8
+    {{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 2 x 9
+    {{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 2 x 10
+    {{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{E,E},{E,E},{E,E},{E,E}},  // 2 x 11
+    {{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{E,E},{E,E},{E,E}},  // 2 x 12
+    {{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{E,E},{E,E}},  // 2 x 13
+    {{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{0,1},{E,E}},  // 2 x 14
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 3 x 0
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 3 x 1
+    {{0,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 3 x 2
+    {{1,1},{0,0},{1,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 3 x 3
+    {{1,1},{0,0},{0,0},{1,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 3 x 4
+    {{1,1},{0,0},{0,0},{0,0},{1,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 3 x 5
+    {{1,1},{0,0},{0,0},{0,0},{0,0},{1,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 3 x 6
+    {{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 3 x 7
+    {{E,E},{1,1},{0,0},{0,0},{0,0},{0,0},{1,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 3 x 8
+    {{E,E},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 3 x 9
+    {{E,E},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 3 x 10
+    {{E,E},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{E,E},{E,E},{E,E},{E,E}},  // 3 x 11
+    {{E,E},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{E,E},{E,E},{E,E}},  // 3 x 12
+    {{E,E},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{E,E},{E,E}},  // 3 x 13
+    {{E,E},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{E,E}},  // 3 x 14
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 4 x 0
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 4 x 1
+    {{0,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 4 x 2
+    {{1,1},{0,0},{1,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 4 x 3
+    {{1,1},{0,0},{0,0},{1,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 4 x 4
+    {{1,1},{0,0},{0,0},{0,0},{1,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 4 x 5
+    {{1,1},{0,0},{0,0},{0,0},{0,0},{1,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 4 x 6
+    {{E,E},{1,1},{0,0},{0,0},{0,0},{1,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 4 x 7
+    {{E,E},{1,1},{0,0},{0,0},{0,0},{0,0},{1,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 4 x 8
+    {{E,E},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 4 x 9
+    {{E,E},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 4 x 10
+    {{E,E},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{E,E},{E,E},{E,E},{E,E}},  // 4 x 11
+    {{E,E},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{E,E},{E,E},{E,E}},  // 4 x 12
+    {{E,E},{1,1},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{1,1},{E,E},{E,E}},  // 4 x 13
+    {{E,E},{1,1},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{1,1},{E,E}},  // 4 x 14
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 5 x 0
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 5 x 1
+    {{0,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 5 x 2
+    {{1,1},{0,0},{1,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 5 x 3
+    {{1,1},{0,0},{0,0},{1,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 5 x 4
+    {{1,1},{0,0},{0,0},{0,0},{1,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 5 x 5
+    {{1,1},{0,0},{0,0},{0,0},{0,0},{1,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 5 x 6
+    {{2,2},{1,1},{0,0},{0,0},{0,0},{1,1},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 5 x 7
+    {{2,2},{1,1},{0,0},{0,0},{0,0},{0,0},{1,1},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 5 x 8
+    {{2,2},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 5 x 9
+    {{2,2},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{2,2},{E,E},{E,E},{E,E},{E,E}},  // 5 x 10
+    {{2,2},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{2,2},{E,E},{E,E},{E,E}},  // 5 x 11
+    {{2,2},{1,1},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{1,1},{2,2},{E,E},{E,E}},  // 5 x 12
+    {{2,2},{1,1},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{1,1},{2,2},{E,E}},  // 5 x 13
+    {{2,2},{1,1},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{1,1},{2,2}},  // 5 x 14
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 6 x 0
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 6 x 1
+    {{0,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 6 x 2
+    {{1,1},{0,0},{1,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 6 x 3
+    {{1,1},{0,0},{0,0},{1,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 6 x 4
+    {{1,1},{0,0},{0,0},{0,0},{1,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 6 x 5
+    {{2,2},{1,1},{0,0},{0,0},{1,1},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 6 x 6
+    {{2,2},{1,1},{0,0},{0,0},{0,0},{1,1},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 6 x 7
+    {{2,2},{1,1},{0,0},{0,0},{0,0},{0,0},{1,1},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 6 x 8
+    {{2,2},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 6 x 9
+    {{2,2},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{2,2},{E,E},{E,E},{E,E},{E,E}},  // 6 x 10
+    {{2,2},{1,1},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{1,1},{2,2},{E,E},{E,E},{E,E}},  // 6 x 11
+    {{2,2},{1,1},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{1,1},{2,2},{E,E},{E,E}},  // 6 x 12
+    {{2,2},{1,1},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{1,1},{2,2},{E,E}},  // 6 x 13
+    {{2,2},{1,1},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{1,1},{2,2}},  // 6 x 14
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 7 x 0
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 7 x 1
+    {{0,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 7 x 2
+    {{1,1},{0,0},{1,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 7 x 3
+    {{1,1},{0,0},{0,0},{1,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 7 x 4
+    {{2,2},{0,0},{0,0},{0,0},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 7 x 5
+    {{2,2},{1,1},{0,0},{0,0},{1,1},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 7 x 6
+    {{2,2},{1,1},{0,0},{0,0},{0,0},{1,1},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 7 x 7
+    {{2,2},{1,1},{0,0},{0,0},{0,0},{0,0},{1,1},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 7 x 8
+    {{2,2},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 7 x 9
+    {{2,2},{1,1},{1,1},{0,0},{0,0},{0,0},{0,0},{1,1},{1,1},{2,2},{E,E},{E,E},{E,E},{E,E}},  // 7 x 10
+    {{2,2},{1,1},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{1,1},{2,2},{E,E},{E,E},{E,E}},  // 7 x 11
+    {{2,2},{1,1},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{1,1},{2,2},{E,E},{E,E}},  // 7 x 12
+    {{2,2},{1,1},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{1,1},{2,2},{E,E}},  // 7 x 13
+    {{2,2},{1,1},{1,1},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{1,1},{1,1},{2,2}},  // 7 x 14
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 8 x 0
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 8 x 1
+    {{0,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 8 x 2
+    {{2,2},{0,0},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 8 x 3
+    {{2,2},{0,0},{0,0},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 8 x 4
+    {{2,2},{1,1},{0,0},{1,1},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 8 x 5
+    {{2,2},{1,1},{0,0},{0,0},{1,1},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 8 x 6
+    {{2,2},{1,1},{0,0},{0,0},{0,0},{1,1},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 8 x 7
+    {{2,2},{1,1},{0,0},{0,0},{0,0},{0,0},{1,1},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 8 x 8
+    {{2,2},{1,1},{1,1},{0,0},{0,0},{0,0},{1,1},{1,1},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 8 x 9
+    {{2,2},{1,1},{1,1},{0,0},{0,0},{0,0},{0,0},{1,1},{1,1},{2,2},{E,E},{E,E},{E,E},{E,E}},  // 8 x 10
+    {{3,3},{1,1},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{1,1},{3,3},{E,E},{E,E},{E,E}},  // 8 x 11
+    {{3,3},{2,2},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{2,2},{3,3},{E,E},{E,E}},  // 8 x 12
+    {{3,3},{2,2},{1,1},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{1,1},{2,2},{3,3},{E,E}},  // 8 x 13
+    {{3,3},{2,2},{1,1},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{1,1},{2,2},{3,3}},  // 8 x 14
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 9 x 0
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 9 x 1
+    {{0,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 9 x 2
+    {{2,2},{0,0},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 9 x 3
+    {{2,2},{0,0},{0,0},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 9 x 4
+    {{2,2},{1,1},{0,0},{1,1},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 9 x 5
+    {{2,2},{1,1},{0,0},{0,0},{1,1},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 9 x 6
+    {{2,2},{1,1},{0,0},{0,0},{0,0},{1,1},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 9 x 7
+    {{3,3},{1,1},{0,0},{0,0},{0,0},{0,0},{1,1},{3,3},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 9 x 8
+    {{3,3},{1,1},{1,1},{0,0},{0,0},{0,0},{1,1},{1,1},{3,3},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 9 x 9
+    {{3,3},{2,2},{1,1},{0,0},{0,0},{0,0},{0,0},{1,1},{2,2},{3,3},{E,E},{E,E},{E,E},{E,E}},  // 9 x 10
+    {{3,3},{2,2},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{2,2},{3,3},{E,E},{E,E},{E,E}},  // 9 x 11
+    {{3,3},{2,2},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{2,2},{3,3},{E,E},{E,E}},  // 9 x 12
+    {{3,3},{2,2},{1,1},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{1,1},{2,2},{3,3},{E,E}},  // 9 x 13
+    {{3,3},{2,2},{1,1},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{1,1},{2,2},{3,3}},  // 9 x 14
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 10 x 0
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 10 x 1
+    {{0,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 10 x 2
+    {{2,2},{0,0},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 10 x 3
+    {{2,2},{0,0},{0,0},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 10 x 4
+    {{2,2},{1,1},{0,0},{1,1},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 10 x 5
+    {{2,2},{1,1},{0,0},{0,0},{1,1},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 10 x 6
+    {{3,3},{1,1},{0,0},{0,0},{0,0},{1,1},{3,3},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 10 x 7
+    {{3,3},{1,1},{0,0},{0,0},{0,0},{0,0},{1,1},{3,3},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 10 x 8
+    {{3,3},{2,2},{1,1},{0,0},{0,0},{0,0},{1,1},{2,2},{3,3},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 10 x 9
+    {{3,3},{2,2},{1,1},{0,0},{0,0},{0,0},{0,0},{1,1},{2,2},{3,3},{E,E},{E,E},{E,E},{E,E}},  // 10 x 10
+    {{3,3},{2,2},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{2,2},{3,3},{E,E},{E,E},{E,E}},  // 10 x 11
+    {{3,3},{2,2},{1,1},{1,1},{0,0},{0,0},{0,0},{0,0},{1,1},{1,1},{2,2},{3,3},{E,E},{E,E}},  // 10 x 12
+    {{3,3},{2,2},{1,1},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{1,1},{2,2},{3,3},{E,E}},  // 10 x 13
+    {{3,3},{2,2},{1,1},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{1,1},{2,2},{3,3}},  // 10 x 14
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 11 x 0
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 11 x 1
+    {{0,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 11 x 2
+    {{2,2},{0,0},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 11 x 3
+    {{2,2},{0,0},{0,0},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 11 x 4
+    {{2,2},{1,1},{0,0},{1,1},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 11 x 5
+    {{3,3},{1,1},{0,0},{0,0},{1,1},{3,3},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 11 x 6
+    {{3,3},{1,1},{0,0},{0,0},{0,0},{1,1},{3,3},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 11 x 7
+    {{3,3},{2,2},{1,1},{0,0},{0,0},{1,1},{2,2},{3,3},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 11 x 8
+    {{3,3},{2,2},{1,1},{0,0},{0,0},{0,0},{1,1},{2,2},{3,3},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 11 x 9
+    {{3,3},{2,2},{1,1},{0,0},{0,0},{0,0},{0,0},{1,1},{2,2},{3,3},{E,E},{E,E},{E,E},{E,E}},  // 11 x 10
+    {{3,3},{2,2},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{2,2},{3,3},{E,E},{E,E},{E,E}},  // 11 x 11
+    {{3,3},{2,2},{1,1},{1,1},{0,0},{0,0},{0,0},{0,0},{1,1},{1,1},{2,2},{3,3},{E,E},{E,E}},  // 11 x 12
+    {{4,4},{2,2},{1,1},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{1,1},{2,2},{4,4},{E,E}},  // 11 x 13
+    {{4,4},{2,2},{1,1},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{1,1},{2,2},{4,4}},  // 11 x 14
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 12 x 0
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 12 x 1
+    {{0,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 12 x 2
+    {{2,2},{0,0},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 12 x 3
+    {{2,2},{0,0},{0,0},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 12 x 4
+    {{3,3},{1,1},{0,0},{1,1},{3,3},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 12 x 5
+    {{3,3},{1,1},{0,0},{0,0},{1,1},{3,3},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 12 x 6
+    {{3,3},{1,1},{0,0},{0,0},{0,0},{1,1},{3,3},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 12 x 7
+    {{3,3},{2,2},{1,1},{0,0},{0,0},{1,1},{2,2},{3,3},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 12 x 8
+    {{3,3},{2,2},{1,1},{0,0},{0,0},{0,0},{1,1},{2,2},{3,3},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 12 x 9
+    {{4,4},{2,2},{1,1},{0,0},{0,0},{0,0},{0,0},{1,1},{2,2},{4,4},{E,E},{E,E},{E,E},{E,E}},  // 12 x 10
+    {{4,4},{2,2},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{2,2},{4,4},{E,E},{E,E},{E,E}},  // 12 x 11
+    {{4,4},{2,2},{1,1},{1,1},{0,0},{0,0},{0,0},{0,0},{1,1},{1,1},{2,2},{4,4},{E,E},{E,E}},  // 12 x 12
+    {{4,4},{2,2},{1,1},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{1,1},{2,2},{4,4},{E,E}},  // 12 x 13
+    {{4,4},{3,3},{2,2},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{2,2},{3,3},{4,4}},  // 12 x 14
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 13 x 0
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 13 x 1
+    {{0,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 13 x 2
+    {{2,2},{0,0},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 13 x 3
+    {{2,2},{0,0},{0,0},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 13 x 4
+    {{3,3},{1,1},{0,0},{1,1},{3,3},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 13 x 5
+    {{3,3},{1,1},{0,0},{0,0},{1,1},{3,3},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 13 x 6
+    {{3,3},{1,1},{0,0},{0,0},{0,0},{1,1},{3,3},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 13 x 7
+    {{4,4},{2,2},{1,1},{0,0},{0,0},{1,1},{2,2},{4,4},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 13 x 8
+    {{4,4},{2,2},{1,1},{0,0},{0,0},{0,0},{1,1},{2,2},{4,4},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 13 x 9
+    {{4,4},{2,2},{1,1},{0,0},{0,0},{0,0},{0,0},{1,1},{2,2},{4,4},{E,E},{E,E},{E,E},{E,E}},  // 13 x 10
+    {{4,4},{2,2},{1,1},{1,1},{0,0},{0,0},{0,0},{1,1},{1,1},{2,2},{4,4},{E,E},{E,E},{E,E}},  // 13 x 11
+    {{4,4},{2,2},{1,1},{1,1},{0,0},{0,0},{0,0},{0,0},{1,1},{1,1},{2,2},{4,4},{E,E},{E,E}},  // 13 x 12
+    {{4,4},{3,3},{2,2},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{2,2},{3,3},{4,4},{E,E}},  // 13 x 13
+    {{4,4},{3,3},{2,2},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{2,2},{3,3},{4,4}},  // 13 x 14
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 14 x 0
+    {{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 14 x 1
+    {{0,1},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 14 x 2
+    {{2,2},{0,0},{2,2},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 14 x 3
+    {{3,3},{0,0},{0,0},{3,3},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 14 x 4
+    {{3,3},{1,1},{0,0},{1,1},{3,3},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 14 x 5
+    {{3,3},{1,1},{0,0},{0,0},{1,1},{3,3},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 14 x 6
+    {{4,4},{1,1},{0,0},{0,0},{0,0},{1,1},{4,4},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 14 x 7
+    {{4,4},{2,2},{1,1},{0,0},{0,0},{1,1},{2,2},{4,4},{E,E},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 14 x 8
+    {{4,4},{2,2},{1,1},{0,0},{0,0},{0,0},{1,1},{2,2},{4,4},{E,E},{E,E},{E,E},{E,E},{E,E}},  // 14 x 9
+    {{4,4},{2,2},{1,1},{0,0},{0,0},{0,0},{0,0},{1,1},{2,2},{4,4},{E,E},{E,E},{E,E},{E,E}},  // 14 x 10
+    {{4,4},{2,2},{1,1},{1,1},{0,0},{0,0},{0,0},{1,1},{1,1},{2,2},{4,4},{E,E},{E,E},{E,E}},  // 14 x 11
+    {{4,4},{3,3},{2,2},{1,1},{0,0},{0,0},{0,0},{0,0},{1,1},{2,2},{3,3},{4,4},{E,E},{E,E}},  // 14 x 12
+    {{4,4},{3,3},{2,2},{1,1},{0,0},{0,0},{0,0},{0,0},{0,0},{1,1},{2,2},{3,3},{4,4},{E,E}},  // 14 x 13
+    {{5,5},{3,3},{2,2},{1,1},{1,1},{0,0},{0,0},{0,0},{0,0},{1,1},{1,1},{2,2},{3,3},{5,5}},  // 14 x 14
+};
+
+// The run of row `row` (0 = top) of an ellipse filling a w x h box, as
+// [from, to) relative to the box's left column; false when the row is empty.
+bool EllipseRow(int w, int h, int row, int& from, int& to) {
+  if (w < kMeasured && h < kMeasured) {
+    const uint8_t* inset = kEllipseInsets[w * kMeasured + h][row];
+    if (inset[0] == E) return false;
+    from = inset[0];
+    to = w - inset[1];
+    return true;
+  }
+  // Larger boxes: the pixels whose centres lie inside the ellipse through
+  // the box's outer pixel centres, widened by half a pixel.
+  const double a = w / 2.0, b = h / 2.0;
+  const double dy = row + 0.5 - b;
+  const double q = 1.0 - (dy * dy) / (b * b);
+  if (q <= 0) return false;
+  const double half = a * std::sqrt(q);
+  from = static_cast<int>(std::ceil(a - half - 0.5));
+  to = static_cast<int>(std::floor(a + half - 0.5)) + 1;
+  if (from < 0) from = 0;
+  if (to > w) to = w;
+  return from < to;
+}
+
+// The filled ellipse shape of a w x h box at (l, t).
+void EllipseShape(Image565& image, int l, int t, int w, int h, uint16_t colour) {
+  const int first = std::max(0, -t), last = std::min(h, image.height - t);
+  for (int row = first; row < last; ++row) {
+    int from, to;
+    if (EllipseRow(w, h, row, from, to)) Span(image, t + row, l + from, l + to, colour);
+  }
+}
+
+// The body of a wide line: the band of width w around the segment, as a
+// quadrilateral with whole-pixel corners, filled with pixels sampled at their
+// integer coordinates, left and top edges inclusive.
+void WideBody(Image565& image, int x0, int y0, int x1, int y1, int width, uint16_t colour) {
+  // The band is laid out from the upper end point down, whichever way the
+  // line was drawn.
+  if (y1 < y0 || (y1 == y0 && x1 < x0)) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+  }
+  const double dx = x1 - x0, dy = y1 - y0;
+  const double length = std::sqrt(dx * dx + dy * dy);
+  if (length == 0) return;
+  const double nx = -dy / length * width / 2.0, ny = dx / length * width / 2.0;
+  // Each corner offset is whole: on the side of +n the half-width component
+  // rounded, and the other side takes the rest of the band's whole width
+  // (floor(2 |c|) + 1 for a slanted line, exactly 2 |c| for a level or
+  // upright one), as GDI lays it out.
+  const bool upright = dx == 0 || dy == 0;
+  auto split = [upright](double c, double& plus, double& minus) {
+    plus = std::floor(c + 0.5);
+    if (c == 0) {
+      minus = 0;
+      return;
+    }
+    const double size = 2.0 * std::fabs(c);
+    const double total = upright ? std::ceil(size - 1e-9) : std::floor(size) + 1;
+    minus = (c > 0 ? 1 : -1) * (total - std::fabs(plus));
+  };
+  double ax, bx, ay, by;
+  split(nx, ax, bx);
+  split(ny, ay, by);
+  const double px[4] = {x0 + ax, x1 + ax, x1 - bx, x0 - bx};
+  const double py[4] = {y0 + ay, y1 + ay, y1 - by, y0 - by};
+  double top = py[0], bottom = py[0];
+  for (int i = 1; i < 4; ++i) {
+    top = std::min(top, py[i]);
+    bottom = std::max(bottom, py[i]);
+  }
+  int yFirst = std::max(0, static_cast<int>(std::ceil(top)));
+  int yEnd = std::min(image.height, static_cast<int>(std::ceil(bottom)));
+  for (int y = yFirst; y < yEnd; ++y) {
+    double left = 1e300, right = -1e300;
+    for (int i = 0; i < 4; ++i) {
+      int j = (i + 1) & 3;
+      double ya = py[i], yb = py[j];
+      if (ya == yb) continue;
+      double lo = std::min(ya, yb), hi = std::max(ya, yb);
+      if (y < lo || y >= hi) continue;
+      double x = px[i] + (y - ya) * (px[j] - px[i]) / (yb - ya);
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+    if (left > right) continue;
+    Span(image, y, static_cast<int>(std::ceil(left)), static_cast<int>(std::ceil(right)), colour);
+  }
+}
+
+// A pen's round end: the ellipse of its width, a full square at width 2.
+void RoundEnd(Image565& image, int l, int t, int width, uint16_t colour) {
+  if (width == 2) Box(image, l, t, l + 2, t + 2, colour);
+  else EllipseShape(image, l, t, width, width, colour);
+}
+
+// A line in a pen wider than one pixel: round ends (the ellipse of the pen's
+// width centred on each end point) joined by the band between them.
+void WideLine(Image565& image, int x0, int y0, int x1, int y1, int width, uint16_t colour) {
+  const int half = width / 2;
+  RoundEnd(image, x0 - half, y0 - half, width, colour);
+  if (x1 != x0 || y1 != y0) {
+    RoundEnd(image, x1 - half, y1 - half, width, colour);
+    WideBody(image, x0, y0, x1, y1, width, colour);
+  }
+}
+
+void PenLine(Image565& image, const GdiObject& pen, int x0, int y0, int x1, int y1) {
+  const uint16_t colour = ToRgb565(pen.colour);
+  if (pen.width > 1) WideLine(image, x0, y0, x1, y1, pen.width, colour);
+  else ThinLine(image, x0, y0, x1, y1, colour);
+}
+
+// FloodFill's work space, grown once to the largest image filled.
+struct Seed {
+  int x, y;
+};
+std::vector<Seed> seeds;
+std::vector<uint64_t> visited;
+
+}  // namespace
+
+// ------------------------------------------------------------ object pool
+GdiObject* NewObject(ObjectKind kind) {
+  PreparePool();
+  if (kind == ObjectKind::Free || freeList == nullptr) return nullptr;
+  GdiObject* object = freeList;
+  freeList = object->nextFree;
+  *object = GdiObject();
+  object->kind = kind;
+  deletePending[IndexOf(object)] = false;
+  return object;
+}
+
+void FreeObject(GdiObject* object) {
+  if (object == nullptr || object->stock || object->kind == ObjectKind::Free) return;
+  deletePending[IndexOf(object)] = false;
+  object->kind = ObjectKind::Free;
+  object->realization = nullptr;
+  object->nextFree = freeList;
+  freeList = object;
+}
+
+GdiObject* ObjectFromHandle(HGDIOBJ handle) {
+  PreparePool();
+  auto* object = static_cast<GdiObject*>(handle);
+  if (object < objects || object >= objects + kObjectCount) return nullptr;
+  if ((reinterpret_cast<uintptr_t>(object) - reinterpret_cast<uintptr_t>(objects)) %
+          sizeof(GdiObject) != 0)
+    return nullptr;
+  if (object->kind == ObjectKind::Free || deletePending[IndexOf(object)]) return nullptr;
+  return object;
+}
+
+GdiObject* StockPen() {
+  PreparePool();
+  return &objects[kStockPen];
+}
+GdiObject* StockBrush() {
+  PreparePool();
+  return &objects[kStockBrush];
+}
+GdiObject* StockSystemFont() {
+  PreparePool();
+  return &objects[kStockFont];
+}
+
+// ---------------------------------------------------------------- contexts
+HDC AcquireContext(Image565* target) {
+  PreparePool();
+  for (DeviceContext& dc : contexts) {
+    if (dc.inUse) continue;
+    dc.inUse = true;
+    dc.target = target;
+    ResetContext(dc);
+    return reinterpret_cast<HDC>(&dc);
+  }
+  return nullptr;
+}
+
+void ReleaseContext(HDC hdc) {
+  DeviceContext* dc = ContextFromHandle(hdc);
+  if (dc == nullptr) return;
+  DcState state = dc->state;
+  int savedCount = dc->savedCount;
+  dc->inUse = false;
+  dc->target = nullptr;
+  dc->savedCount = 0;
+  SettleDeletes(state);
+  for (int i = 0; i < savedCount; ++i) SettleDeletes(dc->saved[i]);
+}
+
+DeviceContext* ContextFromHandle(HDC hdc) {
+  auto* dc = reinterpret_cast<DeviceContext*>(hdc);
+  if (dc < contexts || dc >= contexts + kContextCount) return nullptr;
+  if ((reinterpret_cast<uintptr_t>(dc) - reinterpret_cast<uintptr_t>(contexts)) %
+          sizeof(DeviceContext) != 0)
+    return nullptr;
+  return dc->inUse ? dc : nullptr;
+}
+
+void ResetContext(DeviceContext& dc) {
+  DcState old = dc.state;
+  int savedCount = dc.savedCount;
+  dc.state = DefaultState();
+  dc.savedCount = 0;
+  SettleDeletes(old);
+  for (int i = 0; i < savedCount; ++i) SettleDeletes(dc.saved[i]);
+}
+
+}  // namespace layer
+
+using layer::DeviceContext;
+using layer::GdiObject;
+using layer::Image565;
+using layer::ObjectKind;
+using layer::ToRgb565;
+
+// ------------------------------------------------------------------ objects
+HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
+  GdiObject* object = layer::NewObject(ObjectKind::Brush);
+  if (object == nullptr) return nullptr;
+  object->style = BS_SOLID;
+  object->colour = color & 0xFFFFFF;
+  return reinterpret_cast<HBRUSH>(object);
+}
+
+HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* brush) {
+  if (brush == nullptr) return nullptr;
+  if (brush->lbStyle != BS_SOLID && brush->lbStyle != BS_NULL) return nullptr;
+  GdiObject* object = layer::NewObject(ObjectKind::Brush);
+  if (object == nullptr) return nullptr;
+  object->style = static_cast<int>(brush->lbStyle);
+  object->colour = brush->lbColor & 0xFFFFFF;
+  return reinterpret_cast<HBRUSH>(object);
+}
+
+HPEN WINAPI CreatePen(int style, int width, COLORREF color) {
+  if (style != PS_SOLID && style != PS_NULL) return nullptr;
+  GdiObject* object = layer::NewObject(ObjectKind::Pen);
+  if (object == nullptr) return nullptr;
+  object->style = style;
+  object->width = width < 1 ? 1 : width;
+  object->colour = color & 0xFFFFFF;
+  return reinterpret_cast<HPEN>(object);
+}
+
+HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ handle) {
+  DeviceContext* dc = layer::ContextFromHandle(hdc);
+  GdiObject* object = layer::ObjectFromHandle(handle);
+  if (dc == nullptr || object == nullptr) return nullptr;
+  GdiObject** slot = nullptr;
+  switch (object->kind) {
+    case ObjectKind::Pen: slot = &dc->state.pen; break;
+    case ObjectKind::Brush: slot = &dc->state.brush; break;
+    case ObjectKind::Font: slot = &dc->state.font; break;
+    default: return nullptr;
+  }
+  GdiObject* previous = *slot;
+  *slot = object;
+  if (previous != nullptr && previous != object && !previous->stock &&
+      layer::deletePending[layer::IndexOf(previous)] && !layer::SelectedAnywhere(previous)) {
+    layer::FreeObject(previous);
+  }
+  return previous;
+}
+
+BOOL WINAPI DeleteObject(HGDIOBJ handle) {
+  GdiObject* object = layer::ObjectFromHandle(handle);
+  if (object == nullptr) return FALSE;
+  if (object->stock) return TRUE;  // stock objects are never deleted
+  // An object still selected into a context lives on until it is deselected.
+  if (layer::SelectedAnywhere(object)) layer::deletePending[layer::IndexOf(object)] = true;
+  else layer::FreeObject(object);
+  return TRUE;
+}
+
+int WINAPI SaveDC(HDC hdc) {
+  DeviceContext* dc = layer::ContextFromHandle(hdc);
+  if (dc == nullptr) return 0;
+  const int capacity = static_cast<int>(sizeof dc->saved / sizeof dc->saved[0]);
+  if (dc->savedCount >= capacity) return 0;
+  dc->saved[dc->savedCount++] = dc->state;
+  return dc->savedCount;
+}
+
+BOOL WINAPI RestoreDC(HDC hdc, int savedDC) {
+  DeviceContext* dc = layer::ContextFromHandle(hdc);
+  if (dc == nullptr) return FALSE;
+  // Negative: relative to the latest save (-1 is the latest); positive: the
+  // level SaveDC returned. Later saves are dropped.
+  int level = savedDC < 0 ? dc->savedCount + savedDC + 1 : savedDC;
+  if (savedDC == 0 || level < 1 || level > dc->savedCount) return FALSE;
+  layer::DcState old = dc->state;
+  const int oldCount = dc->savedCount;
+  dc->state = dc->saved[level - 1];
+  dc->savedCount = level - 1;
+  layer::SettleDeletes(old);
+  for (int i = level - 1; i < oldCount; ++i) layer::SettleDeletes(dc->saved[i]);
+  return TRUE;
+}
+
+COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color) {
+  DeviceContext* dc = layer::ContextFromHandle(hdc);
+  if (dc == nullptr) return CLR_INVALID;
+  COLORREF previous = dc->state.backgroundColour;
+  dc->state.backgroundColour = color & 0xFFFFFF;
+  return previous;
+}
+
+COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {
+  DeviceContext* dc = layer::ContextFromHandle(hdc);
+  if (dc == nullptr) return CLR_INVALID;
+  COLORREF previous = dc->state.textColour;
+  dc->state.textColour = color & 0xFFFFFF;
+  return previous;
+}
+
+int WINAPI SetBkMode(HDC hdc, int mode) {
+  DeviceContext* dc = layer::ContextFromHandle(hdc);
+  if (dc == nullptr || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
+  int previous = dc->state.backgroundMode;
+  dc->state.backgroundMode = mode;
+  return previous;
+}
+
+COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
+  DeviceContext* dc = layer::ContextFromHandle(hdc);
+  if (dc == nullptr || dc->target == nullptr || !dc->target->Contains(x, y)) return CLR_INVALID;
+  return layer::FromRgb565(dc->target->Row(y)[x]);
+}
+
+DWORD WINAPI GetSysColor(int index) {
+  switch (index) {
+    case 0: return RGB(200, 200, 200);   // COLOR_SCROLLBAR
+    case 1: return RGB(0, 0, 0);         // COLOR_BACKGROUND
+    case 2: return RGB(153, 180, 209);   // COLOR_ACTIVECAPTION
+    case 4: return RGB(240, 240, 240);   // COLOR_MENU
+    case COLOR_WINDOW: return RGB(255, 255, 255);
+    case 6: return RGB(100, 100, 100);   // COLOR_WINDOWFRAME
+    case 7: return RGB(0, 0, 0);         // COLOR_MENUTEXT
+    case 8: return RGB(0, 0, 0);         // COLOR_WINDOWTEXT
+    case 9: return RGB(0, 0, 0);         // COLOR_CAPTIONTEXT
+    case 13: return RGB(0, 120, 215);    // COLOR_HIGHLIGHT
+    case 14: return RGB(255, 255, 255);  // COLOR_HIGHLIGHTTEXT
+    case 15: return RGB(240, 240, 240);  // COLOR_BTNFACE
+    case 16: return RGB(160, 160, 160);  // COLOR_BTNSHADOW
+    case 17: return RGB(109, 109, 109);  // COLOR_GRAYTEXT
+    case 18: return RGB(0, 0, 0);        // COLOR_BTNTEXT
+    case 20: return RGB(255, 255, 255);  // COLOR_BTNHIGHLIGHT
+    case 21: return RGB(105, 105, 105);  // COLOR_3DDKSHADOW
+    case 22: return RGB(227, 227, 227);  // COLOR_3DLIGHT
+    default: return RGB(0, 0, 0);
+  }
+}
+
+// ------------------------------------------------------------------ shapes
+namespace {
+
+// The context and its image, or nullptr when there is nothing to draw on.
+DeviceContext* Drawable(HDC hdc) {
+  DeviceContext* dc = layer::ContextFromHandle(hdc);
+  if (dc == nullptr || dc->target == nullptr) return nullptr;
+  if (dc->target->width <= 0 || dc->target->height <= 0) return nullptr;
+  return dc;
+}
+
+void Normalise(int& a, int& b) {
+  if (a > b) std::swap(a, b);
+}
+
+}  // namespace
+
+int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
+  DeviceContext* dc = layer::ContextFromHandle(hdc);
+  if (dc == nullptr || rect == nullptr) return 0;
+  GdiObject* object = nullptr;
+  COLORREF colour;
+  // A brush handle may be a system colour index plus one.
+  uintptr_t value = reinterpret_cast<uintptr_t>(brush);
+  if (value > 0 && value <= 31) {
+    colour = GetSysColor(static_cast<int>(value - 1));
+  } else {
+    object = layer::ObjectFromHandle(brush);
+    if (object == nullptr || object->kind != ObjectKind::Brush) return 0;
+    if (object->style == BS_NULL) return 1;
+    colour = object->colour;
+  }
+  if (dc->target == nullptr) return 1;
+  // A reversed rectangle covers (right, left] rather than [left, right).
+  int l = rect->left, r = rect->right, t = rect->top, b = rect->bottom;
+  if (l > r) {
+    std::swap(l, r);
+    ++l;
+    ++r;
+  }
+  if (t > b) {
+    std::swap(t, b);
+    ++t;
+    ++b;
+  }
+  layer::Box(*dc->target, l, t, r, b, ToRgb565(colour));
+  return 1;
+}
+
+BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+  DeviceContext* dc = layer::ContextFromHandle(hdc);
+  if (dc == nullptr) return FALSE;
+  DeviceContext* target = Drawable(hdc);
+  if (target == nullptr) return TRUE;
+  Image565& image = *dc->target;
+  Normalise(left, right);
+  Normalise(top, bottom);
+  if (left == right || top == bottom) return TRUE;
+  const GdiObject* pen = dc->state.pen;
+  const GdiObject* brush = dc->state.brush;
+  const bool stroke = layer::Strokes(pen);
+  if (!stroke) {
+    // No outline: the brush covers the rectangle less its right column and
+    // bottom row.
+    if (layer::Paints(brush))
+      layer::Box(image, left, top, right - 1, bottom - 1, ToRgb565(brush->colour));
+    return TRUE;
+  }
+  if (pen->width <= 1) {
+    if (right - left < 2 || bottom - top < 2) {
+      // A rectangle one pixel thin is only its outline, traced as a closed
+      // path of lines (so a one-pixel square leaves no mark).
+      const uint16_t c = ToRgb565(pen->colour);
+      layer::ThinLine(image, left, top, left, bottom - 1, c);
+      layer::ThinLine(image, left, bottom - 1, left, top, c);
+      layer::ThinLine(image, left, top, right - 1, top, c);
+      layer::ThinLine(image, right - 1, top, left, top, c);
+      return TRUE;
+    }
+    if (layer::Paints(brush))
+      layer::Box(image, left + 1, top + 1, right - 1, bottom - 1, ToRgb565(brush->colour));
+    const uint16_t c = ToRgb565(pen->colour);
+    layer::Span(image, top, left, right, c);
+    layer::Span(image, bottom - 1, left, right, c);
+    layer::Box(image, left, top + 1, left + 1, bottom - 1, c);
+    layer::Box(image, right - 1, top + 1, right, bottom - 1, c);
+    return TRUE;
+  }
+  // A wide pen is centred on the outline through the outer pixels, with
+  // round corners.
+  if (layer::Paints(brush))
+    layer::Box(image, left + 1, top + 1, right - 1, bottom - 1, ToRgb565(brush->colour));
+  const int x[4] = {left, right - 1, right - 1, left};
+  const int y[4] = {top, top, bottom - 1, bottom - 1};
+  for (int i = 0; i < 4; ++i) {
+    int j = (i + 1) & 3;
+    layer::PenLine(image, *pen, x[i], y[i], x[j], y[j]);
+  }
+  return TRUE;
+}
+
+BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+  DeviceContext* dc = layer::ContextFromHandle(hdc);
+  if (dc == nullptr) return FALSE;
+  if (Drawable(hdc) == nullptr) return TRUE;
+  Image565& image = *dc->target;
+  Normalise(left, right);
+  Normalise(top, bottom);
+  const int w = right - left, h = bottom - top;
+  if (w == 0 || h == 0) return TRUE;
+  const GdiObject* pen = dc->state.pen;
+  const GdiObject* brush = dc->state.brush;
+  const bool stroke = layer::Strokes(pen);
+  if (!stroke) {
+    if (layer::Paints(brush)) layer::EllipseShape(image, left, top, w, h, ToRgb565(brush->colour));
+    return TRUE;
+  }
+  if (w <= 2 || h <= 2) {  // too thin for an interior: all outline
+    if (w == 2 && h == 2) layer::Box(image, left, top, right, bottom, ToRgb565(pen->colour));
+    else layer::EllipseShape(image, left, top, w, h, ToRgb565(pen->colour));
+    return TRUE;
+  }
+  // Outlined: the same shape, its border pixels (those with a 4-neighbour
+  // outside the shape) in the pen and the rest in the brush.
+  const uint16_t penColour = ToRgb565(pen->colour);
+  const bool fill = layer::Paints(brush);
+  const uint16_t brushColour = fill ? ToRgb565(brush->colour) : 0;
+  auto row = [&](int r, int& from, int& to) {
+    if (r < 0 || r >= h) return false;
+    return layer::EllipseRow(w, h, r, from, to);
+  };
+  for (int r = 0; r < h; ++r) {
+    int y = top + r;
+    if (y < 0 || y >= image.height) continue;
+    int from, to;
+    if (!row(r, from, to)) continue;
+    int af = 0, at = 0, bf = 0, bt = 0;
+    bool above = row(r - 1, af, at), below = row(r + 1, bf, bt);
+    // Interior: inside this row's ends and within both neighbours' runs.
+    int inFrom = from + 1, inTo = to - 1;
+    if (!above || !below) inTo = inFrom;  // the top and bottom rows are all outline
+    else {
+      inFrom = std::max(inFrom, std::max(af, bf));
+      inTo = std::min(inTo, std::min(at, bt));
+    }
+    if (inTo <= inFrom) {
+      layer::Span(image, y, left + from, left + to, penColour);
+      continue;
+    }
+    layer::Span(image, y, left + from, left + inFrom, penColour);
+    if (fill) layer::Span(image, y, left + inFrom, left + inTo, brushColour);
+    layer::Span(image, y, left + inTo, left + to, penColour);
+  }
+  return TRUE;
+}
+
+BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT previous) {
+  DeviceContext* dc = layer::ContextFromHandle(hdc);
+  if (dc == nullptr) return FALSE;
+  if (previous != nullptr) *previous = dc->state.position;
+  dc->state.position = {x, y};
+  return TRUE;
+}
+
+BOOL WINAPI LineTo(HDC hdc, int x, int y) {
+  DeviceContext* dc = layer::ContextFromHandle(hdc);
+  if (dc == nullptr) return FALSE;
+  POINT from = dc->state.position;
+  dc->state.position = {x, y};
+  if (Drawable(hdc) == nullptr || !layer::Strokes(dc->state.pen)) return TRUE;
+  layer::PenLine(*dc->target, *dc->state.pen, from.x, from.y, x, y);
+  return TRUE;
+}
+
+BOOL WINAPI PolyDraw(HDC hdc, const POINT* points, const BYTE* types, int count) {
+  DeviceContext* dc = layer::ContextFromHandle(hdc);
+  if (dc == nullptr || count < 0 || (count > 0 && (points == nullptr || types == nullptr)))
+    return FALSE;
+  for (int i = 0; i < count; ++i) {
+    BYTE kind = types[i] & ~PT_CLOSEFIGURE;
+    if (kind != PT_MOVETO && kind != PT_LINETO) return FALSE;
+  }
+  const bool draw = Drawable(hdc) != nullptr && layer::Strokes(dc->state.pen);
+  POINT current = dc->state.position;
+  POINT start = current;
+  for (int i = 0; i < count; ++i) {
+    const BYTE kind = types[i] & ~PT_CLOSEFIGURE;
+    const POINT p = points[i];
+    if (kind == PT_MOVETO) {
+      start = p;
+    } else {
+      if (draw) layer::PenLine(*dc->target, *dc->state.pen, current.x, current.y, p.x, p.y);
+      if (types[i] & PT_CLOSEFIGURE) {
+        if (draw) layer::PenLine(*dc->target, *dc->state.pen, p.x, p.y, start.x, start.y);
+        current = p;
+        continue;
+      }
+    }
+    current = p;
+  }
+  dc->state.position = current;
+  return TRUE;
+}
+
+BOOL WINAPI FloodFill(HDC hdc, int x, int y, COLORREF border) {
+  DeviceContext* dc = layer::ContextFromHandle(hdc);
+  if (dc == nullptr || dc->target == nullptr) return FALSE;
+  Image565& image = *dc->target;
+  if (!image.Contains(x, y)) return FALSE;
+  const uint16_t edge = ToRgb565(border);
+  if (image.Row(y)[x] == edge) return FALSE;
+  const GdiObject* brush = dc->state.brush;
+  if (!layer::Paints(brush)) return TRUE;
+  const uint16_t colour = ToRgb565(brush->colour);
+  const int w = image.width, h = image.height;
+
+  // One bit per pixel marks what is filled, so a fill colour that is not the
+  // border colour never makes the fill go round again.
+  const size_t wordsPerRow = (static_cast<size_t>(w) + 63) / 64;
+  const size_t words = wordsPerRow * h;
+  if (layer::visited.size() < words) layer::visited.resize(words);
+  std::fill_n(layer::visited.begin(), words, 0);
+  uint64_t* marks = layer::visited.data();
+  auto marked = [&](int px, int py) {
+    return (marks[py * wordsPerRow + (px >> 6)] >> (px & 63)) & 1;
+  };
+  auto mark = [&](int py, int from, int to) {  // [from, to)
+    uint64_t* row = marks + py * wordsPerRow;
+    for (int px = from; px < to;) {
+      if ((px & 63) == 0 && to - px >= 64) {
+        row[px >> 6] = ~0ULL;
+        px += 64;
+      } else {
+        row[px >> 6] |= 1ULL << (px & 63);
+        ++px;
+      }
+    }
+  };
+
+  auto& stack = layer::seeds;
+  stack.clear();
+  if (stack.capacity() < 1024) stack.reserve(1024);
+  stack.push_back({x, y});
+  while (!stack.empty()) {
+    layer::Seed s = stack.back();
+    stack.pop_back();
+    if (marked(s.x, s.y)) continue;
+    uint16_t* row = image.Row(s.y);
+    if (row[s.x] == edge) continue;
+    int from = s.x, to = s.x + 1;
+    while (from > 0 && row[from - 1] != edge) --from;
+    while (to < w && row[to] != edge) ++to;
+    std::fill_n(row + from, to - from, colour);
+    mark(s.y, from, to);
+    // One seed for every run of open pixels touching this run above and below.
+    for (int ny = s.y - 1; ny <= s.y + 1; ny += 2) {
+      if (ny < 0 || ny >= h) continue;
+      const uint16_t* next = image.Row(ny);
+      int px = from;
+      while (px < to) {
+        if (next[px] == edge) {
+          ++px;
+          continue;
+        }
+        if (!marked(px, ny)) stack.push_back({px, ny});
+        while (px < to && next[px] != edge) ++px;
+      }
+    }
+  }
+  return TRUE;
+}
+
+BOOL WINAPI DrawIcon(HDC hdc, int x, int y, HICON icon) {
+  DeviceContext* dc = layer::ContextFromHandle(hdc);
+  const layer::IconImage* image = layer::IconFromHandle(icon);
+  if (dc == nullptr || image == nullptr) return FALSE;
+  if (dc->target == nullptr || image->width <= 0 || image->height <= 0) return TRUE;
+  Image565& target = *dc->target;
+  // Drawn at the icon's own size (32 x 32 for every icon the game has).
+  const int w = image->width, h = image->height;
+  const int x0 = std::max(0, -x), x1 = std::min(w, target.width - x);
+  const int y0 = std::max(0, -y), y1 = std::min(h, target.height - y);
+  for (int iy = y0; iy < y1; ++iy) {
+    uint16_t* row = target.Row(y + iy) + x;
+    const uint8_t* mask = image->andMask.data() + static_cast<size_t>(iy) * w;
+    const COLORREF* colour = image->xorColour.data() + static_cast<size_t>(iy) * w;
+    for (int ix = x0; ix < x1; ++ix) {
+      const uint16_t keep = mask[ix] ? 0xFFFF : 0x0000;
+      row[ix] = static_cast<uint16_t>((row[ix] & keep) ^ ToRgb565(colour[ix]));
+    }
+  }
+  return TRUE;
+}

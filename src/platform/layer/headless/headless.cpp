@@ -1,0 +1,168 @@
+// The headless backend: a memory screen, a scripted input queue, clocks the
+// test sets, and logs of what the program showed and played.
+//
+// Its monotonic clock is virtual: waiting with nothing queued jumps it to
+// the end of the wait at once, so a message loop on this backend never
+// really sleeps and the timer's ticks come as fast as they are taken.
+#include "layer/headless.h"
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+namespace headless {
+
+namespace {
+
+class HeadlessBackend final : public layer::Backend {
+ public:
+  HeadlessBackend(int width, int height) : width_(width), height_(height) {
+    screen_.Resize(width, height);  // black until the first frame
+  }
+
+  bool HasDisplay() override { return true; }
+  int ScreenWidth() override { return width_; }
+  int ScreenHeight() override { return height_; }
+  bool OpenWindow(const char*, const layer::IconImage*) override {
+    windowOpen_ = true;
+    return true;
+  }
+  void CloseWindow() override { windowOpen_ = false; }
+
+  bool PollEvent(layer::InputEvent& event) override {
+    if (next_ == events_.size()) return false;
+    event = events_[next_++];
+    if (next_ == events_.size()) {
+      events_.clear();
+      next_ = 0;
+    }
+    // A scripted pointer event moves the pointer, as the real mouse would.
+    if (event.kind == layer::InputEvent::MouseMove || event.kind == layer::InputEvent::LeftDown)
+      pointer_ = POINT{event.x, event.y};
+    return true;
+  }
+
+  void WaitForEvent(uint32_t timeoutMs) override {
+    if (next_ != events_.size()) return;
+    if (timeoutMs == UINT32_MAX) {
+      // Nothing queued and no timer: a real program would wait for ever, a
+      // test would hang. The test fails instead, and the others go on.
+      throw std::runtime_error("headless: the message loop waits for input that never comes");
+    }
+    monotonicMs_ += timeoutMs;
+  }
+
+  uint64_t MonotonicMs() override { return monotonicMs_; }
+  std::time_t WallSeconds() override { return wallSeconds_; }
+
+  void Present(const layer::Image565& frame) override {
+    if (screen_.width != frame.width || screen_.height != frame.height)
+      screen_.Resize(frame.width, frame.height);
+    std::copy(frame.pixels.begin(), frame.pixels.end(), screen_.pixels.begin());
+    ++presentCount_;
+  }
+
+  POINT PointerPosition() override { return pointer_; }
+  void WarpPointer(int x, int y) override { pointer_ = POINT{x, y}; }
+  void ShowCursorImage(const layer::IconImage* cursor) override { cursor_ = cursor; }
+  void RecordMessageBox(const char* text, const char* caption, unsigned type) override {
+    boxes_.push_back(MessageBoxRecord{text, caption, type});
+  }
+  void ShowMessageBox(const char*, const char*, bool) override {}
+  void PlaySound(const char* file) override { sounds_.push_back(std::string("play ") + file); }
+  void StopSound(const char* file) override { sounds_.push_back(std::string("stop ") + file); }
+
+  int width_, height_;
+  bool windowOpen_ = false;
+  std::vector<layer::InputEvent> events_;
+  size_t next_ = 0;
+  uint64_t monotonicMs_ = 0;
+  std::time_t wallSeconds_ = 1000000000;
+  POINT pointer_ = {0, 0};
+  const layer::IconImage* cursor_ = nullptr;
+  layer::Image565 screen_;
+  int presentCount_ = 0;
+  std::vector<MessageBoxRecord> boxes_;
+  std::vector<std::string> sounds_;
+};
+
+std::unique_ptr<HeadlessBackend> current;
+
+// The installed backend; a test that never called Install gets a 1024 x 768 one.
+HeadlessBackend& Current() {
+  if (!current) Install(1024, 768);
+  return *current;
+}
+
+}  // namespace
+
+void Install(int width, int height) {
+  auto backend = std::make_unique<HeadlessBackend>(width, height);
+  backend->pointer_ = POINT{width / 2, height / 2};
+  layer::InstallBackend(backend.get());
+  current = std::move(backend);  // the previous one goes only after the switch
+  layer::CurrentFaults() = layer::Faults{};
+  layer::ResetWindowState();
+  layer::ResetCursorState();
+}
+
+void SetScreenSize(int width, int height) {
+  Current().width_ = width;
+  Current().height_ = height;
+}
+
+void SetPointer(int x, int y) { Current().pointer_ = POINT{x, y}; }
+POINT Pointer() { return Current().pointer_; }
+void SetClock(std::time_t seconds) { Current().wallSeconds_ = seconds; }
+void AdvanceMs(uint64_t ms) { Current().monotonicMs_ += ms; }
+
+void PushEvent(const layer::InputEvent& event) { Current().events_.push_back(event); }
+
+void PushClick(int x, int y) {
+  layer::InputEvent move;
+  move.kind = layer::InputEvent::MouseMove;
+  move.x = x;
+  move.y = y;
+  PushEvent(move);
+  layer::InputEvent press = move;
+  press.kind = layer::InputEvent::LeftDown;
+  PushEvent(press);
+}
+
+void PushKey(unsigned virtualKey) {
+  layer::InputEvent event;
+  event.kind = layer::InputEvent::KeyDown;
+  event.code = virtualKey;
+  PushEvent(event);
+}
+
+void PushSysChar(unsigned character) {
+  layer::InputEvent event;
+  event.kind = layer::InputEvent::SysChar;
+  event.code = character;
+  PushEvent(event);
+}
+
+void PushClose() {
+  layer::InputEvent event;
+  event.kind = layer::InputEvent::Close;
+  PushEvent(event);
+}
+
+const std::vector<MessageBoxRecord>& MessageBoxes() { return Current().boxes_; }
+const std::vector<std::string>& SoundCommands() { return Current().sounds_; }
+
+void ClearLogs() {
+  Current().boxes_.clear();
+  Current().sounds_.clear();
+}
+
+const layer::Image565& Screen() { return Current().screen_; }
+int PresentCount() { return Current().presentCount_; }
+const layer::IconImage* ShownCursor() { return Current().cursor_; }
+
+layer::Faults& Faults() { return layer::CurrentFaults(); }
+
+void HideResource(int id) { layer::CurrentFaults().hiddenResources.push_back(id); }
+
+}  // namespace headless

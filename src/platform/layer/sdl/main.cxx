@@ -1,0 +1,34 @@
+// The program's entry point outside Windows: start SDL, install the SDL
+// backend, and run the game's own WinMain as Windows would.
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+
+#include "layer/internal.h"
+#include "sdl_backend.h"
+
+int main(int argc, char** argv) {
+  // Losing the focus must not minimise the full-screen window, and the click
+  // that gives it the focus is a click for the game too.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+
+  sdl::InstallBackend();
+
+  // The command line as Windows passes it to WinMain: the arguments after
+  // the program's name, separated by spaces.
+  std::string commandLine;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) commandLine += ' ';
+    commandLine += argv[i];
+  }
+
+  // Any non-null value serves as the program's instance handle.
+  HINSTANCE instance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
+  const int result = WinMain(instance, nullptr, &commandLine[0], SW_SHOWNORMAL);
+
+  layer::ReleaseConfinement();
+  sdl::Shutdown();
+  return result;
+}

@@ -1,0 +1,402 @@
+// The SDL2 backend: one borderless window covering the desktop, whose pixels
+// each presented frame is written into (the window's own framebuffer: no
+// renderer, so start-up loads no 3D driver and colours widen exactly),
+// SDL's mouse and keyboard turned into the few inputs the layer knows, and
+// the pointer read live from the display server.
+#include <SDL.h>
+
+#include <climits>
+#include <cstring>
+#include <cstdint>
+#include <ctime>
+#include <vector>
+
+#include "layer/internal.h"
+#include "sdl_backend.h"
+
+namespace sdl {
+
+namespace {
+
+uint32_t ToArgb(COLORREF colour, uint8_t alpha) {
+  return (static_cast<uint32_t>(alpha) << 24) | (static_cast<uint32_t>(GetRValue(colour)) << 16) |
+         (static_cast<uint32_t>(GetGValue(colour)) << 8) | GetBValue(colour);
+}
+
+// An icon or cursor as 32-bit ARGB pixels. Where the AND mask keeps the
+// destination the pixel is transparent, unless the colour would invert the
+// screen there (cursors' outlines), which SDL cannot do: those show black.
+std::vector<uint32_t> ToArgbPixels(const layer::IconImage& image) {
+  std::vector<uint32_t> pixels(static_cast<size_t>(image.width) * image.height);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const bool keep = image.andMask[i] != 0;
+    const COLORREF colour = image.xorColour[i];
+    if (!keep) {
+      pixels[i] = ToArgb(colour, 0xFF);
+    } else if (image.isCursor && (colour & 0xFFFFFFu) != 0) {
+      pixels[i] = ToArgb(RGB(0, 0, 0), 0xFF);
+    } else {
+      pixels[i] = 0;
+    }
+  }
+  return pixels;
+}
+
+bool HasPixels(const layer::IconImage* image) {
+  if (image == nullptr || image->width <= 0 || image->height <= 0) return false;
+  const size_t count = static_cast<size_t>(image->width) * image->height;
+  return image->andMask.size() >= count && image->xorColour.size() >= count;
+}
+
+// The Windows virtual key for an SDL key, or 0 for keys the layer leaves out.
+unsigned VirtualKey(SDL_Keycode key) {
+  if (key >= SDLK_a && key <= SDLK_z) return static_cast<unsigned>('A' + (key - SDLK_a));
+  if (key >= SDLK_0 && key <= SDLK_9) return static_cast<unsigned>('0' + (key - SDLK_0));
+  if (key >= SDLK_F1 && key <= SDLK_F12) return 0x70u + static_cast<unsigned>(key - SDLK_F1);
+  switch (key) {
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_BACKSPACE: return 0x08;
+    case SDLK_TAB: return 0x09;
+    case SDLK_SPACE: return 0x20;
+    case SDLK_PAGEUP: return 0x21;
+    case SDLK_PAGEDOWN: return 0x22;
+    case SDLK_END: return 0x23;
+    case SDLK_HOME: return 0x24;
+    case SDLK_LEFT: return 0x25;
+    case SDLK_UP: return 0x26;
+    case SDLK_RIGHT: return 0x27;
+    case SDLK_DOWN: return 0x28;
+    case SDLK_INSERT: return 0x2D;
+    case SDLK_DELETE: return 0x2E;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return 0x10;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return 0x11;
+    case SDLK_SLASH: return 0xBF;  // VK_OEM_2, the "/?" key
+    default: return 0;
+  }
+}
+
+class SdlBackend final : public layer::Backend {
+ public:
+  void Start() {
+    // The window's framebuffer is plain memory we write; SDL would otherwise
+    // put a 3D renderer behind it, which costs far more to start than a frame.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }
+
+  void Stop() {
+    CloseWindow();
+    for (CachedCursor& cached : cursors_) {
+      if (cached.cursor != nullptr) SDL_FreeCursor(cached.cursor);
+      cached = {};
+    }
+    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    video_ = false;
+  }
+
+  bool HasDisplay() override { return video_; }
+
+  int ScreenWidth() override { return DesktopMode().w; }
+  int ScreenHeight() override { return DesktopMode().h; }
+
+  bool OpenWindow(const char* titleUtf8, const layer::IconImage* icon) override {
+    if (!video_) return false;
+    if (window_ != nullptr) return true;
+    const SDL_DisplayMode mode = DesktopMode();
+    SDL_Rect bounds{0, 0, mode.w, mode.h};
+    SDL_GetDisplayBounds(0, &bounds);
+    // Borderless over the whole desktop first; the switch to full-screen
+    // state follows the first frame (see Present).
+    window_ = SDL_CreateWindow(titleUtf8 != nullptr ? titleUtf8 : "", bounds.x, bounds.y, mode.w,
+                               mode.h, SDL_WINDOW_BORDERLESS);
+    if (window_ == nullptr) return false;
+    if (HasPixels(icon)) {
+      std::vector<uint32_t> pixels = ToArgbPixels(*icon);
+      SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+          pixels.data(), icon->width, icon->height, 32, icon->width * 4, SDL_PIXELFORMAT_ARGB8888);
+      if (surface != nullptr) {
+        SDL_SetWindowIcon(window_, surface);
+        SDL_FreeSurface(surface);
+      }
+    }
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) {
+      CloseWindow();
+      return false;
+    }
+    // Until the first frame, the window shows black.
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_UpdateWindowSurface(window_);
+    fullScreen_ = false;
+    return true;
+  }
+
+  void CloseWindow() override {
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    framePresented_ = false;
+  }
+
+  bool PollEvent(layer::InputEvent& event) override {
+    if (!video_) return false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (Translate(e, event)) return true;
+    }
+    return false;
+  }
+
+  void WaitForEvent(uint32_t timeoutMs) override {
+    if (!video_) {
+      SDL_Delay(timeoutMs < 100 ? timeoutMs : 100);
+      return;
+    }
+    // A null event leaves whatever arrives in the queue for PollEvent.
+    SDL_WaitEventTimeout(nullptr, timeoutMs > INT_MAX ? INT_MAX : static_cast<int>(timeoutMs));
+  }
+
+  uint64_t MonotonicMs() override { return SDL_GetTicks64(); }
+  std::time_t WallSeconds() override { return std::time(nullptr); }
+
+  void Present(const layer::Image565& frame) override {
+    if (window_ == nullptr || frame.width <= 0 || frame.height <= 0) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);  // made again after a resize
+    if (surface == nullptr) return;
+    Convert(frame, *surface);
+    framePresented_ = true;
+    SDL_UpdateWindowSurface(window_);
+    if (!fullScreen_) {
+      // The switch waits on the window manager (up to a tenth of a second
+      // when there is none), so it comes after the first frame is shown.
+      fullScreen_ = true;
+      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      SDL_Surface* resized = SDL_GetWindowSurface(window_);
+      if (resized != nullptr && resized != surface) {
+        Convert(frame, *resized);
+        SDL_UpdateWindowSurface(window_);
+      }
+    }
+  }
+
+  POINT PointerPosition() override {
+    if (window_ == nullptr) return lastWarp_;
+    // SDL's copy of the pointer follows the motion events; pumping first
+    // takes in every move the display server has reported so far, warps
+    // included. The events stay queued for PollEvent.
+    SDL_PumpEvents();
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    return POINT{x, y};
+  }
+
+  void WarpPointer(int x, int y) override {
+    lastWarp_ = POINT{x, y};
+    if (!video_) return;
+    if (window_ != nullptr) {
+      SDL_WarpMouseInWindow(window_, x, y);
+    } else {
+      SDL_WarpMouseGlobal(x, y);
+    }
+  }
+
+  void ShowCursorImage(const layer::IconImage* cursor) override {
+    if (!video_) return;
+    SDL_Cursor* shown = HasPixels(cursor) ? CursorFor(*cursor) : nullptr;
+    SDL_SetCursor(shown != nullptr ? shown : SDL_GetDefaultCursor());
+    SDL_ShowCursor(SDL_ENABLE);
+  }
+
+  void ShowMessageBox(const char* textUtf8, const char* captionUtf8, bool error) override {
+    // MessageBoxA has written the box to standard error already.
+    if (!video_) return;
+    SDL_ShowSimpleMessageBox(error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION,
+                             captionUtf8 != nullptr ? captionUtf8 : "",
+                             textUtf8 != nullptr ? textUtf8 : "", window_);
+  }
+
+  void PlaySound(const char* file) override { PlayAudio(file); }
+  void StopSound(const char* file) override { StopAudio(file); }
+
+ private:
+  struct CachedCursor {
+    const layer::IconImage* image = nullptr;
+    SDL_Cursor* cursor = nullptr;
+  };
+
+  SDL_DisplayMode DesktopMode() {
+    SDL_DisplayMode mode{};
+    if (!video_ || SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0) {
+      mode.w = 1024;
+      mode.h = 768;
+    }
+    return mode;
+  }
+
+  void Repaint() {
+    if (window_ != nullptr && framePresented_) SDL_UpdateWindowSurface(window_);
+  }
+
+  // Writes the RGB565 frame into the window's pixels, each channel widened
+  // with its high bits repeated below, as a 16-bit display shows it.
+  void Convert(const layer::Image565& frame, SDL_Surface& surface) {
+    const SDL_PixelFormat& format = *surface.format;
+    const int width = frame.width < surface.w ? frame.width : surface.w;
+    const int height = frame.height < surface.h ? frame.height : surface.h;
+    if (SDL_MUSTLOCK(&surface) && SDL_LockSurface(&surface) != 0) return;
+    auto* base = static_cast<uint8_t*>(surface.pixels);
+    if (format.format == SDL_PIXELFORMAT_RGB565) {
+      for (int y = 0; y < height; ++y)
+        std::memcpy(base + static_cast<size_t>(y) * surface.pitch, frame.Row(y),
+                    static_cast<size_t>(width) * sizeof(uint16_t));
+    } else if (format.BytesPerPixel == 4) {
+      if (formatKey_ != format.format) BuildTables(format);
+      for (int y = 0; y < height; ++y) {
+        const uint16_t* in = frame.Row(y);
+        auto* out = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * surface.pitch);
+        for (int x = 0; x < width; ++x) {
+          const uint16_t p = in[x];
+          out[x] = red_[p >> 11] | green_[(p >> 5) & 0x3F] | blue_[p & 0x1F];
+        }
+      }
+    } else {
+      // Any other depth: SDL converts (its rounding differs in the low bits).
+      SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB565, frame.pixels.data(),
+                        frame.width * static_cast<int>(sizeof(uint16_t)), format.format, base,
+                        surface.pitch);
+    }
+    if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
+  }
+
+  void BuildTables(const SDL_PixelFormat& format) {
+    auto place = [](unsigned value8, Uint32 mask, Uint8 shift, Uint8 loss) {
+      return ((static_cast<Uint32>(value8) >> loss) << shift) & mask;
+    };
+    for (unsigned v = 0; v < 32; ++v) {
+      const unsigned wide = (v << 3) | (v >> 2);
+      red_[v] = place(wide, format.Rmask, format.Rshift, format.Rloss) | format.Amask;
+      blue_[v] = place(wide, format.Bmask, format.Bshift, format.Bloss);
+    }
+    for (unsigned v = 0; v < 64; ++v) {
+      green_[v] = place((v << 2) | (v >> 4), format.Gmask, format.Gshift, format.Gloss);
+    }
+    formatKey_ = format.format;
+  }
+
+  SDL_Cursor* CursorFor(const layer::IconImage& image) {
+    for (const CachedCursor& cached : cursors_) {
+      if (cached.image == &image) return cached.cursor;
+    }
+    std::vector<uint32_t> pixels = ToArgbPixels(image);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        pixels.data(), image.width, image.height, 32, image.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (surface == nullptr) return nullptr;
+    SDL_Cursor* cursor = SDL_CreateColorCursor(surface, image.hotspotX, image.hotspotY);
+    SDL_FreeSurface(surface);
+    for (CachedCursor& cached : cursors_) {
+      if (cached.image == nullptr) {
+        cached = {&image, cursor};
+        return cursor;
+      }
+    }
+    return cursor;  // the cache is full: this one is never freed, which is rare and small
+  }
+
+  // Turns one SDL event into the layer's input; false for events it leaves out.
+  bool Translate(const SDL_Event& e, layer::InputEvent& event) {
+    switch (e.type) {
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button != SDL_BUTTON_LEFT) return false;
+        event = {layer::InputEvent::LeftDown, e.button.x, e.button.y, 0};
+        return true;
+      case SDL_MOUSEMOTION:
+        event = {layer::InputEvent::MouseMove, e.motion.x, e.motion.y, 0};
+        return true;
+      case SDL_KEYDOWN: {
+        altCharFromKey_ = false;
+        const SDL_Keycode key = e.key.keysym.sym;
+        const Uint16 mod = e.key.keysym.mod;
+        if ((mod & KMOD_ALT) != 0) {
+          // With Alt held Windows sends system keys; the only ones the game
+          // sees are the characters of its accelerators.
+          unsigned character = 0;
+          if (key == SDLK_SLASH) character = (mod & KMOD_SHIFT) != 0 ? '?' : '/';
+          if (key == SDLK_QUESTION) character = '?';
+          if (character == 0) return false;
+          altCharFromKey_ = true;
+          event = {layer::InputEvent::SysChar, 0, 0, character};
+          return true;
+        }
+        const unsigned vk = VirtualKey(key);
+        if (vk == 0) return false;
+        event = {layer::InputEvent::KeyDown, 0, 0, vk};
+        return true;
+      }
+      case SDL_TEXTINPUT: {
+        // Layouts that put "/" or "?" elsewhere than the US "/?" key.
+        if ((SDL_GetModState() & KMOD_ALT) == 0) return false;
+        const char c = e.text.text[0];
+        if ((c != '/' && c != '?') || e.text.text[1] != '\0') return false;
+        if (altCharFromKey_) {
+          altCharFromKey_ = false;  // the key press already gave it
+          return false;
+        }
+        event = {layer::InputEvent::SysChar, 0, 0, static_cast<unsigned>(c)};
+        return true;
+      }
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+          closeSent_ = true;
+          event = {layer::InputEvent::Close, 0, 0, 0};
+          return true;
+        }
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) Repaint();
+        return false;
+      case SDL_QUIT:
+        // Closing the last window also brings SDL_QUIT; one close is enough.
+        if (closeSent_) return false;
+        closeSent_ = true;
+        event = {layer::InputEvent::Close, 0, 0, 0};
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  bool video_ = false;
+  SDL_Window* window_ = nullptr;
+  bool fullScreen_ = false;
+  Uint32 formatKey_ = SDL_PIXELFORMAT_UNKNOWN;
+  Uint32 red_[32] = {};
+  Uint32 green_[64] = {};
+  Uint32 blue_[32] = {};
+  bool framePresented_ = false;
+  bool altCharFromKey_ = false;
+  bool closeSent_ = false;
+  POINT lastWarp_ = {0, 0};
+  CachedCursor cursors_[8];
+};
+
+SdlBackend& TheBackend() {
+  static SdlBackend backend;
+  return backend;
+}
+
+}  // namespace
+
+void InstallBackend() {
+  TheBackend().Start();
+  layer::InstallBackend(&TheBackend());
+}
+
+void Shutdown() {
+  CloseAudio();
+  TheBackend().Stop();
+  layer::InstallBackend(nullptr);
+  SDL_Quit();
+}
+
+}  // namespace sdl

@@ -1,0 +1,19 @@
+// The real backend of our layer: a full-screen SDL2 window, SDL input and
+// SDL2_mixer sound. main() installs it before it calls the game's WinMain.
+#pragma once
+
+namespace sdl {
+
+// Starts SDL's video and installs the SDL backend. With no display the
+// backend still answers (HasDisplay is false, so the window is refused).
+void InstallBackend();
+// Closes the window, the audio device and SDL.
+void Shutdown();
+
+// Sound through SDL2_mixer (sdl_audio.cpp). The device opens on the first
+// play; without one every sound is silent.
+void PlayAudio(const char* file);
+void StopAudio(const char* file);
+void CloseAudio();
+
+}  // namespace sdl

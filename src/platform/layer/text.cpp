@@ -1,0 +1,794 @@
+// Fonts and text: CreateFontA, TextOutA, DrawTextA, SetTextJustification.
+//
+// A font object only records its creation arguments. The first time it is
+// drawn with, RealizeFont resolves those arguments to a face on disk
+// (through fontconfig, choosing the way the Windows font mapper does) and a
+// pixel size with GDI's meaning of height and width. Realizations are kept
+// forever, keyed by the creation arguments, so a font made and released on
+// every frame finds its realization again without touching the heap. Each
+// realization holds the coverage bitmaps of the 256 code-page-1251
+// characters, rendered by FreeType on first use and kept.
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "internal.h"
+
+namespace layer {
+
+// ------------------------------------------------------------ code page 1251
+namespace {
+
+// Unicode for each byte of code page 1251. The bytes below 0x80 are ASCII;
+// 0xC0 to 0xFF are А to я in order; 0x98 is unassigned and maps to U+0098
+// as Windows converts it.
+const uint16_t kCp1251[256] = {
+    0x0000, 0x0001, 0x0002, 0x0003, 0x0004, 0x0005, 0x0006, 0x0007,  // 0x00
+    0x0008, 0x0009, 0x000A, 0x000B, 0x000C, 0x000D, 0x000E, 0x000F,
+    0x0010, 0x0011, 0x0012, 0x0013, 0x0014, 0x0015, 0x0016, 0x0017,  // 0x10
+    0x0018, 0x0019, 0x001A, 0x001B, 0x001C, 0x001D, 0x001E, 0x001F,
+    0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027,  // 0x20
+    0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,
+    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,  // 0x30
+    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F,
+    0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047,  // 0x40
+    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F,
+    0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057,  // 0x50
+    0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F,
+    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067,  // 0x60
+    0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F,
+    0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077,  // 0x70
+    0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x007F,
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 0x80
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 0x90
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // 0xA0
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // 0xB0
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,  // 0xC0
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,
+    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,  // 0xD0
+    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,  // 0xE0
+    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,  // 0xF0
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
+};
+
+}  // namespace
+
+uint16_t Cp1251ToUnicode(unsigned char byte) { return kCp1251[byte]; }
+
+void Cp1251ToUtf8(const char* text, char* out, size_t outSize) {
+  if (out == nullptr || outSize == 0) return;
+  size_t n = 0;
+  if (text != nullptr) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+      unsigned u = kCp1251[*p];
+      char bytes[3];
+      size_t len;
+      if (u < 0x80) {
+        bytes[0] = static_cast<char>(u);
+        len = 1;
+      } else if (u < 0x800) {
+        bytes[0] = static_cast<char>(0xC0 | (u >> 6));
+        bytes[1] = static_cast<char>(0x80 | (u & 0x3F));
+        len = 2;
+      } else {
+        bytes[0] = static_cast<char>(0xE0 | (u >> 12));
+        bytes[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        bytes[2] = static_cast<char>(0x80 | (u & 0x3F));
+        len = 3;
+      }
+      if (n + len >= outSize) break;  // never split a character
+      std::memcpy(out + n, bytes, len);
+      n += len;
+    }
+  }
+  out[n] = '\0';
+}
+
+// ------------------------------------------------------------ realizations
+struct Glyph {
+  bool ready = false;
+  int16_t left = 0;     // bitmap's left edge, from the pen position
+  int16_t top = 0;      // bitmap's top row, above the baseline
+  int16_t width = 0;    // bitmap size
+  int16_t rows = 0;
+  int16_t advance = 0;  // whole pixels
+  uint32_t offset = 0;  // first coverage byte in FontRealization::coverage
+  uint32_t spans = 0;   // first entry in FontRealization::spans
+};
+
+struct FontRealization {
+  FontRequest request;
+  FT_Face face = nullptr;
+  std::string file;  // the face chosen, for diagnostics
+  int cellHeight = 0;
+  int ascent = 0;
+  int averageWidth = 0;
+  bool obliqueSynthesis = false;
+  bool boldSynthesis = false;
+  int underlineTop = 0;  // rows from the top of the cell
+  int underlineThickness = 1;
+  int strikeTop = 0;
+  int strikeThickness = 1;
+  Glyph glyphs[256];
+  std::vector<uint8_t> coverage;  // 8-bit coverage, glyph rows packed
+  // Where the coverage is not zero: for each glyph row, the number of runs,
+  // then each run's first and past-the-end column. Drawing visits only these.
+  std::vector<uint16_t> spans;
+};
+
+namespace {
+
+FT_Library g_freetype = nullptr;
+bool g_freetypeTried = false;
+bool g_fontconfigReady = false;
+bool g_fontconfigTried = false;
+
+// Every realization ever made, never freed: font objects point at them.
+std::vector<std::unique_ptr<FontRealization>>& Cache() {
+  static std::vector<std::unique_ptr<FontRealization>> cache;
+  return cache;
+}
+
+bool SameRequest(const FontRequest& a, const FontRequest& b) {
+  return a.height == b.height && a.width == b.width && a.weight == b.weight &&
+         a.italic == b.italic && a.underline == b.underline && a.strikeOut == b.strikeOut &&
+         a.charSet == b.charSet && a.pitchAndFamily == b.pitchAndFamily &&
+         std::strncmp(a.face, b.face, sizeof a.face) == 0;
+}
+
+bool EqualsIgnoringCase(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b) {
+    char x = *a >= 'A' && *a <= 'Z' ? static_cast<char>(*a - 'A' + 'a') : *a;
+    char y = *b >= 'A' && *b <= 'Z' ? static_cast<char>(*b - 'A' + 'a') : *b;
+    if (x != y) return false;
+  }
+  return *a == *b;
+}
+
+// What the font mapper decided.
+struct FaceChoice {
+  std::string file;
+  int index = 0;
+  int weight = 400;  // the face's own weight, 100 to 900
+  bool italic = false;
+};
+
+const char* GenericFamily(int pitchAndFamily) {
+  if ((pitchAndFamily & 0x3) == 1) return "monospace";  // FIXED_PITCH
+  switch (pitchAndFamily & 0xF0) {
+    case FF_ROMAN: return "serif";
+    case FF_MODERN: return "monospace";
+    default: return "sans-serif";  // swiss, script, decorative, don't care
+  }
+}
+
+
+// The family fontconfig prefers for a generic name, with Cyrillic coverage
+// when the character set asks for it.
+std::string PreferredFamily(const char* generic, bool cyrillic) {
+  std::string family;
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic));
+  FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+  if (cyrillic) {
+    FcLangSet* langs = FcLangSetCreate();
+    FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>("ru"));
+    FcPatternAddLangSet(pattern, FC_LANG, langs);
+    FcLangSetDestroy(langs);
+  }
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  if (match != nullptr) {
+    FcChar8* name = nullptr;
+    if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch) {
+      family = reinterpret_cast<const char*>(name);
+    }
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pattern);
+  return family;
+}
+
+// The installed faces of one family (matched against any of a face's family
+// names, ignoring case), outline faces only.
+FcFontSet* FacesOfFamily(const char* family) {
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+  FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+  FcObjectSet* objects =
+      FcObjectSetBuild(FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_LANG, nullptr);
+  FcFontSet* set = FcFontList(nullptr, pattern, objects);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  if (set != nullptr && set->nfont == 0) {
+    FcFontSetDestroy(set);
+    return nullptr;
+  }
+  return set;
+}
+
+// Choose among a family's faces as the Windows mapper weighs the request:
+// the normal width first, then the nearest weight (so FW_THIN gets the
+// lightest face there is), then the slant; Cyrillic coverage is required
+// when asked for and some face has it.
+bool ChooseFromSet(FcFontSet* set, int wantWeight, bool wantItalic, bool cyrillic,
+                   FaceChoice& out) {
+  bool anyCyrillic = false;
+  if (cyrillic) {
+    for (int i = 0; i < set->nfont; ++i) {
+      FcLangSet* langs = nullptr;
+      if (FcPatternGetLangSet(set->fonts[i], FC_LANG, 0, &langs) == FcResultMatch &&
+          FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ru")) != FcLangDifferentLang)
+        anyCyrillic = true;
+    }
+  }
+  long best = -1;
+  std::string bestFile;
+  for (int i = 0; i < set->nfont; ++i) {
+    FcPattern* font = set->fonts[i];
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) continue;
+    if (anyCyrillic) {
+      FcLangSet* langs = nullptr;
+      if (FcPatternGetLangSet(font, FC_LANG, 0, &langs) != FcResultMatch ||
+          FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ru")) == FcLangDifferentLang)
+        continue;
+    }
+    int index = 0, slant = FC_SLANT_ROMAN, width = FC_WIDTH_NORMAL;
+    double fcWeight = FC_WEIGHT_REGULAR;
+    FcPatternGetInteger(font, FC_INDEX, 0, &index);
+    FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+    FcPatternGetInteger(font, FC_WIDTH, 0, &width);
+    FcPatternGetDouble(font, FC_WEIGHT, 0, &fcWeight);
+    int weight = FcWeightToOpenType(static_cast<int>(fcWeight));
+    if (weight <= 0) weight = 400;
+    bool italic = slant != FC_SLANT_ROMAN;
+    long score = static_cast<long>(std::abs(width - FC_WIDTH_NORMAL)) * 100000L +
+                 static_cast<long>(std::abs(weight - wantWeight)) * 10L +
+                 (italic != wantItalic ? 1 : 0);
+    std::string path = reinterpret_cast<const char*>(file);
+    // Ties go to the file name, so the choice does not depend on list order.
+    if (best < 0 || score < best || (score == best && path < bestFile)) {
+      best = score;
+      bestFile = path;
+      out.file = path;
+      out.index = index;
+      out.weight = weight;
+      out.italic = italic;
+    }
+  }
+  return best >= 0;
+}
+
+bool ChooseFace(const FontRequest& request, FaceChoice& out) {
+  if (!g_fontconfigTried) {
+    g_fontconfigTried = true;
+    g_fontconfigReady = FcInit() == FcTrue;
+  }
+  if (!g_fontconfigReady) return false;
+
+  bool system = EqualsIgnoringCase(request.face, "System");
+  int wantWeight = request.weight <= 0 ? FW_NORMAL : std::min(request.weight, 1000);
+  if (system) wantWeight = std::max(wantWeight, FW_BOLD);  // the System font is bold
+  // Every text the layer draws is code page 1251, so faces with Cyrillic
+  // are preferred whatever the character set (RUSSIAN_CHARSET asks no more).
+  const bool cyrillic = true;
+
+  // A face installed under the requested name wins; otherwise the family
+  // and the other attributes decide.
+  FcFontSet* set = nullptr;
+  if (request.face[0] != '\0' && !system) set = FacesOfFamily(request.face);
+  if (set == nullptr) {
+    std::string family = PreferredFamily(GenericFamily(request.pitchAndFamily), cyrillic);
+    if (!family.empty()) set = FacesOfFamily(family.c_str());
+  }
+  if (set == nullptr) return false;
+  bool found = ChooseFromSet(set, wantWeight, request.italic, cyrillic, out);
+  FcFontSetDestroy(set);
+  return found;
+}
+
+// Pixel metrics with GDI's meaning of the requested sizes: a positive height
+// is the cell (ascent + descent, from the face's Windows metrics), a negative
+// one the em; the width is the average character width.
+void ApplySize(FontRealization& font) {
+  const FontRequest& r = font.request;
+  bool system = EqualsIgnoringCase(r.face, "System");
+  FT_Face face = font.face;
+  double unitsPerEm = face->units_per_EM > 0 ? face->units_per_EM : 2048;
+  const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  double ascentUnits = 0, descentUnits = 0, averageUnits = 0;
+  if (os2 != nullptr && os2->version != 0xFFFF) {
+    ascentUnits = os2->usWinAscent;
+    descentUnits = os2->usWinDescent;
+    averageUnits = os2->xAvgCharWidth;
+  }
+  if (ascentUnits + descentUnits <= 0) {
+    ascentUnits = face->ascender;
+    descentUnits = -face->descender;
+  }
+  if (ascentUnits + descentUnits <= 0) {
+    ascentUnits = unitsPerEm * 0.8;
+    descentUnits = unitsPerEm * 0.2;
+  }
+  if (averageUnits <= 0) averageUnits = unitsPerEm / 2;
+
+  double scaleY;  // pixels per font unit
+  if (r.height > 0) {
+    scaleY = r.height / (ascentUnits + descentUnits);
+    font.cellHeight = r.height;
+    font.ascent = static_cast<int>(std::lround(ascentUnits * scaleY));
+  } else {
+    double em = r.height < 0 ? -static_cast<double>(r.height) : 0;
+    if (em == 0) {  // the default size: a 16-pixel cell
+      scaleY = 16 / (ascentUnits + descentUnits);
+    } else {
+      scaleY = em / unitsPerEm;
+    }
+    font.ascent = static_cast<int>(std::lround(ascentUnits * scaleY));
+    font.cellHeight = font.ascent + static_cast<int>(std::lround(descentUnits * scaleY));
+  }
+  font.ascent = std::min(font.ascent, font.cellHeight);
+  // The System font of Windows is 7 pixels wide on average.
+  int width = r.width > 0 ? r.width : (system ? 7 : 0);
+  double scaleX = width > 0 ? width / averageUnits : scaleY;
+  font.averageWidth = width > 0 ? width : static_cast<int>(std::lround(averageUnits * scaleX));
+
+  FT_F26Dot6 emX = static_cast<FT_F26Dot6>(std::lround(scaleX * unitsPerEm * 64));
+  FT_F26Dot6 emY = static_cast<FT_F26Dot6>(std::lround(scaleY * unitsPerEm * 64));
+  FT_Set_Char_Size(face, std::max<FT_F26Dot6>(emX, 1), std::max<FT_F26Dot6>(emY, 1), 72, 72);
+
+  // Underline and strike-out, placed from the face's own metrics and kept
+  // inside the cell.
+  auto rows = [&](double units) { return static_cast<int>(std::lround(units * scaleY)); };
+  int baseline = font.ascent;
+  font.underlineThickness = std::max(1, rows(face->underline_thickness));
+  font.underlineTop = baseline - rows(face->underline_position) - font.underlineThickness / 2;
+  if (os2 != nullptr && os2->version != 0xFFFF && os2->yStrikeoutSize > 0) {
+    font.strikeThickness = std::max(1, rows(os2->yStrikeoutSize));
+    font.strikeTop = baseline - rows(os2->yStrikeoutPosition);
+  } else {
+    font.strikeThickness = font.underlineThickness;
+    font.strikeTop = baseline - rows(ascentUnits) / 3;
+  }
+  auto keepInside = [&](int& top, int& thickness) {
+    thickness = std::min(thickness, font.cellHeight);
+    top = std::max(0, std::min(top, font.cellHeight - thickness));
+  };
+  keepInside(font.underlineTop, font.underlineThickness);
+  keepInside(font.strikeTop, font.strikeThickness);
+}
+
+FontRealization* MakeRealization(const FontRequest& request) {
+  auto font = std::make_unique<FontRealization>();
+  font->request = request;
+  font->coverage.reserve(4096);
+  font->spans.reserve(1024);
+  if (!g_freetypeTried) {
+    g_freetypeTried = true;
+    if (FT_Init_FreeType(&g_freetype) != 0) g_freetype = nullptr;
+  }
+  FaceChoice choice;
+  if (g_freetype != nullptr && ChooseFace(request, choice) &&
+      FT_New_Face(g_freetype, choice.file.c_str(), choice.index, &font->face) == 0) {
+    font->file = choice.file;
+    int wantWeight = request.weight <= 0 ? FW_NORMAL : request.weight;
+    if (EqualsIgnoringCase(request.face, "System")) wantWeight = std::max(wantWeight, FW_BOLD);
+    font->obliqueSynthesis = request.italic && !choice.italic;
+    font->boldSynthesis = wantWeight >= 600 && choice.weight < 600;
+    ApplySize(*font);
+  } else {
+    // No face at all: boxes of the right size and no glyphs.
+    font->face = nullptr;
+    font->cellHeight = request.height > 0 ? request.height : (request.height < 0 ? -request.height : 16);
+    font->ascent = font->cellHeight * 4 / 5;
+    font->averageWidth = request.width > 0 ? request.width : std::max(1, font->cellHeight / 2);
+    font->underlineThickness = 1;
+    font->underlineTop = std::min(font->ascent + 1, font->cellHeight - 1);
+    font->strikeTop = font->ascent / 2;
+  }
+  Cache().push_back(std::move(font));
+  return Cache().back().get();
+}
+
+// Render one character on first use; later calls only look it up.
+const Glyph& GlyphOf(FontRealization& font, unsigned char code) {
+  Glyph& glyph = font.glyphs[code];
+  if (glyph.ready) return glyph;
+  glyph.ready = true;
+  FT_Face face = font.face;
+  if (face == nullptr) {
+    glyph.advance = static_cast<int16_t>(font.averageWidth);
+    return glyph;
+  }
+  FT_UInt index = FT_Get_Char_Index(face, kCp1251[code]);
+  if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0) {
+    glyph.advance = static_cast<int16_t>(font.averageWidth);
+    return glyph;
+  }
+  FT_GlyphSlot slot = face->glyph;
+  int advance = static_cast<int>((slot->advance.x + 32) >> 6);
+  if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+    if (font.boldSynthesis) {
+      FT_Pos strength = std::max<FT_Pos>(64, FT_MulFix(face->units_per_EM, face->size->metrics.y_scale) / 24);
+      FT_Outline_Embolden(&slot->outline, strength);
+      advance += 1;
+    }
+    if (font.obliqueSynthesis) {
+      FT_Matrix shear;  // x += 0.2 y: the slant Windows gives a simulated italic
+      shear.xx = 0x10000;
+      shear.xy = 0x3333;
+      shear.yx = 0;
+      shear.yy = 0x10000;
+      FT_Outline_Transform(&slot->outline, &shear);
+    }
+  }
+  glyph.advance = static_cast<int16_t>(advance);
+  if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return glyph;
+  const FT_Bitmap& bitmap = slot->bitmap;
+  if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.width == 0 || bitmap.rows == 0) {
+    return glyph;
+  }
+  glyph.left = static_cast<int16_t>(slot->bitmap_left);
+  glyph.top = static_cast<int16_t>(slot->bitmap_top);
+  glyph.width = static_cast<int16_t>(bitmap.width);
+  glyph.rows = static_cast<int16_t>(bitmap.rows);
+  glyph.offset = static_cast<uint32_t>(font.coverage.size());
+  font.coverage.resize(font.coverage.size() + bitmap.width * bitmap.rows);
+  uint8_t* out = font.coverage.data() + glyph.offset;
+  for (unsigned y = 0; y < bitmap.rows; ++y) {
+    const unsigned char* in = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
+    if (bitmap.num_grays == 256) {
+      std::memcpy(out + y * bitmap.width, in, bitmap.width);
+    } else {
+      unsigned grays = bitmap.num_grays > 1 ? bitmap.num_grays - 1 : 1;
+      for (unsigned x = 0; x < bitmap.width; ++x)
+        out[y * bitmap.width + x] = static_cast<uint8_t>(in[x] * 255u / grays);
+    }
+  }
+  glyph.spans = static_cast<uint32_t>(font.spans.size());
+  for (unsigned y = 0; y < bitmap.rows; ++y) {
+    const uint8_t* row = font.coverage.data() + glyph.offset + y * bitmap.width;
+    size_t countAt = font.spans.size();
+    font.spans.push_back(0);
+    for (unsigned x = 0; x < bitmap.width;) {
+      if (row[x] == 0) {
+        ++x;
+        continue;
+      }
+      unsigned end = x;
+      while (end < bitmap.width && row[end] != 0) ++end;
+      font.spans.push_back(static_cast<uint16_t>(x));
+      font.spans.push_back(static_cast<uint16_t>(end));
+      ++font.spans[countAt];
+      x = end;
+    }
+  }
+  return glyph;
+}
+
+}  // namespace
+
+FontRealization* RealizeFont(GdiObject& font) {
+  if (font.realization != nullptr) return font.realization;
+  for (auto& cached : Cache()) {
+    if (SameRequest(cached->request, font.font)) {
+      font.realization = cached.get();
+      return font.realization;
+    }
+  }
+  font.realization = MakeRealization(font.font);
+  return font.realization;
+}
+
+// What the text tests read: how many realizations and rendered coverage
+// bytes the cache holds.
+struct FontCacheStats {
+  size_t realizations;
+  size_t coverageBytes;
+};
+FontCacheStats FontCacheStatistics() {
+  FontCacheStats stats{Cache().size(), 0};
+  for (auto& font : Cache()) stats.coverageBytes += font->coverage.size();
+  return stats;
+}
+
+// ------------------------------------------------------------------ drawing
+namespace {
+
+struct Box {
+  int left, top, right, bottom;  // right and bottom exclusive
+};
+
+Box Intersect(const Box& a, const Box& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+          std::min(a.bottom, b.bottom)};
+}
+
+FontRealization* CurrentFont(DeviceContext& dc) {
+  GdiObject* object = dc.state.font != nullptr ? dc.state.font : StockSystemFont();
+  if (object == nullptr || object->kind != ObjectKind::Font) return nullptr;
+  return RealizeFont(*object);
+}
+
+// SetTextJustification's extra pixels, spread over the break characters of
+// a run: each gets extra / count, the first extra % count one more.
+struct Justification {
+  int perBreak = 0;
+  int remainder = 0;  // how many breaks get one more (or one less)
+  int step = 0;
+  explicit Justification(const DcState& state) {
+    if (state.breakCount > 0 && state.breakExtra != 0) {
+      perBreak = state.breakExtra / state.breakCount;
+      int rest = state.breakExtra % state.breakCount;
+      remainder = rest < 0 ? -rest : rest;
+      step = rest < 0 ? -1 : 1;
+    }
+  }
+  int Extra(int breakIndex) const { return perBreak + (breakIndex < remainder ? step : 0); }
+};
+
+const unsigned char kBreakChar = ' ';
+
+// Half of n, rounded toward minus infinity.
+int HalfDown(int n) { return n >= 0 ? n / 2 : -((1 - n) / 2); }
+
+// DrawTextA measuring only: the rectangle grows to the text, nothing is drawn.
+const UINT kCalculateRect = 0x400;
+
+int RunWidth(FontRealization& font, const unsigned char* text, int count,
+             const Justification& justify) {
+  int width = 0, breaks = 0;
+  for (int i = 0; i < count; ++i) {
+    width += GlyphOf(font, text[i]).advance;
+    if (text[i] == kBreakChar) width += justify.Extra(breaks++);
+  }
+  return width;
+}
+
+// A run of one colour, eight bytes at a time.
+void FillRow(uint16_t* row, int count, uint16_t colour) {
+  while (count > 0 && (reinterpret_cast<uintptr_t>(row) & 7) != 0) {
+    *row++ = colour;
+    --count;
+  }
+  uint64_t quad = colour * 0x0001000100010001ull;
+  for (; count >= 4; count -= 4, row += 4) std::memcpy(row, &quad, sizeof quad);
+  while (count-- > 0) *row++ = colour;
+}
+
+void FillSolid(Image565& image, const Box& box, uint16_t colour) {
+  for (int y = box.top; y < box.bottom; ++y) FillRow(image.Row(y) + box.left, box.right - box.left, colour);
+}
+
+// The colours of one run: solid text, the 256 blends over the background
+// box, and the text colour's channels for blending over anything else.
+struct Ink {
+  uint16_t solid;
+  uint32_t backgroundKey;  // a pixel equal to this takes table[a]; > 0xFFFF: none
+  int r, g, b;
+  uint16_t table[256];
+
+  Ink(COLORREF text, COLORREF background, bool opaque) {
+    solid = ToRgb565(text);
+    r = GetRValue(text);
+    g = GetGValue(text);
+    b = GetBValue(text);
+    backgroundKey = opaque ? ToRgb565(background) : 0x10000u;
+    if (opaque) {
+      int br = GetRValue(background), bg = GetGValue(background), bb = GetBValue(background);
+      for (int a = 0; a < 256; ++a) table[a] = Mix(br, bg, bb, a);
+    }
+  }
+  uint16_t Mix(int dr, int dg, int db, int a) const {
+    int ia = 255 - a;
+    int mr = (r * a + dr * ia + 127) / 255;
+    int mg = (g * a + dg * ia + 127) / 255;
+    int mb = (b * a + db * ia + 127) / 255;
+    return static_cast<uint16_t>(((mr >> 3) << 11) | ((mg >> 2) << 5) | (mb >> 3));
+  }
+  uint16_t Over(uint16_t pixel, int a) const {
+    if (a == 255) return solid;
+    unsigned pr = (pixel >> 11) & 0x1F, pg = (pixel >> 5) & 0x3F, pb = pixel & 0x1F;
+    return Mix(static_cast<int>((pr << 3) | (pr >> 2)), static_cast<int>((pg << 2) | (pg >> 4)),
+               static_cast<int>((pb << 3) | (pb >> 2)), a);
+  }
+};
+
+void BlitGlyph(Image565& image, const FontRealization& font, const Glyph& glyph, int x, int y,
+               const Box& clip, const Ink& ink) {
+  Box box{x, y, x + glyph.width, y + glyph.rows};
+  Box visible = Intersect(box, clip);
+  if (visible.left >= visible.right || visible.top >= visible.bottom) return;
+  const uint8_t* coverage = font.coverage.data() + glyph.offset;
+  const uint16_t* span = font.spans.data() + glyph.spans;
+  for (int r = 0; r < visible.top - y; ++r) span += 1 + 2 * span[0];
+  const int firstColumn = visible.left - x, endColumn = visible.right - x;
+  for (int py = visible.top; py < visible.bottom; ++py) {
+    const uint8_t* src = coverage + (py - y) * glyph.width;
+    uint16_t* dst = image.Row(py) + x;
+    int runs = *span++;
+    for (int k = 0; k < runs; ++k, span += 2) {
+      int from = std::max<int>(span[0], firstColumn), to = std::min<int>(span[1], endColumn);
+      for (int i = from; i < to; ++i) {
+        uint16_t pixel = dst[i];
+        // Almost every pixel lies on the background box: one table look-up.
+        dst[i] = pixel == ink.backgroundKey ? ink.table[src[i]] : ink.Over(pixel, src[i]);
+      }
+    }
+  }
+}
+
+// One run of text with its top-left cell corner at (x, y), GDI's default
+// alignment; returns its width.
+int DrawRun(DeviceContext& dc, FontRealization& font, int x, int y, const unsigned char* text,
+            int count, const Box& clipArea) {
+  Image565& image = *dc.target;
+  Justification justify(dc.state);
+  int width = RunWidth(font, text, count, justify);
+  Box clip = Intersect(clipArea, {0, 0, image.width, image.height});
+  if (clip.left >= clip.right || clip.top >= clip.bottom) return width;
+  bool opaque = dc.state.backgroundMode == OPAQUE;
+  Box cell{x, y, x + width, y + font.cellHeight};
+  if (opaque) {
+    Box fill = Intersect(cell, clip);
+    if (fill.left < fill.right && fill.top < fill.bottom)
+      FillSolid(image, fill, ToRgb565(dc.state.backgroundColour));
+  }
+  Ink ink(dc.state.textColour, dc.state.backgroundColour, opaque);
+  // Glyphs stay within the cell's rows, as Windows clips at the face's
+  // ascent and descent; italic overhang may pass the box on the right.
+  Box glyphClip = Intersect(clip, {clip.left, y, clip.right, y + font.cellHeight});
+  int pen = x, breaks = 0;
+  int baseline = y + font.ascent;
+  for (int i = 0; i < count; ++i) {
+    const Glyph& glyph = GlyphOf(font, text[i]);
+    if (glyph.width > 0)
+      BlitGlyph(image, font, glyph, pen + glyph.left, baseline - glyph.top, glyphClip, ink);
+    pen += glyph.advance;
+    if (text[i] == kBreakChar) pen += justify.Extra(breaks++);
+  }
+  auto line = [&](int top, int thickness) {
+    Box bar = Intersect({x, y + top, x + width, y + top + thickness}, clip);
+    if (bar.left < bar.right && bar.top < bar.bottom) FillSolid(image, bar, ink.solid);
+  };
+  if (font.request.underline) line(font.underlineTop, font.underlineThickness);
+  if (font.request.strikeOut) line(font.strikeTop, font.strikeThickness);
+  return width;
+}
+
+}  // namespace
+
+}  // namespace layer
+
+using layer::DeviceContext;
+using layer::FontRealization;
+
+HFONT WINAPI CreateFontA(int height, int width, int /*escapement*/, int /*orientation*/,
+                         int weight, DWORD italic, DWORD underline, DWORD strikeOut,
+                         DWORD charSet, DWORD /*outPrecision*/, DWORD /*clipPrecision*/,
+                         DWORD /*quality*/, DWORD pitchAndFamily, LPCSTR faceName) {
+  layer::GdiObject* object = layer::NewObject(layer::ObjectKind::Font);
+  if (object == nullptr) return nullptr;
+  layer::FontRequest& r = object->font;
+  r = layer::FontRequest();
+  r.height = height;
+  r.width = width < 0 ? -width : width;
+  r.weight = weight;
+  r.italic = (italic & 0xFF) != 0;
+  r.underline = (underline & 0xFF) != 0;
+  r.strikeOut = (strikeOut & 0xFF) != 0;
+  r.charSet = static_cast<int>(charSet & 0xFF);
+  r.pitchAndFamily = static_cast<int>(pitchAndFamily & 0xFF);
+  if (faceName != nullptr) {
+    std::strncpy(r.face, faceName, sizeof r.face - 1);
+    r.face[sizeof r.face - 1] = '\0';
+  }
+  object->realization = nullptr;
+  return reinterpret_cast<HFONT>(object);
+}
+
+BOOL WINAPI SetTextJustification(HDC hdc, int extra, int count) {
+  DeviceContext* dc = layer::ContextFromHandle(hdc);
+  if (dc == nullptr) return FALSE;
+  dc->state.breakExtra = count > 0 ? extra : 0;
+  dc->state.breakCount = count > 0 ? count : 0;
+  return TRUE;
+}
+
+BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR text, int count) {
+  DeviceContext* dc = layer::ContextFromHandle(hdc);
+  if (dc == nullptr || dc->target == nullptr || count < 0 || (text == nullptr && count > 0))
+    return FALSE;
+  FontRealization* font = layer::CurrentFont(*dc);
+  if (font == nullptr) return FALSE;
+  if (count == 0) return TRUE;
+  const layer::Image565& image = *dc->target;
+  layer::DrawRun(*dc, *font, x, y, reinterpret_cast<const unsigned char*>(text), count,
+                 {0, 0, image.width, image.height});
+  return TRUE;
+}
+
+int WINAPI DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
+  DeviceContext* dc = layer::ContextFromHandle(hdc);
+  if (dc == nullptr || dc->target == nullptr || text == nullptr || rect == nullptr) return 0;
+  FontRealization* font = layer::CurrentFont(*dc);
+  if (font == nullptr) return 0;
+  if (count < 0) count = static_cast<int>(std::strlen(text));
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+  const layer::Image565& image = *dc->target;
+  layer::Box clip = (format & DT_NOCLIP)
+                        ? layer::Box{0, 0, image.width, image.height}
+                        : layer::Box{rect->left, rect->top, rect->right, rect->bottom};
+  const int cell = font->cellHeight;
+  const int rectWidth = rect->right - rect->left;
+  const bool calculate = (format & layer::kCalculateRect) != 0;
+  layer::Justification justify(dc->state);
+
+  // Centring rounds toward the left, also when the text is wider than the
+  // rectangle (as the Windows build does under Wine).
+  auto lineLeft = [&](int width) {
+    if (format & DT_CENTER) return static_cast<int>(rect->left) + layer::HalfDown(rectWidth - width);
+    if (format & DT_RIGHT) return rect->right - width;
+    return static_cast<int>(rect->left);
+  };
+
+  if (format & DT_SINGLELINE) {
+    int width = layer::RunWidth(*font, bytes, count, justify);
+    int y = rect->top;
+    if (format & DT_VCENTER) y = rect->top + layer::HalfDown(rect->bottom - rect->top - cell);
+    else if (format & DT_BOTTOM) y = rect->bottom - cell;
+    if (calculate) {
+      rect->right = rect->left + width;
+      rect->bottom = rect->top + cell;
+      return cell;
+    }
+    layer::DrawRun(*dc, *font, lineLeft(width), y, bytes, count, clip);
+    return (format & (DT_VCENTER | DT_BOTTOM)) ? y - rect->top + cell : cell;
+  }
+
+  // Lines end at a line feed, a carriage return or the pair CR LF; a break
+  // at the very end starts no new line, and an empty text is one empty line.
+  // The result is the height of the lines, stacked from the top.
+  int y = rect->top;
+  int widest = 0;
+  int start = 0;
+  while (start <= count) {
+    int end = start;
+    while (end < count && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+    int length = end - start;
+    if (calculate) {
+      widest = std::max(widest, layer::RunWidth(*font, bytes + start, length, justify));
+    } else if (length > 0 && y < clip.bottom && y + cell > clip.top) {
+      int width = layer::RunWidth(*font, bytes + start, length, justify);
+      layer::DrawRun(*dc, *font, lineLeft(width), y, bytes + start, length, clip);
+    }
+    y += cell;
+    if (end >= count) break;
+    start = end + ((bytes[end] == '\r' && end + 1 < count && bytes[end + 1] == '\n') ? 2 : 1);
+    if (start >= count) break;  // a final line break starts no new line
+  }
+  if (calculate) {
+    rect->right = rect->left + widest;
+    rect->bottom = y;
+  }
+  return y - rect->top;
+}

@@ -1,0 +1,239 @@
+"""Start-up and presentation of the real program in a virtual display.
+
+    python3 startup.py native    the native build ($VARDHOLM)
+    python3 startup.py windows   the Windows build under Wine ($VARDHOLM_WINDOWS_EXE)
+
+What is checked, at 1024 x 768:
+  - the program takes the whole screen and shows the start-up text (yellow
+    on blue at y = 100) or, once the first tick has run, a whole frame: the
+    one-pixel black border, the sky and the hills, at their 16-bit colours;
+  - frames keep coming: the ready button's label turns green while the
+    pointer is over it and grey again when it leaves;
+  - Alt+"/" opens the About box, which stays on screen while the frames go
+    on underneath, and Enter closes it;
+  - F12 does nothing;
+  - Escape ends the program with exit code 0.
+"""
+
+import os
+import sys
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.join(os.environ.get("VARDHOLM_SOURCE_DIR",
+                                               os.path.join(os.path.dirname(__file__), "..", "..")),
+                                "tools", "e2e"))
+import driver  # noqa: E402
+from driver import close, log  # noqa: E402
+
+W, H = 1024, 768
+
+# Colours as a 16-bit (RGB565) display shows them: every channel keeps its
+# top 5 or 6 bits, shown with the high bits repeated in the low ones.
+SKY = (0, 190, 255)
+HILLS = (0, 101, 24)        # (0, 100, 30)
+BLACK = (0, 0, 0)
+LABEL_HOVER = (0, 203, 0)   # (0, 200, 0)
+LABEL_GREY = (206, 203, 206)  # (200, 200, 200)
+START_BLUE = (0, 0, 255)
+START_YELLOW = (255, 255, 0)
+
+# The ready button is (5, H - 30)-(105, H - 5); its label's box starts at
+# (10, H - 25).
+BUTTON_INSIDE = (60, H - 17)
+LABEL_BOX = (10, H - 25, 104, H - 6)
+AWAY = (W // 2, H // 2)
+
+# Pixels a whole frame fixes in every state, including the intro: the black
+# border, the sky beside the message panel, and the hills.
+FRAME_PROBES = [
+    ((0, 5), BLACK),
+    ((5, 0), BLACK),
+    ((W - 1, 5), BLACK),
+    ((5, H - 1), BLACK),
+    ((1, 5), SKY),
+    ((20, 10), SKY),
+    ((W - 20, 10), SKY),
+    ((W - 2, 300), SKY),
+    ((W // 2, H - 20), HILLS),
+    ((200, H - 5), HILLS),
+    ((W - 200, H - 5), HILLS),
+]
+
+
+def frame_misses(img):
+    return [(xy, want, img.pixel(*xy)) for xy, want in FRAME_PROBES if img.pixel(*xy) != want]
+
+
+def is_frame(img):
+    return not frame_misses(img)
+
+
+def describe_frame(img):
+    return "probes that differ (point, wanted, seen): %s; most frequent colours %s" % (
+        frame_misses(img), img.colours())
+
+
+def is_startup_text(img):
+    """ "Front buffer (F12 to quit)" in yellow on a blue box at (0, 100)."""
+    blue = img.count(START_BLUE, (0, 100, 300, 120))
+    yellow = img.count(START_YELLOW, (0, 100, 300, 120), tol=40)
+    return blue > 200 and yellow > 20
+
+
+def label_colour_count(img, colour):
+    return img.count(colour, LABEL_BOX)
+
+
+def hover_green(img):
+    return is_frame(img) and label_colour_count(img, LABEL_HOVER) > 30
+
+
+def hover_grey(img):
+    return is_frame(img) and label_colour_count(img, LABEL_HOVER) == 0 and label_colour_count(img, LABEL_GREY) > 30
+
+
+def describe_label(img):
+    return "label box has %d green and %d grey pixels; frame probes off: %s" % (
+        label_colour_count(img, LABEL_HOVER), label_colour_count(img, LABEL_GREY), frame_misses(img))
+
+
+def is_navy(p):
+    return p[2] >= 96 and p[0] <= 64 and p[1] <= 64
+
+
+def is_face(p):
+    return 180 <= p[0] <= 200 and 180 <= p[1] <= 200 and 180 <= p[2] <= 200 and max(p) - min(p) <= 8
+
+
+def find_dialog(img):
+    """The About box, by its colour: a block of rows each holding at least
+    150 pixels of the grey dialog face, at least 40 rows high (the game itself draws no such grey; its
+    text boxes are a lighter (206, 203, 206)).  Returns (left, top, right,
+    bottom) of the block or None.  The navy caption is not required: under
+    Wine with no window manager the box has no caption."""
+    rows = []
+    for y in range(0, H, 2):
+        # Rows through the box's text and button count too: the face shows
+        # between the letters.
+        runs = img.runs(y, is_face, min_len=3)
+        if sum(x1 - x0 for x0, x1 in runs) >= 150:
+            rows.append((y, (runs[0][0], runs[-1][1])))
+        elif rows and y - rows[-1][0] > 4:
+            if rows[-1][0] - rows[0][0] >= 40:
+                break
+            rows = []
+    if not rows or rows[-1][0] - rows[0][0] < 40:
+        return None
+    left = min(r[1][0] for r in rows)
+    right = max(r[1][1] for r in rows)
+    return (left, rows[0][0], right, rows[-1][0] + 1)
+
+
+def caption_above(img, box):
+    """Whether a navy caption bar runs along the top of the dialog."""
+    l, t, r, _ = box
+    return any(img.runs(y, is_navy, min_len=(r - l) // 2) for y in range(max(0, t - 30), t + 1))
+
+
+def describe_dialog(img):
+    face = img.count((192, 192, 192), tol=8, step=2)
+    return "about %d dialog-grey pixels (every 2nd pixel); most frequent colours %s" % (face, img.colours())
+
+
+def wait_first_picture(s, prog, timeout):
+    seen = s.wait_for(lambda im: ("start-up text" if is_startup_text(im) else "frame" if is_frame(im) else None),
+                      timeout, "the start-up text or a whole frame", describe=describe_frame, watch=prog)
+    log("first picture seen:", seen)
+    s.save(s.last, "first-" + seen.replace(" ", "-"))
+    if seen != "frame":
+        s.wait_for(is_frame, 10, "a whole frame after the start-up text", describe=describe_frame, watch=prog)
+    s.save(s.last, "frame")
+
+
+def check_frames_go_on(s, prog, label):
+    """The label under the pointer turns green and back: proof that ticks
+    are composed with the live pointer and presented."""
+    s.move(*BUTTON_INSIDE)
+    s.wait_for(hover_green, 10, "the ready button label turning green under the pointer (%s)" % label,
+               describe=describe_label, watch=prog)
+    s.move(*AWAY)
+    s.wait_for(hover_grey, 10, "the ready button label back to grey (%s)" % label,
+               describe=describe_label, watch=prog)
+
+
+def check_about_box(s, prog):
+    s.move(*AWAY)
+    s.key("alt+slash")
+    box = s.wait_for(find_dialog, 10, "the About box after Alt+/", describe=describe_dialog, watch=prog)
+    log("About box face at", box, "with a navy caption" if caption_above(s.last, box) else "without a caption")
+    s.save(s.last, "about")
+    # The ticks go on under the open box, and the box stays on top of them.
+    s.move(*BUTTON_INSIDE)
+    s.wait_for(lambda im: hover_green(im) and find_dialog(im), 10,
+               "the label turning green while the About box stays visible",
+               describe=lambda im: describe_label(im) + "; dialog: %s" % (find_dialog(im),), watch=prog)
+    s.save(s.last, "about-over-frames")
+    s.move(*AWAY)
+    s.key("Return")
+    s.wait_for(lambda im: find_dialog(im) is None and is_frame(im), 10, "the About box closed by Enter",
+               describe=lambda im: describe_dialog(im) + "; " + describe_frame(im), watch=prog)
+    s.save(s.last, "about-closed")
+
+
+def check_f12_does_nothing(s, prog):
+    s.key("F12")
+    # Events are handled in order: a hover change after F12 shows that the
+    # program went on past the key.
+    check_frames_go_on(s, prog, "after F12")
+    if not prog.running():
+        raise AssertionError("F12 ended the program with code %s" % prog.popen.returncode)
+
+
+def check_escape_exits(s, prog, timeout):
+    s.key("Escape")
+    code = s.wait_exit(prog, timeout)
+    log("exit code after Escape:", code)
+    if code != 0:
+        raise AssertionError("exit code %d after Escape, wanted 0\n%s" % (code, prog.output()[-2000:]))
+
+
+def native():
+    exe = os.environ.get("VARDHOLM")
+    if not exe or not os.path.exists(exe):
+        raise AssertionError("VARDHOLM=%r is not the native program" % exe)
+    with driver.Session("native_startup", W, H) as s:
+        # The working directory holds fire.wav and explode.wav; the dummy
+        # audio driver gives the mixer a device that plays into nothing.
+        prog = s.start([exe], cwd=os.path.dirname(os.path.abspath(exe)),
+                       env={"SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": "x11"})
+        wait_first_picture(s, prog, 15)
+        check_frames_go_on(s, prog, "after start-up")
+        check_about_box(s, prog)
+        check_f12_does_nothing(s, prog)
+        check_escape_exits(s, prog, 5)
+
+
+def windows():
+    exe = os.environ.get("VARDHOLM_WINDOWS_EXE")
+    if not exe:
+        log("VARDHOLM_WINDOWS_EXE is empty: no Windows build to run")
+        return driver.SKIP
+    if not os.path.exists(exe):
+        raise AssertionError("VARDHOLM_WINDOWS_EXE=%r does not exist" % exe)
+    with driver.WinePrefix() as prefix, driver.Session("windows_startup", W, H) as s:
+        try:
+            prog = s.start(["wine", os.path.abspath(exe)], cwd=os.path.dirname(os.path.abspath(exe)),
+                           env=prefix.env(s.display), name="vardholm.exe")
+            wait_first_picture(s, prog, 45)
+            check_frames_go_on(s, prog, "after start-up")
+            check_about_box(s, prog)
+            check_f12_does_nothing(s, prog)
+            check_escape_exits(s, prog, 15)
+        finally:
+            # Before the display goes: a lingering wineserver would keep it.
+            prefix.kill_server()
+
+
+if __name__ == "__main__":
+    which = sys.argv[1] if len(sys.argv) > 1 else "native"
+    sys.exit(driver.run_test({"native": native, "windows": windows}[which]))

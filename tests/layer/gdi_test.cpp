@@ -1,0 +1,735 @@
+// The GDI rasteriser of our layer: object and context pools, and the pixels of
+// every shape the game draws. The pictures marked "measured on Windows GDI"
+// were drawn by the Windows build of small test programs (under Wine, on a
+// 16-bit DIB section) and copied here pixel for pixel.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "internal.h"
+
+namespace {
+
+using layer::Image565;
+using layer::ToRgb565;
+
+constexpr uint16_t kWhite = 0xFFFF;
+const COLORREF kGrey = RGB(128, 128, 128);
+
+// A small white image with a context on it.
+struct Canvas {
+  Image565 image;
+  HDC dc = nullptr;
+
+  Canvas(int w, int h, uint16_t background = kWhite) {
+    image.Resize(w, h);
+    std::fill(image.pixels.begin(), image.pixels.end(), background);
+    dc = layer::AcquireContext(&image);
+  }
+  ~Canvas() { layer::ReleaseContext(dc); }
+
+  // The image as text: '.' white, '#' black, other colours as the legend says.
+  std::vector<std::string> Picture(const std::map<uint16_t, char>& legend = {}) const {
+    std::vector<std::string> rows;
+    for (int y = 0; y < image.height; ++y) {
+      std::string row;
+      for (int x = 0; x < image.width; ++x) {
+        uint16_t p = image.Row(y)[x];
+        auto it = legend.find(p);
+        row += it != legend.end() ? it->second : p == kWhite ? '.' : p == 0 ? '#' : '?';
+      }
+      rows.push_back(row);
+    }
+    return rows;
+  }
+
+  // Loads a picture: '#' black, '.' white, others from the legend.
+  void Paint(const std::vector<std::string>& rows, const std::map<char, COLORREF>& legend = {}) {
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x) {
+        char c = rows[y][x];
+        auto it = legend.find(c);
+        image.Row(y)[x] = it != legend.end() ? ToRgb565(it->second) : c == '#' ? 0 : kWhite;
+      }
+  }
+};
+
+std::vector<std::string> Blank(int w, int h) { return std::vector<std::string>(h, std::string(w, '.')); }
+
+HBRUSH HollowBrush() {
+  LOGBRUSH lb = {BS_NULL, 0, 0};
+  return CreateBrushIndirect(&lb);
+}
+
+// ---------------------------------------------------------------- contexts
+
+TEST(GdiContext, StartsInTheDefaultStateEveryTime) {
+  Image565 image;
+  image.Resize(4, 4);
+  HDC first = layer::AcquireContext(&image);
+  ASSERT_NE(first, nullptr);
+  HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+  SelectObject(first, brush);
+  SetBkColor(first, RGB(9, 9, 9));
+  SetTextColor(first, RGB(200, 0, 0));
+  SetBkMode(first, TRANSPARENT);
+  MoveToEx(first, 3, 3, nullptr);
+  SetTextJustification(first, 10, 5);
+  SaveDC(first);
+  layer::ReleaseContext(first);
+  DeleteObject(brush);
+
+  HDC hdc = layer::AcquireContext(&image);
+  layer::DeviceContext* dc = layer::ContextFromHandle(hdc);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(dc->state.pen, layer::StockPen());
+  EXPECT_EQ(dc->state.brush, layer::StockBrush());
+  EXPECT_EQ(dc->state.font, layer::StockSystemFont());
+  EXPECT_EQ(dc->state.textColour, RGB(0, 0, 0));
+  EXPECT_EQ(dc->state.backgroundColour, RGB(255, 255, 255));
+  EXPECT_EQ(dc->state.backgroundMode, OPAQUE);
+  EXPECT_EQ(dc->state.position.x, 0);
+  EXPECT_EQ(dc->state.position.y, 0);
+  EXPECT_EQ(dc->state.breakExtra, 0);
+  EXPECT_EQ(dc->state.breakCount, 0);
+  EXPECT_EQ(dc->savedCount, 0);
+  EXPECT_FALSE(RestoreDC(hdc, -1));
+  layer::ReleaseContext(hdc);
+  EXPECT_EQ(layer::ContextFromHandle(hdc), nullptr);
+}
+
+TEST(GdiContext, StockObjects) {
+  const layer::GdiObject* pen = layer::StockPen();
+  EXPECT_EQ(pen->kind, layer::ObjectKind::Pen);
+  EXPECT_EQ(pen->style, PS_SOLID);
+  EXPECT_EQ(pen->width, 1);
+  EXPECT_EQ(pen->colour, RGB(0, 0, 0));
+  const layer::GdiObject* brush = layer::StockBrush();
+  EXPECT_EQ(brush->kind, layer::ObjectKind::Brush);
+  EXPECT_EQ(brush->style, BS_SOLID);
+  EXPECT_EQ(brush->colour, RGB(255, 255, 255));
+  const layer::GdiObject* font = layer::StockSystemFont();
+  EXPECT_EQ(font->kind, layer::ObjectKind::Font);
+  EXPECT_EQ(font->font.height, 16);
+  EXPECT_EQ(font->font.weight, FW_BOLD);
+  EXPECT_STREQ(font->font.face, "System");
+  // Deleting a stock object is harmless.
+  EXPECT_TRUE(DeleteObject(reinterpret_cast<HGDIOBJ>(layer::StockBrush())));
+  EXPECT_EQ(layer::StockBrush()->kind, layer::ObjectKind::Brush);
+}
+
+TEST(GdiContext, SaveAndRestoreRelativeAndAbsolute) {
+  Canvas c(2, 2);
+  layer::DeviceContext* dc = layer::ContextFromHandle(c.dc);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  HPEN pen = CreatePen(PS_SOLID, 3, RGB(0, 0, 255));
+
+  EXPECT_EQ(SaveDC(c.dc), 1);  // the default state
+  SetBkColor(c.dc, RGB(255, 0, 0));
+  SelectObject(c.dc, red);
+  EXPECT_EQ(SaveDC(c.dc), 2);  // red background, red brush
+  SetBkColor(c.dc, RGB(0, 255, 0));
+  SelectObject(c.dc, pen);
+  MoveToEx(c.dc, 1, 1, nullptr);
+  EXPECT_EQ(SaveDC(c.dc), 3);
+
+  EXPECT_FALSE(RestoreDC(c.dc, 0));
+  EXPECT_FALSE(RestoreDC(c.dc, 4));
+  EXPECT_FALSE(RestoreDC(c.dc, -4));
+
+  EXPECT_TRUE(RestoreDC(c.dc, -2));  // back to level 2, dropping 2 and 3
+  EXPECT_EQ(dc->state.backgroundColour, RGB(255, 0, 0));
+  EXPECT_EQ(dc->state.brush, layer::ObjectFromHandle(red));
+  EXPECT_EQ(dc->state.pen, layer::StockPen());
+  EXPECT_EQ(dc->state.position.x, 0);
+  EXPECT_EQ(dc->savedCount, 1);
+
+  EXPECT_EQ(SaveDC(c.dc), 2);
+  EXPECT_TRUE(RestoreDC(c.dc, 1));  // absolute: the default state
+  EXPECT_EQ(dc->state.backgroundColour, RGB(255, 255, 255));
+  EXPECT_EQ(dc->state.brush, layer::StockBrush());
+  EXPECT_EQ(dc->savedCount, 0);
+  EXPECT_FALSE(RestoreDC(c.dc, 1));
+  EXPECT_FALSE(RestoreDC(c.dc, -1));
+  DeleteObject(red);
+  DeleteObject(pen);
+}
+
+TEST(GdiContext, SettersReturnThePreviousValue) {
+  Canvas c(2, 2);
+  EXPECT_EQ(SetBkColor(c.dc, RGB(1, 2, 3)), RGB(255, 255, 255));
+  EXPECT_EQ(SetBkColor(c.dc, RGB(4, 5, 6)), RGB(1, 2, 3));
+  EXPECT_EQ(SetTextColor(c.dc, RGB(7, 8, 9)), RGB(0, 0, 0));
+  EXPECT_EQ(SetBkMode(c.dc, TRANSPARENT), OPAQUE);
+  EXPECT_EQ(SetBkMode(c.dc, OPAQUE), TRANSPARENT);
+  POINT previous{};
+  MoveToEx(c.dc, 5, 6, nullptr);
+  EXPECT_TRUE(MoveToEx(c.dc, 1, 1, &previous));
+  EXPECT_EQ(previous.x, 5);
+  EXPECT_EQ(previous.y, 6);
+  EXPECT_EQ(SetBkColor(nullptr, 0), CLR_INVALID);
+  EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(255, 255, 255));
+}
+
+// ----------------------------------------------------------------- objects
+
+TEST(GdiObjects, SelectReturnsThePreviousObjectOfItsKind) {
+  Canvas c(2, 2);
+  HBRUSH brush = CreateSolidBrush(RGB(1, 1, 1));
+  HPEN pen = CreatePen(PS_NULL, 0, 0);
+  HFONT font = CreateFontA(12, 6, 0, 0, FW_NORMAL, 0, 0, 0, RUSSIAN_CHARSET, 0, 0, 0, 0, "MyFont");
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(SelectObject(c.dc, brush), reinterpret_cast<HGDIOBJ>(layer::StockBrush()));
+  EXPECT_EQ(SelectObject(c.dc, pen), reinterpret_cast<HGDIOBJ>(layer::StockPen()));
+  EXPECT_EQ(SelectObject(c.dc, font), reinterpret_cast<HGDIOBJ>(layer::StockSystemFont()));
+  EXPECT_EQ(SelectObject(c.dc, reinterpret_cast<HGDIOBJ>(layer::StockBrush())),
+            reinterpret_cast<HGDIOBJ>(brush));
+  int notAnObject = 0;
+  EXPECT_EQ(SelectObject(c.dc, &notAnObject), nullptr);
+  EXPECT_EQ(SelectObject(nullptr, pen), nullptr);
+  SelectObject(c.dc, reinterpret_cast<HGDIOBJ>(layer::StockPen()));
+  SelectObject(c.dc, reinterpret_cast<HGDIOBJ>(layer::StockSystemFont()));
+  EXPECT_TRUE(DeleteObject(brush));
+  EXPECT_TRUE(DeleteObject(pen));
+  EXPECT_TRUE(DeleteObject(font));
+  EXPECT_FALSE(DeleteObject(brush));  // already gone
+  EXPECT_EQ(CreateBrushIndirect(nullptr), nullptr);
+}
+
+TEST(GdiObjects, ASelectedObjectOutlivesItsDeletionUntilDeselected) {
+  Canvas c(4, 1);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  HGDIOBJ old = SelectObject(c.dc, red);
+  EXPECT_TRUE(DeleteObject(red));
+  // Still drawing in red: the context never points at a freed slot.
+  HPEN none = CreatePen(PS_NULL, 0, 0);
+  SelectObject(c.dc, none);
+  Rectangle(c.dc, 0, 0, 3, 2);
+  EXPECT_EQ(c.image.Row(0)[0], ToRgb565(RGB(255, 0, 0)));
+  EXPECT_EQ(c.image.Row(0)[1], ToRgb565(RGB(255, 0, 0)));
+  SelectObject(c.dc, old);
+  DeleteObject(none);
+}
+
+TEST(GdiObjects, PoolSurvivesAHundredThousandCycles) {
+  Canvas c(2, 2);
+  for (int i = 0; i < 100000; ++i) {
+    HBRUSH brush = CreateSolidBrush(RGB(i & 255, 0, 0));
+    HPEN pen = CreatePen(PS_SOLID, 10, RGB(50, 50, 50));
+    HFONT font = CreateFontA(12, 6, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "MyFont");
+    LOGBRUSH lb = {BS_NULL, 0, 0};
+    HBRUSH hollow = CreateBrushIndirect(&lb);
+    ASSERT_TRUE(brush && pen && font && hollow) << "pool spent after " << i << " cycles";
+    HGDIOBJ oldBrush = SelectObject(c.dc, brush);
+    HGDIOBJ oldPen = SelectObject(c.dc, pen);
+    HGDIOBJ oldFont = SelectObject(c.dc, font);
+    // Half the time deleted while still selected, as a frame may do.
+    if (i & 1) {
+      DeleteObject(brush);
+      DeleteObject(pen);
+      DeleteObject(font);
+    }
+    SelectObject(c.dc, hollow);
+    SelectObject(c.dc, oldBrush);
+    SelectObject(c.dc, oldPen);
+    SelectObject(c.dc, oldFont);
+    if (!(i & 1)) {
+      DeleteObject(brush);
+      DeleteObject(pen);
+      DeleteObject(font);
+    }
+    DeleteObject(hollow);
+  }
+  // Objects deleted while selected into a context that is then released.
+  for (int i = 0; i < 10000; ++i) {
+    Image565 image;
+    HDC hdc = layer::AcquireContext(&image);
+    ASSERT_NE(hdc, nullptr);
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 0));
+    ASSERT_NE(brush, nullptr) << "pool spent after " << i << " contexts";
+    SelectObject(hdc, brush);
+    DeleteObject(brush);
+    layer::ReleaseContext(hdc);
+  }
+}
+
+// ------------------------------------------------------------------ colour
+
+TEST(GdiColour, SixteenBitQuantisation) {
+  struct Case {
+    COLORREF in, out;
+  } cases[] = {
+      {RGB(0, 100, 30), RGB(0, 101, 24)},    {RGB(0, 190, 255), RGB(0, 190, 255)},
+      {RGB(50, 50, 50), RGB(49, 48, 49)},    {RGB(255, 255, 255), RGB(255, 255, 255)},
+      {RGB(200, 200, 200), RGB(206, 203, 206)}, {RGB(7, 3, 7), RGB(0, 0, 0)},
+  };
+  for (const Case& k : cases) {
+    Canvas c(1, 1);
+    HBRUSH brush = CreateSolidBrush(k.in);
+    RECT r = {0, 0, 1, 1};
+    FillRect(c.dc, &r, brush);
+    DeleteObject(brush);
+    EXPECT_EQ(GetPixel(c.dc, 0, 0), k.out) << std::hex << k.in;
+  }
+  Canvas c(1, 1);
+  EXPECT_EQ(GetPixel(c.dc, 1, 0), CLR_INVALID);
+  EXPECT_EQ(GetPixel(c.dc, 0, -1), CLR_INVALID);
+}
+
+// -------------------------------------------------------------- rectangles
+
+const std::map<uint16_t, char> kGreyLegend = {{ToRgb565(kGrey), 'o'}};
+
+enum class Tool { PenAndBrush, NullBrush, NullPen };
+
+TEST(GdiRectangle, EdgesAndFill) {
+  struct Case {
+    const char* name;
+    Tool tool;
+    int l, t, r, b;
+    std::vector<std::string> picture;
+  } cases[] = {
+      {"outline on l, r-1, t, b-1", Tool::PenAndBrush, 1, 1, 6, 5,
+       {"........", ".#####..", ".#ooo#..", ".#ooo#..", ".#####..", "........"}},
+      {"reversed corners", Tool::PenAndBrush, 6, 5, 1, 1,
+       {"........", ".#####..", ".#ooo#..", ".#ooo#..", ".#####..", "........"}},
+      {"hollow brush", Tool::NullBrush, 1, 1, 6, 5,
+       {"........", ".#####..", ".#...#..", ".#...#..", ".#####..", "........"}},
+      {"null pen fills less the right column and bottom row", Tool::NullPen, 1, 1, 6, 5,
+       {"........", ".oooo...", ".oooo...", ".oooo...", "........", "........"}},
+      {"one pixel wide is a line", Tool::PenAndBrush, 2, 1, 3, 5,
+       {"........", "..#.....", "..#.....", "..#.....", "..#.....", "........"}},
+      {"one pixel high is a line", Tool::PenAndBrush, 1, 2, 5, 3,
+       {"........", "........", ".####...", "........", "........", "........"}},
+      {"one pixel square leaves no mark", Tool::PenAndBrush, 2, 2, 3, 3, Blank(8, 6)},
+      {"two pixel square is all outline", Tool::PenAndBrush, 2, 2, 4, 4,
+       {"........", "........", "..##....", "..##....", "........", "........"}},
+      {"two pixel square, null pen", Tool::NullPen, 2, 2, 4, 4,
+       {"........", "........", "..o.....", "........", "........", "........"}},
+      {"empty", Tool::PenAndBrush, 2, 2, 2, 5, Blank(8, 6)},
+      {"clipped at the top left", Tool::NullBrush, -2, -2, 4, 3,
+       {"...#....", "...#....", "####....", "........", "........", "........"}},
+      {"clipped at the bottom right", Tool::PenAndBrush, 5, 3, 12, 12,
+       {"........", "........", "........", ".....###", ".....#oo", ".....#oo"}},
+  };
+  for (const Case& k : cases) {
+    Canvas c(8, 6);
+    HBRUSH grey = CreateSolidBrush(kGrey);
+    HBRUSH hollow = HollowBrush();
+    HPEN none = CreatePen(PS_NULL, 0, 0);
+    SelectObject(c.dc, k.tool == Tool::NullBrush ? hollow : grey);
+    if (k.tool == Tool::NullPen) SelectObject(c.dc, none);
+    EXPECT_TRUE(Rectangle(c.dc, k.l, k.t, k.r, k.b));
+    EXPECT_EQ(c.Picture(kGreyLegend), k.picture) << k.name;
+    layer::ResetContext(*layer::ContextFromHandle(c.dc));
+    DeleteObject(grey);
+    DeleteObject(hollow);
+    DeleteObject(none);
+  }
+}
+
+TEST(GdiRectangle, WidePenIsCentredWithRoundCorners) {
+  // Rectangle(5, 5, 15, 12), pen 3 wide, measured on Windows GDI (origin 3, 3).
+  const std::vector<std::string> expected = {
+      "..............", "..##########..", ".############.", ".############.",
+      ".###oooooo###.", ".###oooooo###.", ".###oooooo###.", ".############.",
+      ".############.", "..##########..", "..............",
+  };
+  Canvas c(14, 11);
+  HPEN pen = CreatePen(PS_SOLID, 3, RGB(0, 0, 0));
+  HBRUSH grey = CreateSolidBrush(kGrey);
+  SelectObject(c.dc, pen);
+  SelectObject(c.dc, grey);
+  Rectangle(c.dc, 2, 2, 12, 9);
+  EXPECT_EQ(c.Picture(kGreyLegend), expected);
+  layer::ResetContext(*layer::ContextFromHandle(c.dc));
+  DeleteObject(pen);
+  DeleteObject(grey);
+}
+
+TEST(GdiFillRect, LeftTopInclusiveRightBottomExclusive) {
+  struct Case {
+    const char* name;
+    RECT rect;
+    std::vector<std::string> picture;
+  } cases[] = {
+      {"plain", {1, 1, 4, 3}, {"......", ".ooo..", ".ooo..", "......", "......"}},
+      {"reversed covers (right, left]", {4, 3, 1, 1}, {"......", "......", "..ooo.", "..ooo.", "......"}},
+      {"empty", {2, 2, 2, 5}, Blank(6, 5)},
+      {"clipped", {-3, 3, 20, 20}, {"......", "......", "......", "oooooo", "oooooo"}},
+  };
+  for (const Case& k : cases) {
+    Canvas c(6, 5);
+    HBRUSH grey = CreateSolidBrush(kGrey);
+    EXPECT_TRUE(FillRect(c.dc, &k.rect, grey));
+    EXPECT_EQ(c.Picture(kGreyLegend), k.picture) << k.name;
+    DeleteObject(grey);
+  }
+  // No pen is used, a hollow brush paints nothing, and a system colour index
+  // plus one stands for that colour's brush.
+  Canvas c(3, 3, 0);
+  HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+  SelectObject(c.dc, red);
+  HBRUSH hollow = HollowBrush();
+  RECT all = {0, 0, 3, 3};
+  FillRect(c.dc, &all, hollow);
+  EXPECT_EQ(c.Picture(), (std::vector<std::string>{"###", "###", "###"}));
+  RECT one = {1, 1, 2, 2};
+  FillRect(c.dc, &one, reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1)));
+  EXPECT_EQ(c.Picture(), (std::vector<std::string>{"###", "#.#", "###"}));
+  layer::ResetContext(*layer::ContextFromHandle(c.dc));
+  DeleteObject(red);
+  DeleteObject(hollow);
+}
+
+// ---------------------------------------------------------------- ellipses
+
+TEST(GdiEllipse, SmallDiscsWithANullPen) {
+  // Measured on Windows GDI: Ellipse with a null pen and a black brush, the
+  // box's top left at (1, 1).
+  struct Case {
+    int w, h;
+    std::vector<std::string> picture;
+  } cases[] = {
+      {10, 10, {"............", "....####....", "...######...", "..########..", ".##########.",
+                ".##########.", ".##########.", ".##########.", "..########..", "...######...",
+                "....####....", "............"}},
+      {8, 8, {"..........", "...####...", "..######..", ".########.", ".########.", ".########.",
+              ".########.", "..######..", "...####...", ".........."}},
+      {6, 6, {"........", "...##...", "..####..", ".######.", ".######.", "..####..", "...##...",
+              "........"}},
+      {4, 4, {"......", "..##..", ".####.", ".####.", "..##..", "......"}},
+      {3, 3, {".....", "..#..", ".###.", "..#..", "....."}},
+      {2, 2, {"....", ".#..", "....", "...."}},
+      {1, 1, Blank(3, 3)},
+      {0, 0, Blank(3, 3)},
+      {7, 3, {".........", "..#####..", ".#######.", "..#####..", "........."}},
+      {3, 8, {".....", ".....", "..#..", ".###.", ".###.", ".###.", ".###.", "..#..", ".....",
+              "....."}},
+  };
+  for (const Case& k : cases) {
+    const int cw = static_cast<int>(k.picture[0].size()), ch = static_cast<int>(k.picture.size());
+    Canvas c(cw, ch);
+    HPEN none = CreatePen(PS_NULL, 0, 0);
+    HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+    SelectObject(c.dc, none);
+    SelectObject(c.dc, black);
+    EXPECT_TRUE(Ellipse(c.dc, 1, 1, 1 + k.w, 1 + k.h));
+    EXPECT_EQ(c.Picture(), k.picture) << k.w << " x " << k.h;
+    // Reversed corners give the same disc.
+    std::fill(c.image.pixels.begin(), c.image.pixels.end(), kWhite);
+    Ellipse(c.dc, 1 + k.w, 1 + k.h, 1, 1);
+    EXPECT_EQ(c.Picture(), k.picture) << k.w << " x " << k.h << " reversed";
+    layer::ResetContext(*layer::ContextFromHandle(c.dc));
+    DeleteObject(none);
+    DeleteObject(black);
+  }
+}
+
+TEST(GdiEllipse, CannonballShades) {
+  // Six discs from 10 x 10 down to an empty box, greys 0, 40, ..., 200 with
+  // null pens, centred at (6, 6); measured on Windows GDI. The last disc
+  // leaves no mark.
+  const std::vector<std::string> expected = {
+      "............", "....####....", "...#1111#...", "..#112211#..",
+      ".#11233211#.", ".#12343321#.", ".#12333321#.", ".#11233211#.",
+      "..#112211#..", "...#1111#...", "....####....", "............",
+  };
+  std::map<uint16_t, char> legend;
+  for (int k = 1; k <= 5; ++k) legend[ToRgb565(RGB(40 * k, 40 * k, 40 * k))] = static_cast<char>('0' + k);
+  Canvas c(12, 12);
+  for (int k = 0; k < 6; ++k) {
+    HBRUSH brush = CreateSolidBrush(RGB(40 * k, 40 * k, 40 * k));
+    HPEN none = CreatePen(PS_NULL, 0, 0);
+    HGDIOBJ oldBrush = SelectObject(c.dc, brush);
+    HGDIOBJ oldPen = SelectObject(c.dc, none);
+    Ellipse(c.dc, 6 - 5 + k, 6 - 5 + k, 6 + 5 - k, 6 + 5 - k);
+    SelectObject(c.dc, oldBrush);
+    SelectObject(c.dc, oldPen);
+    DeleteObject(brush);
+    DeleteObject(none);
+  }
+  EXPECT_EQ(c.Picture(legend), expected);
+}
+
+TEST(GdiEllipse, ClippedAndOutlined) {
+  Canvas c(8, 8);
+  HPEN none = CreatePen(PS_NULL, 0, 0);
+  HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+  SelectObject(c.dc, none);
+  SelectObject(c.dc, black);
+  Ellipse(c.dc, -3, -4, 5, 6);  // measured on Windows GDI
+  EXPECT_EQ(c.Picture(), (std::vector<std::string>{"#####...", "#####...", "#####...", "####....",
+                                                  "####....", "###.....", "........", "........"}));
+  // With the default pen: the same disc, its rim in the pen (measured).
+  Canvas o(8, 8);
+  HBRUSH grey = CreateSolidBrush(kGrey);
+  SelectObject(o.dc, grey);
+  Ellipse(o.dc, 1, 1, 7, 7);
+  EXPECT_EQ(o.Picture(kGreyLegend),
+            (std::vector<std::string>{"........", "...##...", "..#oo#..", ".#oooo#.", ".#oooo#.",
+                                      "..#oo#..", "...##...", "........"}));
+  layer::ResetContext(*layer::ContextFromHandle(c.dc));
+  layer::ResetContext(*layer::ContextFromHandle(o.dc));
+  DeleteObject(none);
+  DeleteObject(black);
+  DeleteObject(grey);
+}
+
+// ------------------------------------------------------------------- lines
+
+TEST(GdiLine, OnePixelLinesLeaveOutTheLastPoint) {
+  // Measured on Windows GDI: the minor coordinate rounds to nearest, a tie
+  // to the smaller value, whichever way the line runs.
+  struct Case {
+    int x0, y0, x1, y1;
+    std::vector<std::string> picture;
+  } cases[] = {
+      {1, 1, 7, 4, {".........", ".##......", "...##....", ".....##..", ".........", "........."}},
+      {7, 4, 1, 1, {".........", "..#......", "...##....", ".....##..", ".......#.", "........."}},
+      {1, 4, 7, 1, {".........", "......#..", "....##...", "..##.....", ".#.......", "........."}},
+      {2, 0, 3, 5, {"..#......", "..#......", "..#......", "...#.....", "...#.....", "........."}},
+      {3, 3, 3, 3, Blank(9, 6)},
+  };
+  for (const Case& k : cases) {
+    Canvas c(9, 6);
+    MoveToEx(c.dc, k.x0, k.y0, nullptr);
+    EXPECT_TRUE(LineTo(c.dc, k.x1, k.y1));
+    EXPECT_EQ(c.Picture(), k.picture) << k.x0 << "," << k.y0 << " -> " << k.x1 << "," << k.y1;
+    POINT at{};
+    MoveToEx(c.dc, 0, 0, &at);
+    EXPECT_EQ(at.x, k.x1);
+    EXPECT_EQ(at.y, k.y1);
+  }
+}
+
+TEST(GdiLine, WidePenHasRoundEnds) {
+  // A 10-pixel barrel pen, measured on Windows GDI.
+  struct Case {
+    const char* name;
+    int w, x0, y0, x1, y1;
+    std::vector<std::string> picture;
+  } cases[] = {
+      {"a dot where the line has no length", 10, 6, 6, 6, 6,
+       {"............", "....####....", "...######...", "..########..", ".##########.",
+        ".##########.", ".##########.", ".##########.", "..########..", "...######...",
+        "....####....", "............"}},
+      {"slanted, tip to muzzle", 10, 6, 6, 17, 22,
+       {".......................", "....####...............", "...######..............",
+        "..########.............", ".###########...........", ".############..........",
+        ".#############.........", ".#############.........", "..#############........",
+        "..##############.......", "...#############.......", "....#############......",
+        ".....#############.....", ".....#############.....", "......#############....",
+        ".......#############...", ".......#############...", "........#############..",
+        ".........#############.", ".........#############.", "..........############.",
+        "...........###########.", "...........###########.", "............##########.",
+        ".............########..", "..............######...", "...............####....",
+        "......................."}},
+      {"three pixels, nearly level", 3, 23, 3, 4, 8,
+       {"..........................", "..........................",
+        ".......................#..", "....................#####.",
+        "................########..", "............############..",
+        "........#############.....", "....#############.........",
+        "...##########.............", "....#####.................",
+        ".........................."}},
+  };
+  for (const Case& k : cases) {
+    for (int reversed = 0; reversed < 2; ++reversed) {
+      const int cw = static_cast<int>(k.picture[0].size()), ch = static_cast<int>(k.picture.size());
+      Canvas c(cw, ch);
+      HPEN pen = CreatePen(PS_SOLID, k.w, RGB(50, 50, 50));
+      HGDIOBJ old = SelectObject(c.dc, pen);
+      if (reversed) {
+        MoveToEx(c.dc, k.x1, k.y1, nullptr);
+        LineTo(c.dc, k.x0, k.y0);
+      } else {
+        MoveToEx(c.dc, k.x0, k.y0, nullptr);
+        LineTo(c.dc, k.x1, k.y1);
+      }
+      SelectObject(c.dc, old);
+      DeleteObject(pen);
+      EXPECT_EQ(c.Picture({{ToRgb565(RGB(50, 50, 50)), '#'}}), k.picture)
+          << k.name << (reversed ? ", drawn the other way" : "");
+    }
+  }
+}
+
+TEST(GdiLine, NullPenAndNoTargetOnlyMove) {
+  Canvas c(4, 4);
+  HPEN none = CreatePen(PS_NULL, 0, 0);
+  SelectObject(c.dc, none);
+  MoveToEx(c.dc, 0, 0, nullptr);
+  EXPECT_TRUE(LineTo(c.dc, 3, 3));
+  EXPECT_EQ(c.Picture(), Blank(4, 4));
+  layer::ResetContext(*layer::ContextFromHandle(c.dc));
+  DeleteObject(none);
+
+  HDC nowhere = layer::AcquireContext(nullptr);
+  ASSERT_NE(nowhere, nullptr);
+  EXPECT_TRUE(LineTo(nowhere, 5, 5));
+  EXPECT_TRUE(Rectangle(nowhere, 0, 0, 9, 9));
+  EXPECT_TRUE(Ellipse(nowhere, 0, 0, 9, 9));
+  RECT r = {0, 0, 3, 3};
+  EXPECT_TRUE(FillRect(nowhere, &r, reinterpret_cast<HBRUSH>(layer::StockBrush())));
+  EXPECT_FALSE(FloodFill(nowhere, 1, 1, 0));
+  EXPECT_EQ(GetPixel(nowhere, 0, 0), CLR_INVALID);
+  layer::ReleaseContext(nowhere);
+}
+
+TEST(GdiPolyDraw, ClosedFigureAndOpenFigure) {
+  // Measured on Windows GDI: PT_MOVETO, three PT_LINETO, then PT_LINETO |
+  // PT_CLOSEFIGURE, which closes back to the figure's start.
+  const std::vector<std::string> expected = {
+      "..............................", "...###........................",
+      "...#..#####...................", "...#.......#####..............",
+      "...#............###...........", "...#.............#............",
+      "..#.............#.............", "..#............#..............",
+      "..#............#..............", "..#...........#...............",
+      "..#..........#................", "..#.........#.................",
+      "..#........#..................", "..#.......#...................",
+      "..#.......#...................", "..#......#....................",
+      ".#......##....................", ".#........##..................",
+      ".#..........##................", ".#............##..............",
+      ".#..............##............", ".###..............##..........",
+      "....######..........##........", "..........#####.......##......",
+      "...............#####....##....", "....................########..",
+      "..........................###.", "..............................",
+  };
+  Canvas c(30, 28);
+  const POINT points[] = {{3, 1}, {18, 4}, {8, 16}, {28, 26}, {1, 21}};
+  const BYTE types[] = {PT_MOVETO, PT_LINETO, PT_LINETO, PT_LINETO, PT_LINETO | PT_CLOSEFIGURE};
+  EXPECT_TRUE(PolyDraw(c.dc, points, types, 5));
+  EXPECT_EQ(c.Picture(), expected);
+
+  // A second, open figure ends short of its last point.
+  Canvas o(8, 8);
+  const POINT open[] = {{1, 1}, {5, 1}, {6, 2}, {6, 7}};
+  const BYTE openTypes[] = {PT_MOVETO, PT_LINETO, PT_MOVETO, PT_LINETO};
+  EXPECT_TRUE(PolyDraw(o.dc, open, openTypes, 4));
+  EXPECT_EQ(o.Picture(), (std::vector<std::string>{"........", ".####...", "......#.", "......#.",
+                                                  "......#.", "......#.", "......#.", "........"}));
+  const BYTE bad[] = {PT_MOVETO, PT_BEZIERTO};
+  EXPECT_FALSE(PolyDraw(o.dc, open, bad, 2));
+}
+
+// --------------------------------------------------------------- flood fill
+
+struct FloodCase {
+  const char* name;
+  std::vector<std::string> before;
+  int x, y;
+  BOOL result;
+  std::vector<std::string> after;
+};
+
+TEST(GdiFloodFill, FillsFourConnectedUpToTheBorder) {
+  const COLORREF hill = RGB(0, 100, 30);
+  // 'n' is a near-black (5, 3, 6), black on a 16-bit display; 'r' is a dark
+  // red (8, 0, 0), which is not; 'o' is the fill colour already there.
+  const std::map<char, COLORREF> legend = {{'n', RGB(5, 3, 6)}, {'r', RGB(8, 0, 0)}, {'o', hill}};
+  const FloodCase cases[] = {
+      {"a diagonal is a wall to a four-connected fill",
+       {"#.........", ".#........", "..#.......", "...#......", "....#.....", ".....#...."}, 0, 5, TRUE,
+       {"#.........", "o#........", "oo#.......", "ooo#......", "oooo#.....", "ooooo#...."}},
+      {"a closed ring keeps the fill in",
+       {"..........", "..######..", "..#....#..", "..#.##.#..", "..#....#..", "..######.."}, 3, 2, TRUE,
+       {"..........", "..######..", "..#oooo#..", "..#o##o#..", "..#oooo#..", "..######.."}},
+      {"the border is compared as 16-bit colour",
+       {"...n......", "...n..r...", "...n..r...", "...n..r...", "...n..r...", "...n..r..."}, 8, 2, TRUE,
+       {"...noooooo", "...noooooo", "...noooooo", "...noooooo", "...noooooo", "...noooooo"}},
+      {"pixels already of the fill colour are filled over",
+       {"o.o.o.o.o.", ".o.o.o.o.o", "##########", "o.o.o.o.o.", "..........", "oooooooooo"}, 1, 0, TRUE,
+       {"oooooooooo", "oooooooooo", "##########", "o.o.o.o.o.", "..........", "oooooooooo"}},
+      {"a seed on the border fills nothing",
+       {"..#.......", "..#.......", "..#.......", "..#.......", "..#.......", "..#......."}, 2, 3, FALSE,
+       {"..#.......", "..#.......", "..#.......", "..#.......", "..#.......", "..#......."}},
+  };
+  for (const FloodCase& k : cases) {
+    Canvas c(10, 6);
+    c.Paint(k.before, legend);
+    HBRUSH brush = CreateSolidBrush(hill);
+    HGDIOBJ old = SelectObject(c.dc, brush);
+    EXPECT_EQ(FloodFill(c.dc, k.x, k.y, RGB(0, 0, 0)), k.result) << k.name;
+    Canvas expected(10, 6);
+    expected.Paint(k.after, legend);
+    EXPECT_EQ(c.image.pixels, expected.image.pixels) << k.name;
+    SelectObject(c.dc, old);
+    DeleteObject(brush);
+  }
+  Canvas c(4, 4);
+  EXPECT_FALSE(FloodFill(c.dc, -1, 0, 0));
+  EXPECT_FALSE(FloodFill(c.dc, 0, 4, 0));
+}
+
+TEST(GdiFloodFill, HillsUnderTheOutlineAsTheFrameDrawsThem) {
+  // The frame's recipe at 64 x 48: a sky rectangle with its black border, the
+  // closed hill outline, and two fills bounded by black.
+  const int W = 64, H = 48;
+  Canvas c(W, H);
+  HBRUSH sky = CreateSolidBrush(RGB(0, 190, 255));
+  SelectObject(c.dc, sky);
+  Rectangle(c.dc, 0, 0, W, H);
+  const POINT points[] = {{0, H - 20}, {W / 4, H - 30}, {W / 2, H - 20}, {3 * (W / 4), H - 35},
+                          {W, H - 20}, {W, H},          {0, H}};
+  const BYTE types[] = {6, 2, 2, 2, 2, 2, 3};
+  PolyDraw(c.dc, points, types, 7);
+  HBRUSH hill = CreateSolidBrush(RGB(0, 100, 30));
+  SelectObject(c.dc, hill);
+  EXPECT_TRUE(FloodFill(c.dc, 20, H - 5, RGB(0, 0, 0)));
+  EXPECT_TRUE(FloodFill(c.dc, W - 20, H - 5, RGB(0, 0, 0)));  // already filled: nothing new
+  const uint16_t skyPixel = ToRgb565(RGB(0, 190, 255)), hillPixel = ToRgb565(RGB(0, 100, 30));
+  // Each column: border at the top, sky, the black outline, hill down to the
+  // black bottom row; nothing leaks above the outline.
+  for (int x = 1; x < W - 1; ++x) {
+    int y = 1;
+    while (y < H - 1 && c.image.Row(y)[x] == skyPixel) ++y;
+    ASSERT_LT(y, H - 1) << x;
+    EXPECT_EQ(c.image.Row(y)[x], 0) << x << "," << y;
+    while (y < H - 1 && c.image.Row(y)[x] == 0) ++y;
+    for (; y < H - 1; ++y) EXPECT_EQ(c.image.Row(y)[x], hillPixel) << x << "," << y;
+    EXPECT_EQ(c.image.Row(H - 1)[x], 0) << x;
+    EXPECT_EQ(c.image.Row(0)[x], 0) << x;
+  }
+  layer::ResetContext(*layer::ContextFromHandle(c.dc));
+  DeleteObject(sky);
+  DeleteObject(hill);
+}
+
+// -------------------------------------------------------------------- icons
+
+TEST(GdiDrawIcon, AndMaskThenXorColourClippedAtTheEdges) {
+  // Quadrants of the icon: top left keeps the destination (mask 1, colour 0),
+  // top right paints red (mask 0), bottom left inverts (mask 1, white),
+  // bottom right clears to black (mask 0, colour 0).
+  layer::IconImage icon;
+  icon.width = icon.height = 32;
+  icon.andMask.resize(32 * 32);
+  icon.xorColour.resize(32 * 32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const bool right = x >= 16, bottom = y >= 16;
+      icon.andMask[y * 32 + x] = right ? 0 : 1;
+      icon.xorColour[y * 32 + x] =
+          right ? (bottom ? RGB(0, 0, 0) : RGB(255, 0, 0)) : (bottom ? RGB(255, 255, 255) : 0);
+    }
+  const uint16_t ground = ToRgb565(RGB(0, 100, 30));
+  Canvas c(40, 40, ground);
+  EXPECT_TRUE(DrawIcon(c.dc, -4, 20, layer::IconHandle(&icon)));  // rows 20..39 show icon rows 0..19
+  auto at = [&](int x, int y) { return c.image.Row(y)[x]; };
+  EXPECT_EQ(at(0, 20), ground);                                   // icon (4, 0): kept
+  EXPECT_EQ(at(11, 35), ground);                                  // icon (15, 15)
+  EXPECT_EQ(at(12, 20), ToRgb565(RGB(255, 0, 0)));                // icon (16, 0): red
+  EXPECT_EQ(at(27, 35), ToRgb565(RGB(255, 0, 0)));                // icon (31, 15)
+  EXPECT_EQ(at(0, 36), static_cast<uint16_t>(ground ^ 0xFFFF));   // icon (4, 16): inverted
+  EXPECT_EQ(at(12, 39), 0);                                       // icon (16, 19): black
+  EXPECT_EQ(at(28, 30), ground);                                  // right of the icon
+  EXPECT_EQ(at(5, 19), ground);                                   // above it
+  EXPECT_FALSE(DrawIcon(c.dc, 0, 0, nullptr));
+  EXPECT_EQ(at(0, 0), ground);
+  EXPECT_TRUE(DrawIcon(c.dc, 40, 40, layer::IconHandle(&icon)));  // wholly outside
+  EXPECT_TRUE(DrawIcon(c.dc, -32, -32, layer::IconHandle(&icon)));
+}
+
+}  // namespace

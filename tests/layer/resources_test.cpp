@@ -1,0 +1,197 @@
+// The resources compiled into the program, as the layer serves them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "layer/headless.h"
+#include "layer/internal.h"
+#include "resource.h"
+
+namespace {
+
+HINSTANCE Instance() { return reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000)); }
+
+class Resources : public ::testing::Test {
+ protected:
+  void SetUp() override { headless::Install(1024, 768); }
+};
+
+const int kIconIds[] = {130, 138, 139, 140, 141, 142, 143, 144, 145, 146, 147, 148, 149, 150, 151};
+
+// What DrawIcon leaves on a destination pixel of the given colour.
+COLORREF Drawn(const std::vector<uint8_t>& mask, const std::vector<COLORREF>& colour, size_t at,
+               COLORREF destination) {
+  return (mask[at] ? destination : 0) ^ colour[at];
+}
+
+bool Transparent(const layer::IconImage& icon, int x, int y) {
+  const size_t at = static_cast<size_t>(y) * icon.width + x;
+  return icon.andMask[at] == 1 && icon.xorColour[at] == 0;
+}
+
+TEST_F(Resources, EveryIconLoadsAs32By32WithItsTransparency) {
+  for (int id : kIconIds) {
+    SCOPED_TRACE(id);
+    const HICON handle = LoadIconA(Instance(), MAKEINTRESOURCEA(id));
+    ASSERT_NE(handle, nullptr);
+    const layer::IconImage* icon = layer::IconFromHandle(handle);
+    EXPECT_EQ(icon->resourceId, id);
+    EXPECT_FALSE(icon->isCursor);
+    ASSERT_EQ(icon->width, 32);
+    ASSERT_EQ(icon->height, 32);
+    ASSERT_EQ(icon->andMask.size(), 32u * 32u);
+    ASSERT_EQ(icon->xorColour.size(), 32u * 32u);
+
+    int transparent = 0, border = 0;
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        const bool clear = Transparent(*icon, x, y);
+        transparent += clear;
+        if ((x == 0 || y == 0 || x == 31 || y == 31) && clear) ++border;
+      }
+    }
+    if (id == IDI_WALL || id == IDI_WINDOW) {
+      EXPECT_EQ(transparent, 0) << "a wall must fill its square to tile";
+    } else {
+      EXPECT_EQ(border, 4 * 31) << "the surround must be transparent";
+      EXPECT_LT(transparent, 32 * 32 - 100) << "the picture must hold something";
+    }
+  }
+}
+
+TEST_F(Resources, LoadImageGivesTheSameIconsAsLoadIcon) {
+  for (int id : {148, 149, 150, 151}) {
+    SCOPED_TRACE(id);
+    const HANDLE image = LoadImageA(Instance(), MAKEINTRESOURCEA(id), IMAGE_ICON, 32, 32, LR_DEFAULTSIZE);
+    EXPECT_NE(image, nullptr);
+    EXPECT_EQ(image, reinterpret_cast<HANDLE>(LoadIconA(Instance(), MAKEINTRESOURCEA(id))));
+  }
+}
+
+TEST_F(Resources, TheCastleIconCarriesASmallImage) {
+  const layer::IconImage* icon = layer::FindIconResource(IDI_CASTLE);
+  ASSERT_NE(icon, nullptr);
+  ASSERT_EQ(icon->smallSize, 16);
+  ASSERT_EQ(icon->smallAndMask.size(), 16u * 16u);
+  ASSERT_EQ(icon->smallXorColour.size(), 16u * 16u);
+  int opaque = 0;
+  for (uint8_t bit : icon->smallAndMask) opaque += bit == 0;
+  EXPECT_GT(opaque, 64);
+  for (int id : kIconIds) {
+    if (id != IDI_CASTLE) {
+      EXPECT_EQ(layer::FindIconResource(id)->smallSize, 0) << id;
+    }
+  }
+}
+
+TEST_F(Resources, TheMirroredDragonFramesAreMirrors) {
+  const std::pair<int, int> pairs[] = {{143, 145}, {144, 146}};
+  for (auto [left, right] : pairs) {
+    const layer::IconImage* a = layer::FindIconResource(left);
+    const layer::IconImage* b = layer::FindIconResource(right);
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        ASSERT_EQ(a->xorColour[y * 32 + x], b->xorColour[y * 32 + 31 - x]) << left << " " << x << "," << y;
+        ASSERT_EQ(a->andMask[y * 32 + x], b->andMask[y * 32 + 31 - x]);
+      }
+    }
+  }
+}
+
+TEST_F(Resources, TheAimingCursorIsARingWithAWhiteCentre) {
+  const HCURSOR handle = LoadCursorA(Instance(), MAKEINTRESOURCEA(IDC_AIM));
+  ASSERT_NE(handle, nullptr);
+  const layer::IconImage* cursor = layer::IconFromHandle(handle);
+  EXPECT_TRUE(cursor->isCursor);
+  EXPECT_EQ(cursor->resourceId, IDC_AIM);
+  ASSERT_EQ(cursor->width, 32);
+  ASSERT_EQ(cursor->height, 32);
+  EXPECT_EQ(cursor->hotspotX, 15);
+  EXPECT_EQ(cursor->hotspotY, 15);
+  const size_t centre = 15 * 32 + 15;
+  for (COLORREF under : {RGB(0, 0, 0), RGB(255, 255, 255), RGB(0, 190, 255)})
+    EXPECT_EQ(Drawn(cursor->andMask, cursor->xorColour, centre, under), RGB(255, 255, 255)) << under;
+  // Monochrome: every pixel is transparent, black or white, never inverted.
+  for (size_t i = 0; i < cursor->xorColour.size(); ++i) {
+    const COLORREF c = cursor->xorColour[i];
+    ASSERT_TRUE(c == RGB(0, 0, 0) || c == RGB(255, 255, 255)) << i;
+    if (cursor->andMask[i]) {
+      ASSERT_EQ(c, RGB(0, 0, 0)) << i;
+    }
+  }
+  // The corners lie outside the ring.
+  EXPECT_EQ(cursor->andMask[0], 1);
+  EXPECT_EQ(cursor->andMask[32 * 32 - 1], 1);
+  // An icon id is no cursor, and a cursor id no icon.
+  EXPECT_EQ(LoadCursorA(Instance(), MAKEINTRESOURCEA(IDI_TREE)), nullptr);
+  EXPECT_EQ(LoadIconA(Instance(), MAKEINTRESOURCEA(IDC_AIM)), nullptr);
+}
+
+TEST_F(Resources, TheArrowComesFromTheSystem) {
+  const layer::IconImage* arrow = layer::ArrowCursor();
+  EXPECT_EQ(arrow->resourceId, 32512);
+  EXPECT_TRUE(arrow->isCursor);
+  EXPECT_EQ(arrow->width, 0);
+  EXPECT_EQ(LoadCursorA(NULL, IDC_ARROW), layer::IconHandle(arrow));
+  EXPECT_EQ(LoadCursorA(Instance(), IDC_ARROW), layer::IconHandle(arrow));
+  // The system holds none of the program's own resources.
+  EXPECT_EQ(LoadCursorA(NULL, MAKEINTRESOURCEA(IDC_AIM)), nullptr);
+  EXPECT_EQ(LoadIconA(NULL, MAKEINTRESOURCEA(IDI_CASTLE)), nullptr);
+}
+
+TEST_F(Resources, StringsAreCopiedAndTruncatedLikeWindows) {
+  struct Case {
+    UINT id;
+    int size;
+    const char* expected;
+    int length;
+  };
+  const Case cases[] = {
+      {103, 100, "Vardholm", 8}, {1001, 100, "VARDHOLM", 8}, {103, 9, "Vardholm", 8},
+      {103, 8, "Vardhol", 7},    {1001, 2, "V", 1},          {103, 1, "", 0},
+      {999, 100, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.id << " into " << c.size);
+    char buffer[128];
+    std::memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(LoadStringA(Instance(), c.id, buffer, c.size), c.length);
+    EXPECT_STREQ(buffer, c.expected);
+    EXPECT_EQ(buffer[c.size], '#') << "wrote past the buffer";
+  }
+  char untouched = '#';
+  EXPECT_EQ(LoadStringA(Instance(), 103, &untouched, 0), 0);
+  EXPECT_EQ(untouched, '#');
+}
+
+TEST_F(Resources, TheAcceleratorsOpenTheAboutBoxWithAlt) {
+  const HACCEL handle = LoadAcceleratorsA(Instance(), MAKEINTRESOURCEA(1001));
+  ASSERT_NE(handle, nullptr);
+  const layer::AcceleratorTable* table = layer::AcceleratorsFromHandle(handle);
+  ASSERT_EQ(table->count, 2);
+  EXPECT_EQ(table->entries[0].key, '?');
+  EXPECT_EQ(table->entries[1].key, '/');
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(table->entries[i].flags, FALT) << "a character accelerator with Alt";
+    EXPECT_EQ(table->entries[i].command, 104);
+  }
+  EXPECT_EQ(LoadAcceleratorsA(Instance(), MAKEINTRESOURCEA(103)), nullptr);
+}
+
+TEST_F(Resources, AHiddenResourceLoadsAsNothing) {
+  headless::HideResource(147);
+  headless::HideResource(106);
+  headless::HideResource(1001);
+  EXPECT_EQ(LoadIconA(Instance(), MAKEINTRESOURCEA(147)), nullptr);
+  EXPECT_EQ(LoadImageA(Instance(), MAKEINTRESOURCEA(147), IMAGE_ICON, 32, 32, LR_DEFAULTSIZE), nullptr);
+  EXPECT_EQ(LoadCursorA(Instance(), MAKEINTRESOURCEA(106)), nullptr);
+  EXPECT_EQ(LoadAcceleratorsA(Instance(), MAKEINTRESOURCEA(1001)), nullptr);
+  char buffer[16] = "x";
+  EXPECT_EQ(LoadStringA(Instance(), 1001, buffer, 16), 0);
+  // The others stay, and a fresh install brings the hidden ones back.
+  EXPECT_NE(LoadIconA(Instance(), MAKEINTRESOURCEA(146)), nullptr);
+  headless::Install(1024, 768);
+  EXPECT_NE(LoadIconA(Instance(), MAKEINTRESOURCEA(147)), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,412 @@
+// Fonts and text of our layer: GDI's sizes, the opaque boxes of TextOutA and
+// DrawTextA, justification, code page 1251 and the font cache.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/layer/internal.h"
+
+namespace layer {
+// The cache's size, from text.cpp (only the tests ask for it).
+struct FontCacheStats {
+  size_t realizations;
+  size_t coverageBytes;
+};
+FontCacheStats FontCacheStatistics();
+}  // namespace layer
+
+namespace {
+
+const COLORREF kPaper = RGB(10, 40, 90);   // what the image holds before drawing
+const COLORREF kBox = RGB(200, 200, 200);  // the text's background colour
+
+struct Extent {
+  int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+  bool empty = true;
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+};
+
+// A small image with a context on it, in the default state.
+class TextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    image.Resize(400, 200);
+    Clear();
+    hdc = layer::AcquireContext(&image);
+    ASSERT_NE(hdc, nullptr);
+    SetBkColor(hdc, kBox);
+  }
+  void TearDown() override {
+    if (hdc != nullptr) {
+      SelectObject(hdc, layer::StockSystemFont());
+      layer::ReleaseContext(hdc);
+    }
+    for (HFONT font : fonts) DeleteObject(font);
+  }
+  void Clear() { std::fill(image.pixels.begin(), image.pixels.end(), layer::ToRgb565(kPaper)); }
+
+  // The game's font: thin, italic, underlined, Cyrillic, decorative "MyFont".
+  HFONT GameFont(int height, int width, bool underline = true, bool italic = true) {
+    HFONT font = CreateFontA(height, width, 0, 0, FW_THIN, italic, underline, FALSE,
+                             RUSSIAN_CHARSET, OUT_CHARACTER_PRECIS, CLIP_DEFAULT_PRECIS,
+                             DEFAULT_QUALITY, FF_DECORATIVE | DEFAULT_PITCH, "MyFont");
+    fonts.push_back(font);
+    return font;
+  }
+  // An upright, plain font, so that no glyph pixel leaves its box.
+  HFONT PlainFont(int height, int width = 0) { return GameFont(height, width, false, false); }
+
+  // The pixels no longer holding the paper colour.
+  Extent Changed() const { return ExtentWhere([](uint16_t p) { return p != layer::ToRgb565(kPaper); }); }
+  Extent OfColour(COLORREF colour) const {
+    uint16_t want = layer::ToRgb565(colour);
+    return ExtentWhere([want](uint16_t p) { return p == want; });
+  }
+  template <typename Pred>
+  Extent ExtentWhere(Pred pred) const {
+    Extent e;
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x)
+        if (pred(image.Row(y)[x])) {
+          if (e.empty) e = {x, y, x + 1, y + 1, false};
+          e.left = std::min(e.left, x);
+          e.right = std::max(e.right, x + 1);
+          e.top = std::min(e.top, y);
+          e.bottom = std::max(e.bottom, y + 1);
+        }
+    return e;
+  }
+  // The width of a run of text, from the box TextOutA draws for it.
+  int BoxWidth(const char* text) {
+    Clear();
+    TextOutA(hdc, 0, 0, text, static_cast<int>(std::strlen(text)));
+    Extent e = OfColour(kBox);
+    Clear();
+    return e.empty ? 0 : e.right;
+  }
+  Extent BoxInRows(int top, int bottom) const {
+    Extent e;
+    uint16_t want = layer::ToRgb565(kBox);
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < image.width; ++x)
+        if (image.Row(y)[x] == want) {
+          if (e.empty) e = {x, y, x + 1, y + 1, false};
+          e.left = std::min(e.left, x);
+          e.right = std::max(e.right, x + 1);
+          e.top = std::min(e.top, y);
+          e.bottom = std::max(e.bottom, y + 1);
+        }
+    return e;
+  }
+
+  layer::Image565 image;
+  HDC hdc = nullptr;
+  std::vector<HFONT> fonts;
+};
+
+// A positive height is the cell: the opaque box is exactly that many rows,
+// whatever the glyphs; a negative height is the em, so the cell is taller.
+TEST_F(TextTest, PositiveHeightIsTheCellHeight) {
+  for (int height : {8, 10, 12, 15, 16, 27, 40}) {
+    SCOPED_TRACE(height);
+    SelectObject(hdc, GameFont(height, height / 2));
+    Clear();
+    TextOutA(hdc, 30, 20, "\xC9\xF3\xE3gjp|", 7);  // "Йуг" and descenders
+    Extent e = Changed();
+    ASSERT_FALSE(e.empty);
+    EXPECT_EQ(e.top, 20);
+    EXPECT_EQ(e.bottom, 20 + height);
+    EXPECT_EQ(e.left, 30);
+  }
+  SelectObject(hdc, PlainFont(-20));
+  Clear();
+  TextOutA(hdc, 0, 0, "Ag", 2);
+  EXPECT_GT(OfColour(kBox).Height(), 20);
+}
+
+// The width argument is the average character width: doubling it roughly
+// doubles the text, and zero gives the face's natural proportions.
+TEST_F(TextTest, WidthArgumentScalesTheText) {
+  const char* text = "\xC2\xE0\xF0\xE4\xF5\xEE\xEB\xFC\xEC abcdefgh";  // "Вардхольм abcdefgh"
+  SelectObject(hdc, PlainFont(16, 4));
+  int narrow = BoxWidth(text);
+  SelectObject(hdc, PlainFont(16, 8));
+  int wide = BoxWidth(text);
+  SelectObject(hdc, PlainFont(16, 0));
+  int natural = BoxWidth(text);
+  EXPECT_NEAR(wide, 2 * narrow, 0.12 * wide);
+  EXPECT_GT(natural, narrow);
+  EXPECT_NE(natural, wide);
+  // A width of 8 over 18 characters of ordinary text is about 8 per character.
+  EXPECT_NEAR(wide, 8 * 18, 0.3 * 8 * 18);
+}
+
+// TextOutA in opaque mode: a box of the background colour from (x, y), as
+// wide as the text and a cell high, then black glyphs inside; transparent
+// mode leaves the background alone. Widths add up character by character.
+TEST_F(TextTest, TextOutDrawsAnOpaqueBoxAsLargeAsTheText) {
+  SelectObject(hdc, PlainFont(15, 9));
+  int whole = BoxWidth("Hello");
+  int sum = BoxWidth("H") + BoxWidth("e") + 2 * BoxWidth("l") + BoxWidth("o");
+  EXPECT_EQ(whole, sum);
+
+  TextOutA(hdc, 50, 60, "Hello", 5);
+  Extent changed = Changed();
+  EXPECT_EQ(changed.left, 50);
+  EXPECT_EQ(changed.top, 60);
+  EXPECT_EQ(changed.Width(), whole);
+  EXPECT_EQ(changed.Height(), 15);
+  EXPECT_EQ(image.Row(60)[50], layer::ToRgb565(kBox));  // above the "H"
+  // Dark glyphs: a thin face leaves few pixels fully black, but many dark.
+  EXPECT_FALSE(ExtentWhere([](uint16_t p) { return GetRValue(layer::FromRgb565(p)) < 120; }).empty);
+
+  // Every pixel of the box is background, text or a blend of the two.
+  int blended = 0;
+  for (int y = 60; y < 75; ++y)
+    for (int x = 50; x < 50 + whole; ++x) {
+      COLORREF c = layer::FromRgb565(image.Row(y)[x]);
+      EXPECT_EQ(GetRValue(c) / 8, GetBValue(c) / 8) << x << "," << y;  // grey, never paper
+      if (c != layer::FromRgb565(layer::ToRgb565(kBox)) && c != RGB(0, 0, 0)) ++blended;
+    }
+  EXPECT_GT(blended, 0);  // anti-aliased edges
+
+  Clear();
+  SetBkMode(hdc, TRANSPARENT);
+  TextOutA(hdc, 50, 60, "Hello", 5);
+  EXPECT_TRUE(OfColour(kBox).empty);
+  EXPECT_EQ(image.Row(60)[50], layer::ToRgb565(kPaper));
+  EXPECT_FALSE(Changed().empty);
+}
+
+// The default font is the System font: bold, a 16-pixel cell; the start-up
+// text draws in yellow on blue.
+TEST_F(TextTest, SystemFontHasASixteenPixelCell) {
+  SetBkColor(hdc, RGB(0, 0, 255));
+  SetTextColor(hdc, RGB(255, 255, 0));
+  TextOutA(hdc, 0, 100, "Front buffer (F12 to quit)", 26);
+  Extent box = OfColour(RGB(0, 0, 255));
+  EXPECT_EQ(box.top, 100);
+  EXPECT_EQ(box.Height(), 16);
+  EXPECT_EQ(box.left, 0);
+  EXPECT_GT(box.Width(), 26 * 5);
+  EXPECT_LT(box.Width(), 26 * 10);
+  EXPECT_FALSE(OfColour(RGB(255, 255, 0)).empty);
+}
+
+// The underline is a solid row of the text colour across the whole box.
+TEST_F(TextTest, UnderlineSpansTheText) {
+  SelectObject(hdc, GameFont(15, 9));
+  TextOutA(hdc, 20, 30, "a  b", 4);
+  Extent box = OfColour(kBox);
+  int fullRows = 0;
+  for (int y = 30; y < 45; ++y) {
+    bool full = true;
+    for (int x = box.left; x < box.right; ++x) full = full && image.Row(y)[x] == 0;
+    fullRows += full;
+  }
+  EXPECT_GE(fullRows, 1);
+  EXPECT_LE(fullRows, 3);
+}
+
+// DT_CENTER without DT_SINGLELINE: lines split at line feeds (CR LF is one
+// break), each centred on its own width with its own box, stacked by the
+// cell height from the top; empty lines take their height and draw nothing.
+TEST_F(TextTest, DrawTextCentresEachLineOnItsOwnWidth) {
+  const int cell = 12;
+  SelectObject(hdc, PlainFont(cell, 6));
+  const char* lines[] = {"", "AAAA", "BB", "", "C C C C C", "DDD"};
+  const int widths[] = {0, BoxWidth("AAAA"), BoxWidth("BB"), 0, BoxWidth("C C C C C"),
+                        BoxWidth("DDD")};
+  RECT rect = {7, 5, 7 + 301, 195};
+  int height = DrawTextA(hdc, "\nAAAA\nBB\r\n\nC C C C C\nDDD", -1, &rect, DT_CENTER);
+  EXPECT_EQ(height, 6 * cell);
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(lines[i]);
+    Extent e = BoxInRows(5 + i * cell, 5 + (i + 1) * cell);
+    if (widths[i] == 0) {
+      EXPECT_TRUE(e.empty);
+      continue;
+    }
+    ASSERT_FALSE(e.empty);
+    EXPECT_EQ(e.top, 5 + i * cell);
+    EXPECT_EQ(e.Height(), cell);
+    EXPECT_EQ(e.Width(), widths[i]);
+    int difference = 301 - widths[i];
+    EXPECT_EQ(e.left, 7 + (difference - (difference & 1)) / 2);
+  }
+  EXPECT_TRUE(BoxInRows(5 + 6 * cell, 200).empty);
+  EXPECT_EQ(Changed().top, 5 + cell);
+}
+
+// What DrawTextA returns: the height of the lines; a final line feed opens
+// no new line, and an empty text is one line.
+TEST_F(TextTest, DrawTextReturnsTheHeightOfItsLines) {
+  SelectObject(hdc, PlainFont(10));
+  struct Case {
+    const char* text;
+    int lines;
+  } cases[] = {{"", 1}, {"a", 1}, {"a\n", 1}, {"\n", 1}, {"a\nb", 2},
+               {"a\r\nb", 2}, {"a\rb", 2}, {"a\n\nb", 3}, {"\na\n\r\nb", 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    RECT rect = {0, 0, 400, 200};
+    EXPECT_EQ(DrawTextA(hdc, c.text, -1, &rect, DT_CENTER), 10 * c.lines);
+  }
+  // The count limits the text.
+  RECT rect = {0, 0, 400, 200};
+  EXPECT_EQ(DrawTextA(hdc, "a\nb\nc", 3, &rect, DT_CENTER), 20);
+}
+
+// DT_SINGLELINE | DT_VCENTER | DT_CENTER: one line in the middle of the
+// rectangle both ways; the result is the offset of its bottom from the top.
+TEST_F(TextTest, SingleLineCentresBothWays) {
+  SelectObject(hdc, PlainFont(15, 9));
+  const char* text = "\xC8\xF1\xEF\xEE\xEB\xFC\xE7\xEE\xE2\xE0\xED\xEE: 10/20";  // "Использовано: 10/20"
+  int width = BoxWidth(text);
+  struct Case {
+    RECT rect;
+  } cases[] = {{{0, 0, 400, 200}}, {{31, 17, 31 + 251, 17 + 100}}, {{0, 0, 399, 199}}};
+  for (const Case& c : cases) {
+    RECT rect = c.rect;
+    SCOPED_TRACE(testing::Message() << rect.left << "," << rect.top << "," << rect.right << ","
+                                    << rect.bottom);
+    Clear();
+    int result = DrawTextA(hdc, text, -1, &rect, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    Extent e = OfColour(kBox);
+    int dx = (rect.right - rect.left) - width, dy = (rect.bottom - rect.top) - 15;
+    EXPECT_EQ(e.left, rect.left + dx / 2);
+    EXPECT_EQ(e.top, rect.top + dy / 2);
+    EXPECT_EQ(e.Width(), width);
+    EXPECT_EQ(e.Height(), 15);
+    EXPECT_EQ(result, dy / 2 + 15);
+  }
+  // A line feed is an ordinary character on a single line.
+  RECT rect = {0, 0, 400, 200};
+  Clear();
+  DrawTextA(hdc, "ab\ncd", -1, &rect, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+  EXPECT_EQ(OfColour(kBox).Height(), 15);
+}
+
+// A line wider than its rectangle is still centred, rounding to the left,
+// and drawn only inside the rectangle.
+TEST_F(TextTest, LineWiderThanTheRectangleIsCentredAndClipped) {
+  SelectObject(hdc, PlainFont(12, 6));
+  int width = BoxWidth("abcdefghijklmnop");
+  ASSERT_GT(width, 42);
+  for (int rectWidth : {41, 42}) {  // one of the differences is odd
+    SCOPED_TRACE(rectWidth);
+    RECT rect = {100, 50, 100 + rectWidth, 80};
+    Clear();
+    DrawTextA(hdc, "abcdefghijklmnop", -1, &rect, DT_CENTER);
+    Extent e = Changed();
+    EXPECT_EQ(e.left, 100);
+    EXPECT_EQ(e.right, 100 + rectWidth);
+    Clear();
+    DrawTextA(hdc, "abcdefghijklmnop", -1, &rect, DT_CENTER | DT_NOCLIP);
+    int difference = rectWidth - width;  // negative
+    EXPECT_EQ(OfColour(kBox).left, 100 + (difference - (difference & 1)) / 2);
+  }
+}
+
+// SetTextJustification spreads its extra pixels over the spaces, each
+// getting extra / count and the first extra % count one more, for TextOutA
+// and DrawTextA alike until it is changed.
+TEST_F(TextTest, JustificationWidensTheSpaces) {
+  SelectObject(hdc, GameFont(12, 6));
+  const char* text = "a b c d";  // three spaces
+  int plain = BoxWidth(text);
+  struct Case {
+    int extra, count;
+    const char* text;
+    int added;
+  } cases[] = {
+      {3, 3, "a b c d", 3},       {7, 3, "a b c d", 7},   {100, 100, "a b c d", 3},
+      {100, 100, "abcd", 0},      {5, 3, "a b c", 4},     {6, 3, "a  b", 4},
+      {0, 3, "a b c d", 0},       {9, 0, "a b c d", 0},   {-3, 3, "a b c d", -3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.extra << "/" << c.count << " " << c.text);
+    SetTextJustification(hdc, 0, 0);
+    int before = BoxWidth(c.text);
+    SetTextJustification(hdc, c.extra, c.count);
+    EXPECT_EQ(BoxWidth(c.text), before + c.added);
+    EXPECT_EQ(BoxWidth(c.text), before + c.added);  // it stays in force
+    RECT rect = {0, 0, 400, 200};
+    Clear();
+    DrawTextA(hdc, c.text, -1, &rect, DT_SINGLELINE);
+    EXPECT_EQ(OfColour(kBox).Width(), before + c.added);
+  }
+  SetTextJustification(hdc, 0, 0);
+  EXPECT_EQ(BoxWidth(text), plain);
+}
+
+// Code page 1251 to UTF-8: Cyrillic, Ё and ё, punctuation, and an output
+// buffer too small for the last letter, which is dropped whole.
+TEST(Cp1251Test, ConvertsToUtf8) {
+  struct Case {
+    const char* cp1251;
+    const char* utf8;
+  } cases[] = {
+      {"\xC0", "\xD0\x90"},                      // А
+      {"\xFF", "\xD1\x8F"},                      // я
+      {"\xA8", "\xD0\x81"},                      // Ё
+      {"\xB8", "\xD1\x91"},                      // ё
+      {"\xC3\xCE\xD2\xCE\xC2\xCE", "ГОТОВО"},
+      {"\xB9 \x96 \x85", "№ – …"},
+      {"Vardholm 1.0", "Vardholm 1.0"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    char out[64];
+    layer::Cp1251ToUtf8(c.cp1251, out, sizeof out);
+    EXPECT_STREQ(out, c.utf8);
+  }
+  char small[6];
+  layer::Cp1251ToUtf8("\xC0\xC1\xC2", small, sizeof small);  // 6 bytes of UTF-8, room for 5
+  EXPECT_STREQ(small, "АБ");
+}
+
+// Cyrillic letters come out as distinct shapes, not a missing-glyph box.
+TEST_F(TextTest, CyrillicLettersHaveTheirOwnGlyphs) {
+  SelectObject(hdc, PlainFont(24, 12));
+  const char* letters[] = {"\xC6", "\xD9", "\xDF", "\xE4", "\xB8"};  // Ж Щ Я д ё
+  std::vector<std::vector<uint16_t>> shapes;
+  for (const char* letter : letters) {
+    Clear();
+    TextOutA(hdc, 0, 0, letter, 1);
+    std::vector<uint16_t> shape;
+    for (int y = 0; y < 24; ++y) shape.insert(shape.end(), image.Row(y), image.Row(y) + 24);
+    shapes.push_back(shape);
+    EXPECT_FALSE(OfColour(RGB(0, 0, 0)).empty) << letter;
+  }
+  for (size_t i = 0; i < shapes.size(); ++i)
+    for (size_t j = i + 1; j < shapes.size(); ++j) EXPECT_NE(shapes[i], shapes[j]) << i << " " << j;
+}
+
+// Making, using and releasing the same font a thousand times, as every frame
+// does, finds the one realization again and renders nothing new.
+TEST_F(TextTest, RepeatedFontsReuseTheCache) {
+  const char* message = "\xC2\xE0\xF0\xE4\xF5\xEE\xEB\xFC\xEC. \xC2\xEE\xFE\xFE\xF2\n - \xC5\xE9!";
+  auto cycle = [&]() {
+    HFONT font = CreateFontA(12, 6, 0, 0, FW_THIN, TRUE, TRUE, FALSE, RUSSIAN_CHARSET,
+                             OUT_CHARACTER_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             FF_DECORATIVE | DEFAULT_PITCH, "MyFont");
+    HGDIOBJ old = SelectObject(hdc, font);
+    RECT rect = {0, 0, 400, 200};
+    DrawTextA(hdc, message, -1, &rect, DT_CENTER);
+    layer::FontRealization* used = layer::RealizeFont(*layer::ObjectFromHandle(font));
+    SelectObject(hdc, old);
+    DeleteObject(font);
+    return used;
+  };
+  layer::FontRealization* first = cycle();
+  layer::FontCacheStats before = layer::FontCacheStatistics();
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(cycle(), first) << i;
+  layer::FontCacheStats after = layer::FontCacheStatistics();
+  EXPECT_EQ(after.realizations, before.realizations);
+  EXPECT_EQ(after.coverageBytes, before.coverageBytes);
+}
+
+}  // namespace

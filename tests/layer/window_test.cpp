@@ -1,0 +1,487 @@
+// The layer's window, message loop, timer, cursor and About box, on the
+// headless backend, driven by small window procedures of the tests' own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "layer/headless.h"
+#include "resource.h"
+
+namespace {
+
+constexpr int W = 1024;
+constexpr int H = 768;
+
+struct Seen {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  uint64_t atMs;        // the headless clock when the procedure got it
+  bool duringDialog;
+};
+
+// What the test window procedure saw, and what it does on a tick.
+std::vector<Seen> seen;
+std::function<void()> onTick;
+std::function<void(WORD)> onCommand;
+
+LRESULT CALLBACK TestWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  seen.push_back({msg, wParam, lParam, 0, layer::AboutBoxOpen()});
+  switch (msg) {
+    case WM_DESTROY:
+      PostQuitMessage(7);
+      return 0;
+    case WM_TIMER:
+      if (onTick) onTick();
+      return 0;
+    case WM_COMMAND:
+      if (onCommand) onCommand(LOWORD(wParam));
+      return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+INT_PTR CALLBACK TestDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_INITDIALOG) return TRUE;
+  if (msg == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+    EndDialog(dialog, LOWORD(wParam));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// The two Alt accelerators of the game's table.
+const layer::AcceleratorTable kAccelerators = {
+    2, {{FALT, '?', IDM_ABOUT}, {FALT, '/', IDM_ABOUT}}};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::Install(W, H);
+    seen.clear();
+    onTick = nullptr;
+    onCommand = nullptr;
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = TestWindowProc;
+    wc.lpszClassName = "TESTCLASS";
+    ASSERT_NE(RegisterClassExA(&wc), 0);
+    hwnd = CreateWindowExA(WS_EX_TOPMOST, "testclass", "Test", WS_POPUP, 0, 0, W, H, NULL, NULL,
+                           NULL, NULL);
+    ASSERT_NE(hwnd, nullptr);
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    UpdateWindow(hwnd);
+    seen.clear();
+  }
+
+  // The next message, stamped with the clock at which it came.
+  MSG Next() {
+    MSG msg = {};
+    GetMessageA(&msg, NULL, 0, 0);
+    return msg;
+  }
+
+  // The program's loop: accelerators, then dispatch, until WM_QUIT.
+  int RunLoop() {
+    MSG msg;
+    while (GetMessageA(&msg, NULL, 0, 0)) {
+      if (!TranslateAcceleratorA(msg.hwnd, layer::AcceleratorHandle(&kAccelerators), &msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
+    }
+    return static_cast<int>(msg.wParam);
+  }
+
+  std::vector<UINT> SeenMessages() const {
+    std::vector<UINT> out;
+    for (const Seen& s : seen) out.push_back(s.message);
+    return out;
+  }
+
+  HWND hwnd = nullptr;
+};
+
+// ------------------------------------------------------------------- timer
+
+TEST_F(WindowTest, ALateTickDelaysTheNextAndMissedTicksAreNotMadeUp) {
+  ASSERT_EQ(SetTimer(hwnd, 1, 50, NULL), 1u);
+  MSG msg = Next();
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
+  EXPECT_EQ(msg.wParam, 1u);
+  EXPECT_EQ(msg.time, 50u);
+
+  headless::AdvanceMs(500);  // a tick that took half a second
+  msg = Next();
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
+  EXPECT_EQ(msg.time, 550u) << "the late tick comes at once";
+  // Nine periods went by, yet the next tick waits a whole period from now.
+  msg = Next();
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
+  EXPECT_EQ(msg.time, 600u);
+  msg = Next();
+  EXPECT_EQ(msg.time, 650u);
+}
+
+TEST_F(WindowTest, HoweverLongTheGapAtMostOneTickWaitsAndInputComesFirst) {
+  ASSERT_NE(SetTimer(hwnd, 1, 50, NULL), 0u);
+  for (DWORD gap : {0u, 49u, 50u, 51u, 1000u, 3600000u}) {
+    const MSG before = Next();  // a tick: the next one is due 50 ms later
+    headless::AdvanceMs(gap);
+    headless::PushKey('A');
+    PostMessageA(hwnd, WM_COMMAND, 42, 0);
+    // The posted message, then the input, then the tick.
+    const MSG posted = Next(), key = Next(), tick = Next(), after = Next();
+    EXPECT_EQ(posted.message, static_cast<UINT>(WM_COMMAND)) << gap;
+    EXPECT_EQ(key.message, static_cast<UINT>(WM_KEYDOWN)) << gap;
+    EXPECT_EQ(tick.message, static_cast<UINT>(WM_TIMER)) << gap;
+    EXPECT_EQ(tick.time, before.time + std::max<DWORD>(gap, 50)) << gap;
+    // Only one was pending: the next waits a whole period.
+    EXPECT_EQ(after.message, static_cast<UINT>(WM_TIMER)) << gap;
+    EXPECT_EQ(after.time, tick.time + 50) << gap;
+  }
+}
+
+TEST_F(WindowTest, SetTimerFailsOnTheFaultSwitchAndWithoutAWindow) {
+  headless::Faults().setTimer = true;
+  EXPECT_EQ(SetTimer(hwnd, 1, 50, NULL), 0u);
+  headless::Faults().setTimer = false;
+  EXPECT_EQ(SetTimer(NULL, 1, 50, NULL), 0u);
+  EXPECT_EQ(SetTimer(hwnd, 1, 50, NULL), 1u);
+}
+
+// ---------------------------------------------------------------- messages
+
+TEST_F(WindowTest, AClickArrivesAsAMoveThenAPressWithThePositionPacked) {
+  struct Case {
+    int x, y;
+  };
+  for (Case c : {Case{0, 0}, Case{1023, 767}, Case{300, 700}, Case{5, 740}}) {
+    headless::PushClick(c.x, c.y);
+    MSG move = Next(), press = Next();
+    EXPECT_EQ(move.message, static_cast<UINT>(WM_MOUSEMOVE));
+    EXPECT_EQ(press.message, static_cast<UINT>(WM_LBUTTONDOWN));
+    EXPECT_EQ(press.hwnd, hwnd);
+    EXPECT_EQ(press.wParam, static_cast<WPARAM>(MK_LBUTTON));
+    EXPECT_EQ(press.lParam, static_cast<LPARAM>(c.x | (c.y << 16))) << c.x << "," << c.y;
+    EXPECT_EQ(LOWORD(press.lParam), c.x);
+    EXPECT_EQ(HIWORD(press.lParam), c.y);
+  }
+}
+
+TEST_F(WindowTest, EscapeIsAKeyDownAndTheAltAcceleratorsBecomeCommand104) {
+  headless::PushKey(VK_ESCAPE);
+  MSG key = Next();
+  EXPECT_EQ(key.message, static_cast<UINT>(WM_KEYDOWN));
+  EXPECT_EQ(key.wParam, static_cast<WPARAM>(VK_ESCAPE));
+  EXPECT_EQ(TranslateAcceleratorA(hwnd, layer::AcceleratorHandle(&kAccelerators), &key), 0);
+
+  struct Case {
+    unsigned character;
+    bool accelerator;
+  };
+  for (Case c : {Case{'/', true}, Case{'?', true}, Case{'a', false}, Case{'.', false}}) {
+    seen.clear();
+    headless::PushSysChar(c.character);
+    MSG msg = Next();
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_SYSCHAR));
+    EXPECT_EQ(msg.wParam, c.character);
+    const int used = TranslateAcceleratorA(msg.hwnd, layer::AcceleratorHandle(&kAccelerators), &msg);
+    EXPECT_EQ(used != 0, c.accelerator) << static_cast<char>(c.character);
+    if (c.accelerator) {
+      ASSERT_EQ(seen.size(), 1u);  // sent at once, not posted
+      EXPECT_EQ(seen[0].message, static_cast<UINT>(WM_COMMAND));
+      EXPECT_EQ(LOWORD(seen[0].wParam), IDM_ABOUT);
+      EXPECT_EQ(HIWORD(seen[0].wParam), 1) << "an accelerator's command has 1 in the high word";
+    } else {
+      EXPECT_TRUE(seen.empty());
+    }
+  }
+  // The same character without Alt is no accelerator.
+  MSG plain = {hwnd, WM_CHAR, '/', 1, 0, {0, 0}};
+  EXPECT_EQ(TranslateAcceleratorA(hwnd, layer::AcceleratorHandle(&kAccelerators), &plain), 0);
+}
+
+TEST_F(WindowTest, TheWindowManagersCloseDestroysTheWindowThroughDefWindowProc) {
+  headless::PushClose();
+  headless::PushKey('A');  // input after the close never reaches a window
+  EXPECT_EQ(RunLoop(), 7);
+  EXPECT_EQ(SeenMessages(), (std::vector<UINT>{WM_CLOSE, WM_DESTROY}));
+  EXPECT_EQ(layer::MainWindow(), nullptr);
+  EXPECT_FALSE(DestroyWindow(hwnd));
+  EXPECT_FALSE(PostMessageA(hwnd, WM_COMMAND, 1, 0));
+}
+
+TEST_F(WindowTest, UpdateWindowPaintsAtOnceAndAValidWindowIsNotPaintedAgain) {
+  headless::Install(W, H);
+  WNDCLASSEXA wc = {};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = TestWindowProc;
+  wc.lpszClassName = "TESTCLASS";
+  RegisterClassExA(&wc);
+  EXPECT_EQ(RegisterClassExA(&wc), 0) << "a class is registered once";
+  EXPECT_EQ(CreateWindowExA(0, "OTHER", "", WS_POPUP, 0, 0, W, H, NULL, NULL, NULL, NULL),
+            nullptr);
+  headless::Faults().createWindow = true;
+  EXPECT_EQ(CreateWindowExA(0, "TESTCLASS", "", WS_POPUP, 0, 0, W, H, NULL, NULL, NULL, NULL),
+            nullptr);
+  headless::Faults().createWindow = false;
+  seen.clear();
+  hwnd = CreateWindowExA(0, "TESTCLASS", "", WS_POPUP, 0, 0, W, H, NULL, NULL, NULL, NULL);
+  ASSERT_NE(hwnd, nullptr);
+  ShowWindow(hwnd, SW_SHOWNORMAL);
+  UpdateWindow(hwnd);
+  EXPECT_EQ(SeenMessages(), (std::vector<UINT>{WM_CREATE, WM_SIZE, WM_PAINT}));
+  PostQuitMessage(0);
+  MSG msg = Next();
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT)) << "no second WM_PAINT";
+
+  RECT rect;
+  EXPECT_TRUE(GetClientRect(hwnd, &rect));
+  EXPECT_EQ(rect.right, W);
+  EXPECT_EQ(rect.bottom, H);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), W);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), H);
+  POINT p = {12, 34};
+  EXPECT_TRUE(ClientToScreen(hwnd, &p));
+  EXPECT_EQ(p.x, 12);
+  EXPECT_EQ(p.y, 34);
+}
+
+// ------------------------------------------------------------------ cursor
+
+TEST_F(WindowTest, CursorPositionAndConfinementFollowTheRules) {
+  struct Case {
+    const char* what;
+    POINT from;      // where the pointer is before
+    POINT set;       // SetCursorPos, unless x is -999
+    RECT clip;       // ClipCursor, unless left is -999
+    POINT expected;  // GetCursorPos afterwards
+  };
+  const RECT noClip = {-999, 0, 0, 0};
+  const POINT noSet = {-999, 0};
+  const Case cases[] = {
+      {"below the screen lands on the last row", {10, 10}, {W / 2, H}, noClip, {W / 2, H - 1}},
+      {"beyond the left and top", {10, 10}, {-5, -7}, noClip, {0, 0}},
+      {"beyond the right", {10, 10}, {5000, 100}, noClip, {W - 1, 100}},
+      {"player 1's area, from far away", {900, 100}, noSet, {0, 382, 386, 768}, {385, 382}},
+      {"player 2's area, from the bottom row", {512, 767}, noSet, {638, 382, 1024, 768}, {638, 767}},
+      {"after player 1's shot", {700, 500}, {W / 2, H}, {638, 382, 1024, 768}, {638, 767}},
+      {"after player 2's shot", {300, 500}, {W / 2, H}, {0, 382, 386, 768}, {385, 767}},
+      {"a rectangle past the screen is cut to it", {10, 700}, noSet, {-50, -50, 2000, 500},
+       {10, 499}},
+      {"inside already: not moved", {100, 400}, noSet, {0, 382, 386, 768}, {100, 400}},
+  };
+  for (const Case& c : cases) {
+    ClipCursor(NULL);
+    headless::SetPointer(c.from.x, c.from.y);
+    if (c.set.x != -999) SetCursorPos(c.set.x, c.set.y);
+    if (c.clip.left != -999) ClipCursor(&c.clip);
+    // The pointer itself was moved, not only the answer.
+    EXPECT_EQ(headless::Pointer().x, c.expected.x) << c.what;
+    EXPECT_EQ(headless::Pointer().y, c.expected.y) << c.what;
+    POINT p;
+    ASSERT_TRUE(GetCursorPos(&p));
+    EXPECT_EQ(p.x, c.expected.x) << c.what;
+    EXPECT_EQ(p.y, c.expected.y) << c.what;
+  }
+}
+
+TEST_F(WindowTest, AConfinedPointerNeverReadsOutsideUntilFreed) {
+  const RECT area = {638, 382, 1024, 768};
+  ClipCursor(&area);
+  POINT p;
+  // The mouse went elsewhere behind the layer's back.
+  headless::SetPointer(10, 10);
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 638);
+  EXPECT_EQ(p.y, 382);
+  // A mouse event outside: the move is reported inside and the pointer warped.
+  headless::PushClick(100, 700);
+  MSG move = Next(), press = Next();
+  EXPECT_EQ(LOWORD(move.lParam), 638);
+  EXPECT_EQ(HIWORD(move.lParam), 700);
+  EXPECT_EQ(LOWORD(press.lParam), 638);
+  EXPECT_EQ(headless::Pointer().x, 638);
+  // SetCursorPos cannot leave the rectangle either.
+  SetCursorPos(0, 0);
+  EXPECT_EQ(headless::Pointer().x, 638);
+  EXPECT_EQ(headless::Pointer().y, 382);
+
+  // The whole screen frees it, and so does NULL.
+  for (int freeing = 0; freeing < 2; ++freeing) {
+    ClipCursor(&area);
+    const RECT screen = {0, 0, W, H};
+    ClipCursor(freeing == 0 ? &screen : NULL);
+    headless::SetPointer(5, 6);
+    GetCursorPos(&p);
+    EXPECT_EQ(p.x, 5) << freeing;
+    EXPECT_EQ(p.y, 6) << freeing;
+  }
+
+  // Destroying the window releases the confinement.
+  ClipCursor(&area);
+  DestroyWindow(hwnd);
+  headless::SetPointer(5, 6);
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 5);
+  EXPECT_EQ(p.y, 6);
+}
+
+TEST_F(WindowTest, SetCursorShowsTheShapeAndReturnsThePrevious) {
+  const layer::IconImage aim = [] {
+    layer::IconImage image;
+    image.isCursor = true;
+    image.width = image.height = 32;
+    image.andMask.assign(32 * 32, 1);
+    image.xorColour.assign(32 * 32, 0);
+    return image;
+  }();
+  const HCURSOR arrow = layer::IconHandle(layer::ArrowCursor());
+  EXPECT_EQ(SetCursor(layer::IconHandle(&aim)), arrow) << "the arrow at start";
+  EXPECT_EQ(headless::ShownCursor(), &aim);
+  EXPECT_EQ(SetCursor(arrow), layer::IconHandle(&aim));
+  EXPECT_EQ(headless::ShownCursor(), nullptr) << "the arrow is the backend's own pointer";
+}
+
+// --------------------------------------------------------------- About box
+
+// The dialog's geometry from its template: client area at (22, 17) dialog
+// units, two pixels a unit, inside a 3-pixel frame under a 19-pixel caption.
+constexpr int kClientX = 44, kClientY = 34;
+constexpr int kBoxLeft = kClientX - 3, kBoxTop = kClientY - 3 - 19;
+constexpr int kBoxRight = kClientX + 460 + 3;
+const POINT kCaptionPoint = {kBoxLeft + 250, kBoxTop + 3 + 9};
+const POINT kOkButton = {kClientX + 2 * 195 + 30, kClientY + 2 * 6 + 11};
+const POINT kCloseBox = {kBoxRight - 3 - 2 - 8, kBoxTop + 3 + 2 + 7};
+
+class AboutBoxTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    result = -5;
+    dialogTicks = 0;
+    frame.Resize(W, H);
+    std::fill(frame.pixels.begin(), frame.pixels.end(), layer::ToRgb565(RGB(0, 160, 0)));
+    ASSERT_NE(SetTimer(hwnd, 1, 50, NULL), 0u);
+    onCommand = [this](WORD id) {
+      if (id != IDM_ABOUT) return;
+      result = DialogBoxParamA(NULL, MAKEINTRESOURCEA(IDD_ABOUT), hwnd, TestDialogProc, 0);
+      DestroyWindow(hwnd);
+    };
+  }
+
+  uint16_t ScreenAt(POINT p) const { return headless::Screen().pixels[p.y * W + p.x]; }
+
+  // The tick presents the frame, as the game's does. On the dialog's third
+  // tick `third` runs; on its fifth, `fifth`.
+  void TickWith(std::function<void()> third, std::function<void()> fifth) {
+    onTick = [this, third, fifth] {
+      layer::ShowPrimary(frame);
+      if (!layer::AboutBoxOpen()) return;
+      ++dialogTicks;
+      if (dialogTicks == 3 && third) third();
+      if (dialogTicks == 5 && fifth) fifth();
+    };
+  }
+
+  int CountSeen(UINT message, bool duringDialog) const {
+    int n = 0;
+    for (const Seen& s : seen) n += s.message == message && s.duringDialog == duringDialog;
+    return n;
+  }
+
+  layer::Image565 frame;
+  INT_PTR result = -5;
+  int dialogTicks = 0;
+};
+
+TEST_F(AboutBoxTest, TicksGoOnClicksAreDroppedAndTheBoxIsDrawnOverEachFrame) {
+  const uint16_t navy = layer::ToRgb565(RGB(0, 0, 128));
+  const uint16_t green = layer::ToRgb565(RGB(0, 160, 0));
+  uint16_t captionWhileOpen = 0, outsideWhileOpen = 0;
+  int presentsWhileOpen = 0;
+  TickWith(
+      [&] {
+        captionWhileOpen = ScreenAt(kCaptionPoint);
+        outsideWhileOpen = ScreenAt(POINT{700, 500});
+        presentsWhileOpen = headless::PresentCount();
+        headless::PushClick(700, 600);  // on the main window: dropped
+        headless::PushSysChar('/');     // no second box from inside the first
+        headless::PushKey('A');
+      },
+      [] { headless::PushKey(VK_RETURN); });
+  headless::PushSysChar('?');
+  EXPECT_EQ(RunLoop(), 7);
+  EXPECT_EQ(result, IDOK);
+  EXPECT_GE(dialogTicks, 5);
+  EXPECT_GT(presentsWhileOpen, 0);
+  EXPECT_EQ(captionWhileOpen, navy);
+  EXPECT_EQ(outsideWhileOpen, green);
+  EXPECT_EQ(CountSeen(WM_TIMER, true), dialogTicks) << "every tick reached the main window";
+  EXPECT_EQ(CountSeen(WM_LBUTTONDOWN, true), 0);
+  EXPECT_EQ(CountSeen(WM_MOUSEMOVE, true), 0);
+  EXPECT_EQ(CountSeen(WM_KEYDOWN, true), 0);
+  EXPECT_EQ(CountSeen(WM_COMMAND, true), 0);
+  // Closing it showed the frame again, without the box.
+  EXPECT_EQ(ScreenAt(kCaptionPoint), green);
+}
+
+TEST_F(AboutBoxTest, OkEnterEscapeAndTheCloseBoxEndItWithTheirResults) {
+  struct Case {
+    const char* what;
+    std::function<void()> end;
+    INT_PTR expected;
+  };
+  const Case cases[] = {
+      {"Enter", [] { headless::PushKey(VK_RETURN); }, IDOK},
+      {"Escape", [] { headless::PushKey(VK_ESCAPE); }, IDCANCEL},
+      {"OK button", [] { headless::PushClick(kOkButton.x, kOkButton.y); }, IDOK},
+      {"close box", [] { headless::PushClick(kCloseBox.x, kCloseBox.y); }, IDCANCEL},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    // A press just outside the button and another key first do nothing.
+    TickWith(
+        [] {
+          headless::PushClick(kOkButton.x, kOkButton.y + 12);
+          headless::PushKey(VK_F12);
+        },
+        c.end);
+    headless::PushSysChar('/');
+    EXPECT_EQ(RunLoop(), 7) << c.what;
+    EXPECT_EQ(result, c.expected) << c.what;
+    EXPECT_GE(dialogTicks, 5) << c.what << " ended the box too soon";
+    EXPECT_FALSE(layer::AboutBoxOpen());
+  }
+}
+
+TEST_F(AboutBoxTest, AQuitInsideTheBoxEndsItAndReachesTheProgramsLoop) {
+  TickWith([] { PostQuitMessage(3); }, nullptr);
+  onCommand = [this](WORD id) {
+    if (id == IDM_ABOUT)
+      result = DialogBoxParamA(NULL, MAKEINTRESOURCEA(IDD_ABOUT), hwnd, TestDialogProc, 0);
+  };
+  headless::PushSysChar('/');
+  EXPECT_EQ(RunLoop(), 3);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(dialogTicks, 3);
+  // Another template is no dialog of ours.
+  EXPECT_EQ(DialogBoxParamA(NULL, MAKEINTRESOURCEA(99), hwnd, TestDialogProc, 0), -1);
+}
+
+TEST_F(WindowTest, MessageBoxesAreLoggedAsPassedAndAnswerOk) {
+  EXPECT_EQ(MessageBoxA(NULL, "Error of initialization", "ERROE", MB_ICONERROR), IDOK);
+  EXPECT_EQ(MessageBoxA(hwnd, "Error Loading Icon", "", MB_OK), IDOK);
+  const auto& boxes = headless::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "Error of initialization");
+  EXPECT_EQ(boxes[0].caption, "ERROE");
+  EXPECT_EQ(boxes[0].type, MB_ICONERROR);
+  EXPECT_EQ(boxes[1].caption, "");
+  EXPECT_EQ(boxes[1].type, MB_OK);
+}
+
+}  // namespace

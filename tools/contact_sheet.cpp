@@ -1,0 +1,175 @@
+// contact_sheet: every icon and the cursor of the program at 4x on the sky
+// colour, in one PNG, in id order. Each picture is drawn through DrawIcon
+// exactly as the game draws it, then enlarged.
+//
+//   contact_sheet OUTPUT.png
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "layer/internal.h"
+#include "resource.h"
+
+namespace {
+
+constexpr int kScale = 4;
+constexpr int kPicture = 32;
+constexpr int kGap = 8;                       // around each picture, in screen pixels
+constexpr int kCell = kPicture * kScale + 2 * kGap;
+constexpr int kLabel = 12;                    // the id's digits under the picture
+constexpr int kColumns = 4;
+const COLORREF kSky = RGB(0, 190, 255);
+
+uint32_t Crc32(const unsigned char* data, size_t size, uint32_t crc = 0) {
+  static uint32_t table[256];
+  if (table[1] == 0) {
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      table[n] = c;
+    }
+  }
+  crc = ~crc;
+  for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+void Put32(std::vector<unsigned char>& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
+}
+
+void Chunk(std::vector<unsigned char>& out, const char* type, const std::vector<unsigned char>& data) {
+  Put32(out, static_cast<uint32_t>(data.size()));
+  std::vector<unsigned char> body(type, type + 4);
+  body.insert(body.end(), data.begin(), data.end());
+  out.insert(out.end(), body.begin(), body.end());
+  Put32(out, Crc32(body.data(), body.size()));
+}
+
+// An 8-bit RGB PNG; the zlib stream holds stored (uncompressed) deflate blocks.
+bool WritePng(const char* path, int width, int height, const std::vector<unsigned char>& rgb) {
+  std::vector<unsigned char> raw;
+  for (int y = 0; y < height; ++y) {
+    raw.push_back(0);  // no filter
+    raw.insert(raw.end(), rgb.begin() + static_cast<size_t>(y) * width * 3,
+               rgb.begin() + static_cast<size_t>(y + 1) * width * 3);
+  }
+  std::vector<unsigned char> z = {0x78, 0x01};
+  uint32_t a = 1, b = 0;
+  for (unsigned char c : raw) {
+    a = (a + c) % 65521;
+    b = (b + a) % 65521;
+  }
+  for (size_t at = 0; at < raw.size() || at == 0;) {
+    const size_t n = raw.size() - at < 65535 ? raw.size() - at : 65535;
+    z.push_back(at + n == raw.size() ? 1 : 0);
+    z.push_back(static_cast<unsigned char>(n));
+    z.push_back(static_cast<unsigned char>(n >> 8));
+    z.push_back(static_cast<unsigned char>(~n));
+    z.push_back(static_cast<unsigned char>(~n >> 8));
+    z.insert(z.end(), raw.begin() + at, raw.begin() + at + n);
+    at += n;
+    if (n == 0) break;
+  }
+  Put32(z, (b << 16) | a);
+
+  std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<unsigned char> header;
+  Put32(header, static_cast<uint32_t>(width));
+  Put32(header, static_cast<uint32_t>(height));
+  header.insert(header.end(), {8, 2, 0, 0, 0});
+  Chunk(png, "IHDR", header);
+  Chunk(png, "IDAT", z);
+  Chunk(png, "IEND", {});
+  FILE* f = std::fopen(path, "wb");
+  if (f == nullptr) return false;
+  const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// Digits 0-9 as 3 x 5 bitmaps, rows top-down, bit 2 the left column.
+const unsigned char kDigits[10][5] = {
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 3, 1, 7}, {5, 5, 7, 1, 1},
+    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7}};
+
+void DrawNumber(std::vector<unsigned char>& rgb, int width, int x, int y, int number) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", number);
+  for (const char* p = text; *p != '\0'; ++p, x += 8) {
+    const unsigned char* glyph = kDigits[*p - '0'];
+    for (int row = 0; row < 10; ++row)
+      for (int col = 0; col < 6; ++col)
+        if (glyph[row / 2] & (4 >> (col / 2))) {
+          unsigned char* px = &rgb[(static_cast<size_t>(y + row) * width + x + col) * 3];
+          px[0] = px[1] = px[2] = 0;
+        }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: contact_sheet OUTPUT.png\n");
+    return 2;
+  }
+  // Every icon by id, then the cursor.
+  std::vector<const layer::IconImage*> pictures;
+  const int icons[] = {IDI_CASTLE, 138, 139, 140, 141, 142, 143, 144, 145, 146, 147, 148, 149, 150, 151};
+  for (int id : icons) pictures.push_back(layer::FindIconResource(id));
+  pictures.push_back(layer::FindCursorResource(IDC_AIM));
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    if (pictures[i] == nullptr) {
+      std::fprintf(stderr, "contact_sheet: picture %zu is missing\n", i);
+      return 1;
+    }
+  }
+
+  const int rows = static_cast<int>((pictures.size() + kColumns - 1) / kColumns);
+  const int width = kColumns * kCell;
+  const int height = rows * (kCell + kLabel);
+  std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
+  for (size_t i = 0; i < rgb.size(); i += 3) {
+    rgb[i] = GetRValue(kSky);
+    rgb[i + 1] = GetGValue(kSky);
+    rgb[i + 2] = GetBValue(kSky);
+  }
+
+  layer::Image565 tile;
+  tile.Resize(kPicture, kPicture);
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const layer::IconImage* picture = pictures[i];
+    const uint16_t sky = layer::ToRgb565(kSky);
+    for (uint16_t& p : tile.pixels) p = sky;
+    // A cursor is drawn as an icon so that its own mask shows here.
+    layer::IconImage asIcon;
+    const layer::IconImage* drawn = picture;
+    if (picture->isCursor) {
+      asIcon = *picture;
+      asIcon.isCursor = false;
+      drawn = &asIcon;
+    }
+    HDC hdc = layer::AcquireContext(&tile);
+    DrawIcon(hdc, 0, 0, layer::IconHandle(drawn));
+    layer::ReleaseContext(hdc);
+
+    const int ox = static_cast<int>(i % kColumns) * kCell + kGap;
+    const int oy = static_cast<int>(i / kColumns) * (kCell + kLabel) + kGap;
+    for (int y = 0; y < kPicture * kScale; ++y) {
+      for (int x = 0; x < kPicture * kScale; ++x) {
+        const COLORREF c = layer::FromRgb565(tile.Row(y / kScale)[x / kScale]);
+        unsigned char* px = &rgb[(static_cast<size_t>(oy + y) * width + ox + x) * 3];
+        px[0] = GetRValue(c);
+        px[1] = GetGValue(c);
+        px[2] = GetBValue(c);
+      }
+    }
+    DrawNumber(rgb, width, ox, oy + kPicture * kScale + 4, picture->resourceId);
+  }
+  if (!WritePng(argv[1], width, height, rgb)) {
+    std::fprintf(stderr, "contact_sheet: cannot write %s\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,505 @@
+"""Drives the real game in a virtual X display for the end-to-end tests.
+
+A Session owns one Xvfb display and the programs started on it.  It reads the
+screen back as RGB pixels (ImageMagick's `import`), moves the pointer and
+types with xdotool, and cleans up after itself even when a test fails:
+the programs' process groups are killed, Xvfb is stopped and a Wine prefix's
+wineserver is shut down.
+
+WinePrefix prepares a throw-away Wine prefix for the Windows build.  Booting
+a prefix costs several seconds, so one booted prefix is kept as a template in
+the build directory and copied for each test; a copy is never shared between
+two displays, because a live wineserver keeps drawing on the display it was
+started with.
+
+Only the standard library is used, plus the Xvfb, xdotool, import and wine
+commands.
+"""
+
+import contextlib
+import ctypes
+import fcntl
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+SKIP = 77  # exit code CTest reads as "skipped"
+
+
+def log(*args):
+    print("[e2e %6.2f]" % (time.monotonic() - _T0), *args, flush=True)
+
+
+_T0 = time.monotonic()
+
+
+def artifacts_dir():
+    d = os.environ.get("VARDHOLM_ARTIFACTS") or os.path.join(tempfile.gettempdir(), "vardholm-artifacts")
+    os.makedirs(d, exist_ok=True)
+    return d
+
+
+def _die_with_parent():
+    """Runs in the child before exec: the child gets SIGKILL if the test dies
+    without cleaning up (a CTest timeout kills only the test process)."""
+    try:
+        libc = ctypes.CDLL(None, use_errno=True)
+        PR_SET_PDEATHSIG = 1
+        libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
+    except Exception:
+        pass
+
+
+def require(*commands):
+    missing = [c for c in commands if shutil.which(c) is None]
+    if missing:
+        raise RuntimeError("missing commands: " + " ".join(missing))
+
+
+# --------------------------------------------------------------------------
+# Pictures
+
+
+def close(a, b, tol):
+    return abs(a[0] - b[0]) <= tol and abs(a[1] - b[1]) <= tol and abs(a[2] - b[2]) <= tol
+
+
+class Image:
+    """An RGB picture: width, height and 3 bytes a pixel, row by row."""
+
+    def __init__(self, width, height, rgb):
+        if len(rgb) != width * height * 3:
+            raise ValueError("picture of %dx%d needs %d bytes, got %d" % (width, height, width * height * 3, len(rgb)))
+        self.width = width
+        self.height = height
+        self.rgb = bytes(rgb)
+
+    def pixel(self, x, y):
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            raise IndexError("pixel (%d, %d) outside %dx%d" % (x, y, self.width, self.height))
+        i = (y * self.width + x) * 3
+        return (self.rgb[i], self.rgb[i + 1], self.rgb[i + 2])
+
+    def row(self, y, x0=0, x1=None):
+        x1 = self.width if x1 is None else x1
+        i = (y * self.width + x0) * 3
+        data = self.rgb[i:i + (x1 - x0) * 3]
+        return [(data[k], data[k + 1], data[k + 2]) for k in range(0, len(data), 3)]
+
+    def count(self, colour, box=None, tol=0, step=1):
+        """How many pixels of box (left, top, right, bottom; right and bottom
+        exclusive) lie within tol of colour, sampling every step-th pixel."""
+        l, t, r, b = box or (0, 0, self.width, self.height)
+        n = 0
+        for y in range(t, b, step):
+            for p in self.row(y, l, r)[::step]:
+                if close(p, colour, tol):
+                    n += 1
+        return n
+
+    def runs(self, y, test, min_len=1):
+        """Horizontal runs [x0, x1) on row y of pixels for which test(p) holds."""
+        out = []
+        start = None
+        row = self.row(y)
+        for x, p in enumerate(row + [None]):
+            ok = p is not None and test(p)
+            if ok and start is None:
+                start = x
+            elif not ok and start is not None:
+                if x - start >= min_len:
+                    out.append((start, x))
+                start = None
+        return out
+
+    def colours(self, box=None, top=8):
+        """The most frequent colours of box, for failure messages."""
+        l, t, r, b = box or (0, 0, self.width, self.height)
+        hist = {}
+        for y in range(t, b, max(1, (b - t) // 64)):
+            for p in self.row(y, l, r)[::max(1, (r - l) // 64)]:
+                hist[p] = hist.get(p, 0) + 1
+        return sorted(hist.items(), key=lambda kv: -kv[1])[:top]
+
+    def save_png(self, path):
+        raw = bytearray()
+        stride = self.width * 3
+        for y in range(self.height):
+            raw.append(0)
+            raw += self.rgb[y * stride:(y + 1) * stride]
+
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+        png = b"\x89PNG\r\n\x1a\n"
+        png += chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
+        png += chunk(b"IDAT", zlib.compress(bytes(raw), 6))
+        png += chunk(b"IEND", b"")
+        with open(path, "wb") as f:
+            f.write(png)
+        return path
+
+
+# --------------------------------------------------------------------------
+# Wine prefixes
+
+
+def _wine_env(prefix, display=None):
+    env = dict(os.environ)
+    env["WINEPREFIX"] = prefix
+    env["WINEDEBUG"] = "-all"
+    # No Mono or Gecko installer dialogs, no desktop menu entries.
+    env["WINEDLLOVERRIDES"] = "mscoree,mshtml=;winemenubuilder.exe=d"
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    if display:
+        env["DISPLAY"] = display
+    return env
+
+
+def wine_version():
+    try:
+        return subprocess.run(["wine", "--version"], capture_output=True, text=True, timeout=60).stdout.strip()
+    except Exception:
+        return "unknown"
+
+
+def _run_quiet(argv, env, timeout):
+    return subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL, timeout=timeout, preexec_fn=_die_with_parent)
+
+
+# Registry values of the test prefix.  DirectDraw draws nothing under Xvfb
+# unless it uses the GDI renderer.  The classic system colours (grey dialog
+# face, navy caption) make Windows' dialogs look as our layer draws them,
+# so the same checks find the About box in both builds.
+PREFIX_SETTINGS = [
+    ("HKCU\\Software\\Wine\\Direct3D", "renderer", "gdi"),
+    ("HKCU\\Control Panel\\Colors", "ButtonFace", "192 192 192"),
+    ("HKCU\\Control Panel\\Colors", "ActiveTitle", "0 0 128"),
+    ("HKCU\\Control Panel\\Colors", "GradientActiveTitle", "0 0 128"),
+    ("HKCU\\Control Panel\\Colors", "TitleText", "255 255 255"),
+]
+# Changes whenever the recipe above does, so that an older template is booted anew.
+PREFIX_RECIPE = "2"
+
+
+def _boot_prefix(path):
+    """wineboot a new prefix with DirectDraw on the GDI renderer (the only one
+    that shows anything under Xvfb), then let its wineserver finish writing
+    the registry."""
+    env = _wine_env(path)
+    t = time.monotonic()
+    _run_quiet(["wineboot", "-i"], env, 300)
+    for key, name, value in PREFIX_SETTINGS:
+        _run_quiet(["wine", "reg", "add", key, "/v", name, "/t", "REG_SZ", "/d", value, "/f"], env, 120)
+    _run_quiet(["wineserver", "-w"], env, 120)
+    with open(os.path.join(path, "user.reg"), encoding="utf-8", errors="replace") as f:
+        if '"renderer"="gdi"' not in f.read():
+            raise RuntimeError("wine prefix %s: renderer=gdi was not stored" % path)
+    log("booted wine prefix in %.1f s" % (time.monotonic() - t))
+
+
+class WinePrefix:
+    """A private Wine prefix in a temporary folder, copied from a template
+    that is booted once per build directory.  Use as a context manager; on
+    exit the prefix's wineserver is killed and the folder removed."""
+
+    def __init__(self, cache_dir=None):
+        require("wine", "wineboot", "wineserver")
+        cache_dir = cache_dir or os.environ.get("VARDHOLM_BINARY_DIR") or tempfile.gettempdir()
+        self.template = os.path.join(cache_dir, "wineprefix-template")
+        self.path = None
+
+    def _ensure_template(self):
+        os.makedirs(os.path.dirname(self.template), exist_ok=True)
+        stamp = os.path.join(self.template, ".vardholm-ready")
+        version = wine_version() + " recipe " + PREFIX_RECIPE
+        with open(self.template + ".lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)  # parallel tests boot it only once
+            if os.path.exists(stamp):
+                with open(stamp) as f:
+                    if f.read().strip() == version:
+                        return
+            shutil.rmtree(self.template, ignore_errors=True)
+            building = self.template + ".new"
+            shutil.rmtree(building, ignore_errors=True)
+            _boot_prefix(building)
+            with open(os.path.join(building, ".vardholm-ready"), "w") as f:
+                f.write(version + "\n")
+            os.rename(building, self.template)
+
+    def __enter__(self):
+        self._ensure_template()
+        self.path = tempfile.mkdtemp(prefix="vardholm-wine-")
+        t = time.monotonic()
+        # cp -a keeps the timestamps, so Wine sees an up-to-date prefix and
+        # does not run its update again.
+        for name in os.listdir(self.template):
+            if name in ("wineserver", ".vardholm-ready"):
+                continue
+            subprocess.run(["cp", "-a", os.path.join(self.template, name), self.path], check=True)
+        log("wine prefix %s copied in %.1f s" % (self.path, time.monotonic() - t))
+        return self
+
+    def env(self, display):
+        return _wine_env(self.path, display)
+
+    def kill_server(self):
+        if self.path:
+            with contextlib.suppress(Exception):
+                _run_quiet(["wineserver", "-k"], _wine_env(self.path), 30)
+
+    def __exit__(self, *exc):
+        self.kill_server()
+        if self.path:
+            shutil.rmtree(self.path, ignore_errors=True)
+            self.path = None
+        return False
+
+
+# --------------------------------------------------------------------------
+# The display and the programs on it
+
+
+class Program:
+    def __init__(self, popen, name, log_path):
+        self.popen = popen
+        self.name = name
+        self.log_path = log_path
+
+    def running(self):
+        return self.popen.poll() is None
+
+    def output(self):
+        with contextlib.suppress(OSError), open(self.log_path, errors="replace") as f:
+            return f.read()
+        return ""
+
+    def kill(self):
+        if self.popen.poll() is None:
+            with contextlib.suppress(ProcessLookupError, PermissionError):
+                os.killpg(self.popen.pid, signal.SIGTERM)
+            try:
+                self.popen.wait(3)
+            except subprocess.TimeoutExpired:
+                pass
+        # Whatever is left of the group, the program's children included.
+        with contextlib.suppress(ProcessLookupError, PermissionError):
+            os.killpg(self.popen.pid, signal.SIGKILL)
+        with contextlib.suppress(subprocess.TimeoutExpired):
+            self.popen.wait(5)
+
+
+class Session:
+    """One Xvfb display of width x height x 24 and the programs on it."""
+
+    def __init__(self, name, width=1024, height=768):
+        require("Xvfb", "xdotool", "import")
+        self.name = name
+        self.width = width
+        self.height = height
+        self.xvfb = None
+        self.display = None
+        self.programs = []
+        self.shots = 0
+        self.last = None
+        self.artifacts = artifacts_dir()
+
+    # -- display --
+
+    def __enter__(self):
+        try:
+            self._start_xvfb()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def _start_xvfb(self):
+        # -displayfd makes Xvfb pick a free display number itself (it takes
+        # the /tmp/.X<n>-lock file) and write it to us once it accepts
+        # connections, so parallel tests never race for a number.
+        r, w = os.pipe()
+        log_path = os.path.join(self.artifacts, "%s.xvfb.log" % self.name)
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % (self.width, self.height),
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(w,), stdin=subprocess.DEVNULL, stdout=open(log_path, "w"), stderr=subprocess.STDOUT,
+            start_new_session=True, preexec_fn=_die_with_parent)
+        os.close(w)
+        number = b""
+        deadline = time.monotonic() + 30
+        while not number.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0 or self.xvfb.poll() is not None:
+                break
+            import select
+            ready, _, _ = select.select([r], [], [], left)
+            if not ready:
+                break
+            chunk = os.read(r, 64)
+            if not chunk:
+                break
+            number += chunk
+        os.close(r)
+        if not number.strip().isdigit():
+            with open(log_path, errors="replace") as f:
+                raise RuntimeError("Xvfb did not start:\n" + f.read())
+        self.display = ":" + number.strip().decode()
+        log("Xvfb %s at %dx%dx24" % (self.display, self.width, self.height))
+
+    def env(self, extra=None):
+        env = dict(os.environ)
+        env.pop("WAYLAND_DISPLAY", None)
+        env["DISPLAY"] = self.display
+        env.update(extra or {})
+        return env
+
+    def _x(self, argv, timeout=20):
+        res = subprocess.run(argv, env=self.env(), capture_output=True, timeout=timeout)
+        if res.returncode != 0:
+            raise RuntimeError("%s failed (%d): %s" % (" ".join(argv), res.returncode,
+                                                       res.stderr.decode(errors="replace")))
+        return res.stdout
+
+    # -- programs --
+
+    def start(self, argv, cwd=None, env=None, name=None):
+        """Starts argv in its own process group on this display.  env holds
+        extra variables (or a whole environment from WinePrefix.env)."""
+        name = name or os.path.basename(argv[-1] if argv[0] == "wine" else argv[0])
+        log_path = os.path.join(self.artifacts, "%s.%s.log" % (self.name, name))
+        full = self.env(env)
+        log("start %s in %s" % (" ".join(argv), cwd or os.getcwd()))
+        popen = subprocess.Popen(argv, cwd=cwd, env=full, stdin=subprocess.DEVNULL,
+                                 stdout=open(log_path, "w"), stderr=subprocess.STDOUT,
+                                 start_new_session=True, preexec_fn=_die_with_parent)
+        prog = Program(popen, name, log_path)
+        self.programs.append(prog)
+        return prog
+
+    def wait_exit(self, prog, timeout):
+        """The program's exit code; raises if it is still running after timeout."""
+        try:
+            return prog.popen.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.snapshot("still-running")
+            raise AssertionError("%s still runs %.0f s later" % (prog.name, timeout))
+
+    # -- screen --
+
+    def screenshot(self):
+        """The whole root window as an Image (what the screen shows)."""
+        data = self._x(["import", "-display", self.display, "-window", "root", "-depth", "8", "rgb:-"], timeout=30)
+        self.last = Image(self.width, self.height, data)
+        return self.last
+
+    def pixel(self, x, y):
+        return self.screenshot().pixel(x, y)
+
+    def save(self, image, label):
+        self.shots += 1
+        path = os.path.join(self.artifacts, "%s.%02d-%s.png" % (self.name, self.shots, label))
+        image.save_png(path)
+        log("saved", path)
+        return path
+
+    def snapshot(self, label):
+        with contextlib.suppress(Exception):
+            return self.save(self.screenshot(), label)
+
+    def wait_for(self, predicate, timeout, what, interval=0.1, describe=None, watch=None):
+        """Polls screenshots until predicate(image) gives a true value and
+        returns that value.  On timeout the last screenshot is saved and the
+        failure says what was expected and what was seen (describe(image)).
+        If watch is a Program that ends meanwhile, fails at once."""
+        deadline = time.monotonic() + timeout
+        image = None
+        while True:
+            image = self.screenshot()
+            value = predicate(image)
+            if value:
+                return value
+            if watch is not None and not watch.running():
+                self.save(image, "exited")
+                raise AssertionError("%s ended with code %s while waiting for %s\n%s" % (
+                    watch.name, watch.popen.returncode, what, watch.output()[-2000:]))
+            if time.monotonic() >= deadline:
+                break
+            time.sleep(interval)
+        path = self.save(image, "timeout")
+        seen = describe(image) if describe else "most frequent colours %s" % image.colours()
+        raise AssertionError("timed out after %.0f s waiting for %s; saw %s (%s)" % (timeout, what, seen, path))
+
+    # -- input --
+
+    def pointer(self):
+        out = self._x(["xdotool", "getmouselocation", "--shell"]).decode()
+        vals = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(vals["X"]), int(vals["Y"])
+
+    def move(self, x, y):
+        self._x(["xdotool", "mousemove", str(x), str(y)])
+
+    def click(self, x, y, button=1):
+        self._x(["xdotool", "mousemove", str(x), str(y), "click", str(button)])
+
+    def key(self, *keys):
+        """xdotool key names, e.g. key("Escape"), key("alt+slash")."""
+        self._x(["xdotool", "key"] + list(keys))
+
+    # -- the end --
+
+    def close(self):
+        for prog in reversed(self.programs):
+            with contextlib.suppress(Exception):
+                prog.kill()
+        self.programs = []
+        if self.xvfb is not None:
+            with contextlib.suppress(Exception):
+                os.killpg(self.xvfb.pid, signal.SIGTERM)
+                self.xvfb.wait(5)
+            with contextlib.suppress(Exception):
+                os.killpg(self.xvfb.pid, signal.SIGKILL)
+                self.xvfb.wait(5)
+            self.xvfb = None
+
+
+def run_test(main):
+    """Runs main() and turns its outcome into an exit code: 0 passed,
+    77 skipped (main returned SKIP), 1 failed.  SIGTERM from the test runner
+    unwinds through the context managers so nothing is left behind."""
+
+    def on_term(signum, frame):
+        raise KeyboardInterrupt("signal %d" % signum)
+
+    signal.signal(signal.SIGTERM, on_term)
+    try:
+        code = main()
+    except AssertionError as e:
+        log("FAIL:", e)
+        return 1
+    except KeyboardInterrupt as e:
+        log("interrupted:", e)
+        return 1
+    if code == SKIP:
+        log("skipped")
+        return SKIP
+    log("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit("driver.py is a library for tests/e2e")
