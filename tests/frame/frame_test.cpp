@@ -44,12 +44,11 @@ class FrameTest : public ::testing::TestWithParam<Size> {
   // A failed probe leaves the last frame in the artifacts folder.
   void TearDown() override {
     if (!HasFailure()) return;
-    const char* dir = std::getenv("VARDHOLM_BINARY_DIR");
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::string file = name;
     for (char& ch : file)
       if (ch == '/') ch = '_';
-    DumpScreen(std::string(dir ? dir : ".") + "/frame-" + file + ".ppm");
+    DumpScreen(std::string(VARDHOLM_BINARY_DIR) + "/frame-" + file + ".ppm");
   }
 
   void Frame(uint8_t state) {

@@ -30,9 +30,11 @@ TEST(Soak, AMillionTicksOfRandomPlay) {
   const int kTicks = 1000000;
 
   for (int tick = 0; tick < kTicks; ++tick) {
-    // Most ticks go without a context, so they cost only the game's motion;
-    // every thousandth draws a whole frame.
-    headless::Faults().backGetDC = tick % 1000 != 0;
+    // Most ticks go without a context and with a lost surface, so they cost
+    // only the game's motion; every thousandth draws and shows a whole frame.
+    const bool drawn = tick % 1000 == 0;
+    headless::Faults().backGetDC = !drawn;
+    headless::Faults().bltSurfaceLost = drawn ? 0 : 1;
     headless::SetClock(1000000000 + tick / 20);
 
     const unsigned roll = random() % 1000;

@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Writes the desktop icons of the game from the castle's pixel map.
+
+The castle (resources/art/130.txt) is drawn at 32 x 32 and at 16 x 16.  The
+desktop wants it as PNG files of 16, 32, 48, 64, 128 and 256 pixels.  They
+are made from those two images by nearest-neighbour sampling, never by
+smoothing, so the picture keeps its hard pixels at every size:
+
+    16            the 16 x 16 image as it is
+    32            the 32 x 32 image as it is
+    64, 128, 256  the 32 x 32 image, every pixel a 2, 4 or 8 pixel square
+    48            the 32 x 32 image, every pixel 1 or 2 pixels wide and high
+
+48 is not a whole multiple of 32, so at 48 the columns and rows of the
+32 x 32 image are alternately doubled.  Seen at its real size that still
+reads as the same castle and fills the square; the other choices looked
+worse there: the 32 x 32 image unscaled inside a transparent border is a
+third smaller than every other icon beside it, and the 16 x 16 image made
+three times larger is a coarser, different drawing.
+
+Transparent pixels of the map stay transparent (RGBA PNG).
+
+Usage: make_icons.py ART_DIR OUT_DIR
+writes OUT_DIR/<N>x<N>/vardholm.png for each size.
+"""
+
+import os
+import struct
+import sys
+import zlib
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "art"))
+import make_art  # noqa: E402  (the pixel-map reader and the palette)
+
+ICON_ID = 130
+
+# size -> side of the image it is made from
+SIZES = {16: 16, 32: 32, 48: 32, 64: 32, 128: 32, 256: 32}
+
+
+def scaled(image, size):
+    """The square image resampled to size x size: each output pixel takes
+    the colour of the source pixel its top left corner falls in."""
+    side = len(image)
+    pick = [d * side // size for d in range(size)]
+    return ["".join(image[y][x] for x in pick) for y in pick]
+
+
+def rgba_rows(image):
+    """The rows of the image as RGBA bytes; transparent is (0, 0, 0, 0)."""
+    colours = {ch: bytes(rgb + (255,)) for ch, rgb in make_art.PALETTE}
+    colours[make_art.TRANSPARENT] = bytes(4)
+    return [b"".join(colours[ch] for ch in line) for line in image]
+
+
+def write_png(path, side, rows):
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    raw = b"".join(b"\x00" + row for row in rows)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 6, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
+        f.write(chunk(b"IEND", b""))
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__.strip().splitlines()[-2])
+    art, out = sys.argv[1], sys.argv[2]
+    path = os.path.join(art, "%d.txt" % ICON_ID)
+    picture = make_art.read_picture(path, ICON_ID)
+    images = {len(image): image for image in picture.images}
+    for size, side in sorted(SIZES.items()):
+        if side not in images:
+            sys.exit("%s: no %d x %d image for the %d pixel icon" % (path, side, side, size))
+        folder = os.path.join(out, "%dx%d" % (size, size))
+        os.makedirs(folder, exist_ok=True)
+        write_png(os.path.join(folder, "vardholm.png"), size, rgba_rows(scaled(images[side], size)))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,111 @@
+"""The Windows zip.
+
+cpack in the Windows build makes vardholm-<version>-windows.zip holding
+vardholm.exe, fire.wav, explode.wav and README.txt side by side.  The exe
+carries the castle (icon group 130) as its first icon group, the one
+Explorer shows, and version information from the project's version.
+Unpacked into a folder and started there under Wine, the exe presents its
+frames with its sounds beside it and ends with 0 on Escape.
+
+Skipped (77) when VARDHOLM_WINDOWS_EXE names no Windows build.
+"""
+
+import os
+import sys
+import tempfile
+import zipfile
+
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+import pkgcheck  # noqa: E402
+from pkgcheck import check, log  # noqa: E402
+
+CONTENTS = {"vardholm.exe", "fire.wav", "explode.wav", "README.txt"}
+
+
+def check_exe(path, version):
+    res = pkgcheck.PeResources(path)
+    failures = []
+    groups = res.icon_groups()
+    if not groups or groups[0][0] != 130:
+        failures.append("first icon group is %s, wanted the castle 130" % (groups[0][0] if groups else None))
+    elif sorted(groups[0][1]) != [(16, 16), (32, 32)]:
+        failures.append("icon group 130 holds %s, wanted 32 x 32 and 16 x 16" % groups[0][1])
+    numbers = tuple(int(p) for p in version.split(".")) + (0, 0, 0, 0)
+    numbers = numbers[:4]
+    file_version, product_version, strings = res.version()
+    dotted = ".".join(str(n) for n in numbers)
+    want = {
+        "fixed file version": (file_version, numbers),
+        "fixed product version": (product_version, numbers),
+        "FileVersion": (strings.get("FileVersion"), dotted),
+        "ProductVersion": (strings.get("ProductVersion"), dotted),
+        "ProductName": (strings.get("ProductName"), "Vardholm"),
+        "CompanyName": (strings.get("CompanyName"), "Vardholm project"),
+        "OriginalFilename": (strings.get("OriginalFilename"), "vardholm.exe"),
+    }
+    failures += ["%s is %r, wanted %r" % (k, got, w) for k, (got, w) in want.items() if got != w]
+    for key in ("FileDescription", "LegalCopyright"):
+        if not strings.get(key):
+            failures.append("no %s in the version information" % key)
+    log("exe: icon groups %s..., version %s / %s, strings %s" % (groups[:2], file_version, product_version, strings))
+    return failures
+
+
+def check_readme(data):
+    text = data.decode("ascii")
+    failures = []
+    if "\r\n" not in text or "\n" in text.replace("\r\n", ""):
+        failures.append("README.txt does not have Windows line ends throughout")
+    for phrase in ("Alt + /", "About", "Escape", "fire.wav", "explode.wav"):
+        if phrase not in text:
+            failures.append("README.txt does not mention %r" % phrase)
+    return failures
+
+
+def test():
+    exe = os.environ.get("VARDHOLM_WINDOWS_EXE")
+    if not exe:
+        raise pkgcheck.Skip("VARDHOLM_WINDOWS_EXE is empty: no Windows build")
+    pkgcheck.need("cpack")
+    build = os.path.dirname(os.path.abspath(exe))
+    version = pkgcheck.project_version(build)
+    with tempfile.TemporaryDirectory(prefix="vardholm-zip-") as tmp:
+        package = pkgcheck.cpack(build, "ZIP", os.path.join(tmp, "out"))
+        failures = []
+        if os.path.basename(package) != "vardholm-%s-windows.zip" % version:
+            failures.append("package file %s" % os.path.basename(package))
+        folder = os.path.join(tmp, "unpacked")
+        with zipfile.ZipFile(package) as z:
+            names = set(z.namelist())
+            if names != CONTENTS:
+                failures.append("zip holds %s, wanted %s" % (sorted(names), sorted(CONTENTS)))
+            z.extractall(folder)
+        for name in ("vardholm.exe", "fire.wav", "explode.wav"):
+            if not os.path.exists(os.path.join(folder, name)):
+                failures.append("%s is not in the unpacked folder" % name)
+        if os.path.exists(os.path.join(folder, "README.txt")):
+            with open(os.path.join(folder, "README.txt"), "rb") as f:
+                failures += check_readme(f.read())
+        if os.path.exists(os.path.join(folder, "vardholm.exe")):
+            failures += check_exe(os.path.join(folder, "vardholm.exe"), version)
+        check(failures)
+
+        import startup  # the start-up checks of the Windows build
+        with pkgcheck.driver.WinePrefix() as prefix, pkgcheck.driver.Session("package_windows",
+                                                                            startup.W, startup.H) as s:
+            try:
+                prog = s.start(["wine", os.path.join(folder, "vardholm.exe")], cwd=folder,
+                               env=prefix.env(s.display), name="vardholm.exe")
+                startup.wait_first_picture(s, prog, 45)
+                startup.check_frames_go_on(s, prog, "unpacked from the zip")
+                startup.check_escape_exits(s, prog, 15)
+            finally:
+                prefix.kill_server()
+    log("the zip unpacks to a folder the exe runs from")
+
+
+if __name__ == "__main__":
+    sys.exit(pkgcheck.run_test(test))
