@@ -72,6 +72,9 @@ bool InitGame(HINSTANCE instance, int cmdShow) {
 LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_DESTROY:
+      // The confinement of the shooting turns is the whole system's: give
+      // the pointer back before the game goes.
+      ClipCursor(NULL);
       PostQuitMessage(0);
       return 0;
     case WM_SIZE:

@@ -135,9 +135,7 @@ def walk(s, prog):
 
 
 def native():
-    exe = os.environ.get("VARDHOLM")
-    if not exe or not os.path.exists(exe):
-        raise AssertionError("VARDHOLM=%r is not the native program" % exe)
+    exe = driver.native_program()
     with driver.Session("native_building", W, H) as s:
         prog = s.start([os.path.abspath(exe)], cwd=os.path.dirname(os.path.abspath(exe)),
                        env={"SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": "x11"})
@@ -145,12 +143,9 @@ def native():
 
 
 def windows():
-    exe = os.environ.get("VARDHOLM_WINDOWS_EXE")
-    if not exe:
-        log("VARDHOLM_WINDOWS_EXE is empty: no Windows build to run")
+    exe = driver.windows_program()
+    if exe is None:
         return driver.SKIP
-    if not os.path.exists(exe):
-        raise AssertionError("VARDHOLM_WINDOWS_EXE=%r does not exist" % exe)
     with driver.WinePrefix() as prefix, driver.Session("windows_building", W, H) as s:
         try:
             prog = s.start(["wine", os.path.abspath(exe)], cwd=os.path.dirname(os.path.abspath(exe)),

@@ -103,9 +103,7 @@ def check_pointer_free(game):
 
 
 def native():
-    exe = os.environ.get("VARDHOLM")
-    if not exe or not os.path.exists(exe):
-        raise AssertionError("VARDHOLM=%r is not the native program" % exe)
+    exe = driver.native_program()
     exe = os.path.abspath(exe)
     exe_dir = os.path.dirname(exe)
     fire_samples = wav_nonzero_at(os.path.join(exe_dir, "fire.wav"))
@@ -163,12 +161,9 @@ def native():
 
 
 def windows():
-    exe = os.environ.get("VARDHOLM_WINDOWS_EXE")
-    if not exe:
-        log("VARDHOLM_WINDOWS_EXE is empty: no Windows build to run")
+    exe = driver.windows_program()
+    if exe is None:
         return driver.SKIP
-    if not os.path.exists(exe):
-        raise AssertionError("VARDHOLM_WINDOWS_EXE=%r does not exist" % exe)
     exe = os.path.abspath(exe)
     with driver.WinePrefix() as prefix, driver.Session("windows_match", W, H) as s:
         try:

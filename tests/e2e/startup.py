@@ -198,9 +198,7 @@ def check_escape_exits(s, prog, timeout):
 
 
 def native():
-    exe = os.environ.get("VARDHOLM")
-    if not exe or not os.path.exists(exe):
-        raise AssertionError("VARDHOLM=%r is not the native program" % exe)
+    exe = driver.native_program()
     with driver.Session("native_startup", W, H) as s:
         # The working directory holds fire.wav and explode.wav; the dummy
         # audio driver gives the mixer a device that plays into nothing.
@@ -214,12 +212,9 @@ def native():
 
 
 def windows():
-    exe = os.environ.get("VARDHOLM_WINDOWS_EXE")
-    if not exe:
-        log("VARDHOLM_WINDOWS_EXE is empty: no Windows build to run")
+    exe = driver.windows_program()
+    if exe is None:
         return driver.SKIP
-    if not os.path.exists(exe):
-        raise AssertionError("VARDHOLM_WINDOWS_EXE=%r does not exist" % exe)
     with driver.WinePrefix() as prefix, driver.Session("windows_startup", W, H) as s:
         try:
             prog = s.start(["wine", os.path.abspath(exe)], cwd=os.path.dirname(os.path.abspath(exe)),

@@ -25,6 +25,19 @@ TEST_F(ShellTest, EscapeEndsTheProgramWithCodeZero) {
   EXPECT_EQ(partsBudget, 20);
 }
 
+TEST_F(ShellTest, DestroyingTheWindowFreesThePointer) {
+  HWND hwnd = StartGameWindow();
+  ASSERT_NE(hwnd, nullptr);
+  RECT area = {0, 382, 386, 768};
+  ClipCursor(&area);
+  MainWindowProc(hwnd, WM_DESTROY, 0, 0);
+  SetCursorPos(900, 100);
+  POINT p;
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 900);
+  EXPECT_EQ(p.y, 100);
+}
+
 TEST_F(ShellTest, TheCloseCommandAndTheWindowManagersCloseEndTheProgram) {
   headless::PushClose();
   EXPECT_EQ(RunWinMain(), 0);

@@ -62,6 +62,26 @@ def require(*commands):
         raise RuntimeError("missing commands: " + " ".join(missing))
 
 
+def native_program():
+    """The native build's vardholm from $VARDHOLM, as an absolute path."""
+    exe = os.environ.get("VARDHOLM")
+    if not exe or not os.path.exists(exe):
+        raise AssertionError("VARDHOLM=%r is not the native program" % exe)
+    return os.path.abspath(exe)
+
+
+def windows_program():
+    """The Windows build's vardholm.exe from $VARDHOLM_WINDOWS_EXE, as an
+    absolute path; None when there is no Windows build (the test skips)."""
+    exe = os.environ.get("VARDHOLM_WINDOWS_EXE")
+    if not exe:
+        log("VARDHOLM_WINDOWS_EXE is empty: no Windows build to run")
+        return None
+    if not os.path.exists(exe):
+        raise AssertionError("VARDHOLM_WINDOWS_EXE=%r does not exist" % exe)
+    return os.path.abspath(exe)
+
+
 # --------------------------------------------------------------------------
 # Pictures
 
