@@ -1,10 +1,15 @@
 // What a tick costs: TickFrame (compose and present) against a memset of the
-// same back buffer, and the heap allocations a steady-state tick makes.
+// same back buffer, and the heap allocations a steady-state tick makes. Each
+// TickFrame run reports x_memset: its mean tick divided by a memset of a
+// buffer of the same size timed in the same run just after it (the budget
+// at 1920 x 1080 is 3).
 //
 //   build/native/bench/tick_bench
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -30,6 +35,30 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The time of one memset of a W x H RGB565 buffer, the best of batches run
+// for about `budget` seconds (at least a few batches).
+double MemsetSeconds(int width, int height, double budget) {
+  const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 2;
+  std::vector<uint16_t> buffer(bytes / 2);
+  int value = 0;
+  double best = 1e9, spent = 0;
+  for (int batch = 0; batch < 5 || (spent < budget && batch < 1000); ++batch) {
+    const auto start = Clock::now();
+    for (int i = 0; i < 8; ++i) {
+      std::memset(buffer.data(), value++ & 0xFF, bytes);
+      benchmark::DoNotOptimize(buffer.data());
+      benchmark::ClobberMemory();
+    }
+    const double t = Seconds(Clock::now() - start);
+    spent += t;
+    best = std::min(best, t / 8);
+  }
+  return best;
+}
+
 void BM_TickFrame(benchmark::State& st) {
   const int width = static_cast<int>(st.range(0));
   const int height = static_cast<int>(st.range(1));
@@ -46,13 +75,19 @@ void BM_TickFrame(benchmark::State& st) {
   TickFrame(hwnd);
   TickFrame(hwnd);
   const long before = allocations.load();
+  const auto start = Clock::now();
   for (auto _ : st) {
     TickFrame(hwnd);
     // Keep the ball in the air so every tick does its whole work.
     projectile = {width / 2, height / 3, 3, -20};
   }
+  const double tickSeconds = Seconds(Clock::now() - start) / static_cast<double>(st.iterations());
   st.counters["allocs_per_tick"] =
       static_cast<double>(allocations.load() - before) / static_cast<double>(st.iterations());
+  // The budget's yardstick, measured here and now: a memset of a buffer of
+  // the back buffer's size, for about as long as the ticks ran.
+  st.counters["memset_us"] = MemsetSeconds(width, height, tickSeconds * st.iterations()) * 1e6;
+  st.counters["x_memset"] = tickSeconds * 1e6 / st.counters["memset_us"];
   st.SetLabel(state == Intro ? "Intro" : "Player1Builds");
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "internal.h"
+#include "platform/layer/internal.h"
 
 namespace {
 
@@ -527,6 +527,19 @@ TEST(GdiLine, WidePenHasRoundEnds) {
         "...........###########.", "...........###########.", "............##########.",
         ".............########..", "..............######...", "...............####....",
         "......................."}},
+      {"a 3-4-5 slope, whose half widths are whole", 10, 7, 6, 23, 18,
+       {"..............................", ".....####.....................",
+        "....######.##.................", "...###########................",
+        "..#############...............", "..###############.............",
+        "..################............", "..#################...........",
+        "...##################.........", "....##################........",
+        "....###################.......", "......###################.....",
+        ".......###################....", "........###################...",
+        "..........#################...", "...........################...",
+        "............################..", "..............##############..",
+        "...............#############..", "................############..",
+        "..................#########...", "...................#######....",
+        ".....................####.....", ".............................."}},
       {"three pixels, nearly level", 3, 23, 3, 4, 8,
        {"..........................", "..........................",
         ".......................#..", "....................#####.",
@@ -622,6 +635,7 @@ struct FloodCase {
   int x, y;
   BOOL result;
   std::vector<std::string> after;
+  COLORREF border = RGB(0, 0, 0);
 };
 
 TEST(GdiFloodFill, FillsFourConnectedUpToTheBorder) {
@@ -642,6 +656,10 @@ TEST(GdiFloodFill, FillsFourConnectedUpToTheBorder) {
       {"pixels already of the fill colour are filled over",
        {"o.o.o.o.o.", ".o.o.o.o.o", "##########", "o.o.o.o.o.", "..........", "oooooooooo"}, 1, 0, TRUE,
        {"oooooooooo", "oooooooooo", "##########", "o.o.o.o.o.", "..........", "oooooooooo"}},
+      {"the border argument is a 16-bit colour too",
+       {"..........", "..######..", "..#....#..", "..#.##.#..", "..#....#..", "..######.."}, 3, 2, TRUE,
+       {"..........", "..######..", "..#oooo#..", "..#o##o#..", "..#oooo#..", "..######.."},
+       RGB(6, 2, 7)},
       {"a seed on the border fills nothing",
        {"..#.......", "..#.......", "..#.......", "..#.......", "..#.......", "..#......."}, 2, 3, FALSE,
        {"..#.......", "..#.......", "..#.......", "..#.......", "..#.......", "..#......."}},
@@ -651,7 +669,7 @@ TEST(GdiFloodFill, FillsFourConnectedUpToTheBorder) {
     c.Paint(k.before, legend);
     HBRUSH brush = CreateSolidBrush(hill);
     HGDIOBJ old = SelectObject(c.dc, brush);
-    EXPECT_EQ(FloodFill(c.dc, k.x, k.y, RGB(0, 0, 0)), k.result) << k.name;
+    EXPECT_EQ(FloodFill(c.dc, k.x, k.y, k.border), k.result) << k.name;
     Canvas expected(10, 6);
     expected.Paint(k.after, legend);
     EXPECT_EQ(c.image.pixels, expected.image.pixels) << k.name;
@@ -730,6 +748,25 @@ TEST(GdiDrawIcon, AndMaskThenXorColourClippedAtTheEdges) {
   EXPECT_EQ(at(0, 0), ground);
   EXPECT_TRUE(DrawIcon(c.dc, 40, 40, layer::IconHandle(&icon)));  // wholly outside
   EXPECT_TRUE(DrawIcon(c.dc, -32, -32, layer::IconHandle(&icon)));
+}
+
+TEST(GdiDrawIcon, ASmallImageIsStretchedToThirtyTwo) {
+  // A 16 x 16 image: black where x < y, kept elsewhere; each of its pixels
+  // covers 2 x 2 on the screen.
+  layer::IconImage icon;
+  icon.width = icon.height = 16;
+  icon.andMask.resize(16 * 16);
+  icon.xorColour.assign(16 * 16, 0);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) icon.andMask[y * 16 + x] = x < y ? 0 : 1;
+  Canvas c(34, 34);
+  EXPECT_TRUE(DrawIcon(c.dc, 1, 1, layer::IconHandle(&icon)));
+  for (int y = 0; y < 34; ++y)
+    for (int x = 0; x < 34; ++x) {
+      const bool inside = x >= 1 && y >= 1 && x < 33 && y < 33;
+      const bool black = inside && (x - 1) / 2 < (y - 1) / 2;
+      EXPECT_EQ(c.image.Row(y)[x], black ? 0 : kWhite) << x << "," << y;
+    }
 }
 
 }  // namespace

@@ -6,9 +6,24 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "internal.h"
 
 namespace layer {
+
+// DirectDraw's presenting may leave the back buffer's pixels in the primary
+// surface's storage (ddraw.cpp); this puts them back in place before the
+// image is drawn on or read, or drops them when the drawing to come covers
+// every pixel of the image.
+void SettleImage(Image565& image, bool overwritesAll);
+
+DeviceContext* LookUp(HDC hdc);
+
 namespace {
 
 // ------------------------------------------------------------------ objects
@@ -86,13 +101,182 @@ DcState DefaultState() {
 }
 
 // ------------------------------------------------------------------ drawing
+// Row primitives. The screen is filled and searched many times a frame, so
+// these work on 16 or 8 pixels at a time (AVX2 where the CPU has it, SSE2
+// otherwise).
+#if defined(__GNUC__) && defined(__x86_64__)
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// Fills n >= 32 pixels. With skipSame, a 64-byte block that already holds
+// the colour is only read, which leaves its cache line clean: for a fill
+// over pixels that mostly hold the colour already (a flood fill repeated
+// over its own region). Otherwise plain stores, cheaper on a buffer not in
+// the cache (the back buffer's storage alternates, see ddraw.cpp).
+__attribute__((target("avx2"))) void FillAvx2(uint16_t* p, int n, uint16_t colour, bool skipSame) {
+  const __m256i v = _mm256_set1_epi16(static_cast<short>(colour));
+  // The ends with unaligned stores, the blocks between them on 64-byte
+  // boundaries; overlapping stores of one colour do no harm.
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 16), v);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 32), v);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 16), v);
+  uint16_t* q = reinterpret_cast<uint16_t*>((reinterpret_cast<uintptr_t>(p) + 63) & ~uintptr_t{63});
+  uint16_t* const end = p + n - 32;
+  if (skipSame) {
+    for (; q <= end; q += 32) {
+      __m256i* b = reinterpret_cast<__m256i*>(q);
+      const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi16(_mm256_load_si256(b), v),
+                                            _mm256_cmpeq_epi16(_mm256_load_si256(b + 1), v));
+      if (_mm256_movemask_epi8(same) != -1) {
+        _mm256_store_si256(b, v);
+        _mm256_store_si256(b + 1, v);
+      }
+    }
+    return;
+  }
+  for (; q <= end; q += 32) {
+    __m256i* b = reinterpret_cast<__m256i*>(q);
+    _mm256_store_si256(b, v);
+    _mm256_store_si256(b + 1, v);
+  }
+}
+#endif
+
+inline void Fill16(uint16_t* p, int n, uint16_t colour, bool skipSame = false) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  if (n >= 32 && HasAvx2()) {
+    FillAvx2(p, n, colour, skipSame);
+    return;
+  }
+#endif
+  int i = 0;
+#if defined(__SSE2__)
+  // Up to a 16-byte boundary one by one, then aligned stores.
+  while (i < n && (reinterpret_cast<uintptr_t>(p + i) & 15) != 0) p[i++] = colour;
+  const __m128i pattern = _mm_set1_epi16(static_cast<short>(colour));
+  for (; i + 32 <= n; i += 32) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(p + i), pattern);
+    _mm_store_si128(reinterpret_cast<__m128i*>(p + i + 8), pattern);
+    _mm_store_si128(reinterpret_cast<__m128i*>(p + i + 16), pattern);
+    _mm_store_si128(reinterpret_cast<__m128i*>(p + i + 24), pattern);
+  }
+  for (; i + 8 <= n; i += 8) _mm_store_si128(reinterpret_cast<__m128i*>(p + i), pattern);
+#endif
+  for (; i < n; ++i) p[i] = colour;
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// FindForward's search 64 pixels a step, then 16; what is left (fewer than
+// 16 pixels) is for the caller. Returns the index reached, or the hit.
+template <bool kEqual>
+__attribute__((target("avx2"))) int FindForwardAvx2(const uint16_t* row, int i, int to, uint16_t v,
+                                                     bool& found) {
+  const __m256i pattern = _mm256_set1_epi16(static_cast<short>(v));
+  for (; i + 64 <= to; i += 64) {
+    const __m256i* q = reinterpret_cast<const __m256i*>(row + i);
+    const __m256i e0 = _mm256_cmpeq_epi16(_mm256_loadu_si256(q), pattern);
+    const __m256i e1 = _mm256_cmpeq_epi16(_mm256_loadu_si256(q + 1), pattern);
+    const __m256i e2 = _mm256_cmpeq_epi16(_mm256_loadu_si256(q + 2), pattern);
+    const __m256i e3 = _mm256_cmpeq_epi16(_mm256_loadu_si256(q + 3), pattern);
+    const unsigned any =
+        kEqual ? static_cast<unsigned>(_mm256_movemask_epi8(
+                     _mm256_or_si256(_mm256_or_si256(e0, e1), _mm256_or_si256(e2, e3))))
+               : ~static_cast<unsigned>(_mm256_movemask_epi8(
+                     _mm256_and_si256(_mm256_and_si256(e0, e1), _mm256_and_si256(e2, e3))));
+    if (any != 0) break;
+  }
+  for (; i + 16 <= to; i += 16) {
+    unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i)), pattern)));
+    if (!kEqual) mask = ~mask;
+    if (mask != 0) {
+      found = true;
+      return i + (__builtin_ctz(mask) >> 1);
+    }
+  }
+  found = false;
+  return i;
+}
+#endif
+
+// The first index in [from, to) whose pixel is (kEqual) or is not (!kEqual)
+// v; `to` when there is none.
+template <bool kEqual>
+inline int FindForward(const uint16_t* row, int from, int to, uint16_t v) {
+  int i = from;
+#if defined(__GNUC__) && defined(__x86_64__)
+  if (to - i >= 16 && HasAvx2()) {
+    bool found = false;
+    i = FindForwardAvx2<kEqual>(row, i, to, v, found);
+    if (found) return i;
+  }
+#endif
+#if defined(__SSE2__)
+  const __m128i pattern = _mm_set1_epi16(static_cast<short>(v));
+  // 32 pixels a step while none is a hit, then the hit is found 16 at a time.
+  const __m128i ones = _mm_set1_epi16(-1);
+  for (; i + 32 <= to; i += 32) {
+    const __m128i* q = reinterpret_cast<const __m128i*>(row + i);
+    const __m128i e0 = _mm_cmpeq_epi16(_mm_loadu_si128(q), pattern);
+    const __m128i e1 = _mm_cmpeq_epi16(_mm_loadu_si128(q + 1), pattern);
+    const __m128i e2 = _mm_cmpeq_epi16(_mm_loadu_si128(q + 2), pattern);
+    const __m128i e3 = _mm_cmpeq_epi16(_mm_loadu_si128(q + 3), pattern);
+    __m128i any;
+    if constexpr (kEqual)
+      any = _mm_or_si128(_mm_or_si128(e0, e1), _mm_or_si128(e2, e3));
+    else
+      any = _mm_xor_si128(_mm_and_si128(_mm_and_si128(e0, e1), _mm_and_si128(e2, e3)), ones);
+    if (_mm_movemask_epi8(any) != 0) break;
+  }
+  for (; i + 16 <= to; i += 16) {
+    __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)), pattern);
+    __m128i b =
+        _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i + 8)), pattern);
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(a)) |
+                    (static_cast<unsigned>(_mm_movemask_epi8(b)) << 16);
+    if (!kEqual) mask = ~mask;
+    if (mask != 0) return i + (__builtin_ctz(mask) >> 1);
+  }
+  for (; i + 8 <= to; i += 8) {
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)), pattern)));
+    if (!kEqual) mask ^= 0xFFFF;
+    if (mask != 0) return i + (__builtin_ctz(mask) >> 1);
+  }
+#endif
+  for (; i < to; ++i)
+    if ((row[i] == v) == kEqual) return i;
+  return to;
+}
+
+// The last index in [lo, end) whose pixel is v, or lo - 1.
+inline int FindBackward(const uint16_t* row, int lo, int end, uint16_t v) {
+  int i = end;
+#if defined(__SSE2__)
+  const __m128i pattern = _mm_set1_epi16(static_cast<short>(v));
+  for (; i - 8 >= lo; i -= 8) {
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i - 8)), pattern)));
+    if (mask != 0) return i - 8 + ((31 - __builtin_clz(mask)) >> 1);
+  }
+#endif
+  while (i > lo) {
+    --i;
+    if (row[i] == v) return i;
+  }
+  return lo - 1;
+}
+
 // Fills [x0, x1) on row y, clipped to the image.
 inline void Span(Image565& image, int y, int x0, int x1, uint16_t colour) {
   if (y < 0 || y >= image.height) return;
   if (x0 < 0) x0 = 0;
   if (x1 > image.width) x1 = image.width;
   if (x0 >= x1) return;
-  std::fill_n(image.Row(y) + x0, x1 - x0, colour);
+  Fill16(image.Row(y) + x0, x1 - x0, colour);
 }
 
 // Fills [l, r) x [t, b), clipped.
@@ -102,7 +286,11 @@ void Box(Image565& image, int l, int t, int r, int b, uint16_t colour) {
   r = std::min(r, image.width);
   b = std::min(b, image.height);
   if (l >= r || t >= b) return;
-  for (int y = t; y < b; ++y) std::fill_n(image.Row(y) + l, r - l, colour);
+  if (l == 0 && r == image.width) {  // whole rows lie end to end
+    Fill16(image.Row(t), (b - t) * image.width, colour);
+    return;
+  }
+  for (int y = t; y < b; ++y) Fill16(image.Row(y) + l, r - l, colour);
 }
 
 inline void Plot(Image565& image, int x, int y, uint16_t colour) {
@@ -118,12 +306,6 @@ bool Strokes(const GdiObject* pen) {
   return pen != nullptr && pen->kind == ObjectKind::Pen && pen->style != PS_NULL;
 }
 
-inline int FloorDiv(long long a, long long b) {  // b > 0
-  long long q = a / b;
-  if ((a % b != 0) && (a < 0)) --q;
-  return static_cast<int>(q);
-}
-
 // A one-pixel line from (x0, y0) towards (x1, y1), the last point left out.
 // Along the major axis every step sets one pixel; the minor coordinate is
 // the exact one rounded to nearest, a tie going to the smaller value.
@@ -131,20 +313,29 @@ void ThinLine(Image565& image, int x0, int y0, int x1, int y1, uint16_t colour) 
   const int dx = x1 - x0, dy = y1 - y0;
   const int adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
   if (adx == 0 && ady == 0) return;
-  if (adx >= ady) {
-    const int sx = dx < 0 ? -1 : 1;
-    // y = y0 + t * dy / adx, rounded half down: ceil((2 t dy - adx) / (2 adx)).
-    for (int t = 0; t < adx; ++t) {
-      long long n = 2LL * t * dy - adx;
-      int y = y0 - FloorDiv(-n, 2LL * adx);
-      Plot(image, x0 + sx * t, y, colour);
-    }
-  } else {
-    const int sy = dy < 0 ? -1 : 1;
-    for (int t = 0; t < ady; ++t) {
-      long long n = 2LL * t * dx - ady;
-      int x = x0 - FloorDiv(-n, 2LL * ady);
-      Plot(image, x, y0 + sy * t, colour);
+  if (std::max(x0, x1) < 0 || std::max(y0, y1) < 0 || std::min(x0, x1) >= image.width ||
+      std::min(y0, y1) >= image.height)
+    return;  // wholly to one side of the image
+  // Along the major axis t = 0, 1, ...; the minor coordinate is
+  // ceil((2 t d - major) / (2 major)), kept as quotient q and remainder r of
+  // 2 t d + major - 1 by 2 major.
+  const bool xMajor = adx >= ady;
+  const int major = xMajor ? adx : ady;
+  const int minorStep = xMajor ? dy : dx;
+  const int majorSign = (xMajor ? dx : dy) < 0 ? -1 : 1;
+  const long long k = 2LL * major, step = 2LL * minorStep;
+  long long r = major - 1;
+  int q = 0;
+  for (int t = 0; t < major; ++t) {
+    if (xMajor) Plot(image, x0 + majorSign * t, y0 + q, colour);
+    else Plot(image, x0 + q, y0 + majorSign * t, colour);
+    r += step;
+    if (r >= k) {
+      r -= k;
+      ++q;
+    } else if (r < 0) {
+      r += k;
+      --q;
     }
   }
 }
@@ -392,8 +583,8 @@ bool EllipseRow(int w, int h, int row, int& from, int& to) {
     to = w - inset[1];
     return true;
   }
-  // Larger boxes: the pixels whose centres lie inside the ellipse through
-  // the box's outer pixel centres, widened by half a pixel.
+  // Larger boxes (the game draws none): the pixels whose centres lie inside
+  // the ellipse inscribed in the box, within a pixel of GDI's rim.
   const double a = w / 2.0, b = h / 2.0;
   const double dy = row + 0.5 - b;
   const double q = 1.0 - (dy * dy) / (b * b);
@@ -496,12 +687,31 @@ void PenLine(Image565& image, const GdiObject& pen, int x0, int y0, int x1, int 
   else ThinLine(image, x0, y0, x1, y1, colour);
 }
 
-// FloodFill's work space, grown once to the largest image filled.
+// A run to fill: the part [from, to) of row y known to be open, whether its
+// ends are known to be the run's ends, and the run of the row it was found
+// from (that row needs no second look there).
 struct Seed {
-  int x, y;
+  int from, to, y;
+  bool leftKnown, rightKnown;
+  int parentFrom, parentTo;
+  int direction;  // +1: found below its parent row, -1: above
+  bool filled;    // [from, to) is filled and marked already
 };
+// FloodFill's work space, grown once to the largest image filled.
 std::vector<Seed> seeds;
-std::vector<uint64_t> visited;
+std::vector<uint64_t> visited;        // one bit a pixel, wordsPerRow words a row
+std::vector<uint32_t> visitedStamps;  // per row: the fill whose marks it holds
+size_t visitedWordsPerRow = 0;
+uint32_t visitedStamp = 0;
+
+// The slot of a pool the pointer designates exactly, or -1.
+template <typename T, int N>
+int SlotOf(const T (&pool)[N], const void* pointer) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(pointer);
+  const uintptr_t base = reinterpret_cast<uintptr_t>(&pool[0]);
+  if (at < base || at >= base + sizeof pool || (at - base) % sizeof(T) != 0) return -1;
+  return static_cast<int>((at - base) / sizeof(T));
+}
 
 }  // namespace
 
@@ -528,11 +738,9 @@ void FreeObject(GdiObject* object) {
 
 GdiObject* ObjectFromHandle(HGDIOBJ handle) {
   PreparePool();
-  auto* object = static_cast<GdiObject*>(handle);
-  if (object < objects || object >= objects + kObjectCount) return nullptr;
-  if ((reinterpret_cast<uintptr_t>(object) - reinterpret_cast<uintptr_t>(objects)) %
-          sizeof(GdiObject) != 0)
-    return nullptr;
+  const int slot = SlotOf(objects, handle);
+  if (slot < 0) return nullptr;
+  GdiObject* object = &objects[slot];
   if (object->kind == ObjectKind::Free || deletePending[IndexOf(object)]) return nullptr;
   return object;
 }
@@ -564,7 +772,7 @@ HDC AcquireContext(Image565* target) {
 }
 
 void ReleaseContext(HDC hdc) {
-  DeviceContext* dc = ContextFromHandle(hdc);
+  DeviceContext* dc = LookUp(hdc);
   if (dc == nullptr) return;
   DcState state = dc->state;
   int savedCount = dc->savedCount;
@@ -575,13 +783,20 @@ void ReleaseContext(HDC hdc) {
   for (int i = 0; i < savedCount; ++i) SettleDeletes(dc->saved[i]);
 }
 
-DeviceContext* ContextFromHandle(HDC hdc) {
-  auto* dc = reinterpret_cast<DeviceContext*>(hdc);
-  if (dc < contexts || dc >= contexts + kContextCount) return nullptr;
-  if ((reinterpret_cast<uintptr_t>(dc) - reinterpret_cast<uintptr_t>(contexts)) %
-          sizeof(DeviceContext) != 0)
-    return nullptr;
+// The context of the handle, with its image left as it is stored.
+DeviceContext* LookUp(HDC hdc) {
+  const int slot = SlotOf(contexts, hdc);
+  if (slot < 0) return nullptr;
+  DeviceContext* dc = &contexts[slot];
   return dc->inUse ? dc : nullptr;
+}
+
+// Whoever draws or reads through a context gets its image's pixels in
+// place first (see SettleImage).
+DeviceContext* ContextFromHandle(HDC hdc) {
+  DeviceContext* dc = LookUp(hdc);
+  if (dc != nullptr && dc->target != nullptr) SettleImage(*dc->target, false);
+  return dc;
 }
 
 void ResetContext(DeviceContext& dc) {
@@ -631,7 +846,7 @@ HPEN WINAPI CreatePen(int style, int width, COLORREF color) {
 }
 
 HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ handle) {
-  DeviceContext* dc = layer::ContextFromHandle(hdc);
+  DeviceContext* dc = layer::LookUp(hdc);
   GdiObject* object = layer::ObjectFromHandle(handle);
   if (dc == nullptr || object == nullptr) return nullptr;
   GdiObject** slot = nullptr;
@@ -661,7 +876,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ handle) {
 }
 
 int WINAPI SaveDC(HDC hdc) {
-  DeviceContext* dc = layer::ContextFromHandle(hdc);
+  DeviceContext* dc = layer::LookUp(hdc);
   if (dc == nullptr) return 0;
   const int capacity = static_cast<int>(sizeof dc->saved / sizeof dc->saved[0]);
   if (dc->savedCount >= capacity) return 0;
@@ -670,7 +885,7 @@ int WINAPI SaveDC(HDC hdc) {
 }
 
 BOOL WINAPI RestoreDC(HDC hdc, int savedDC) {
-  DeviceContext* dc = layer::ContextFromHandle(hdc);
+  DeviceContext* dc = layer::LookUp(hdc);
   if (dc == nullptr) return FALSE;
   // Negative: relative to the latest save (-1 is the latest); positive: the
   // level SaveDC returned. Later saves are dropped.
@@ -686,7 +901,7 @@ BOOL WINAPI RestoreDC(HDC hdc, int savedDC) {
 }
 
 COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color) {
-  DeviceContext* dc = layer::ContextFromHandle(hdc);
+  DeviceContext* dc = layer::LookUp(hdc);
   if (dc == nullptr) return CLR_INVALID;
   COLORREF previous = dc->state.backgroundColour;
   dc->state.backgroundColour = color & 0xFFFFFF;
@@ -694,7 +909,7 @@ COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color) {
 }
 
 COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {
-  DeviceContext* dc = layer::ContextFromHandle(hdc);
+  DeviceContext* dc = layer::LookUp(hdc);
   if (dc == nullptr) return CLR_INVALID;
   COLORREF previous = dc->state.textColour;
   dc->state.textColour = color & 0xFFFFFF;
@@ -702,7 +917,7 @@ COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {
 }
 
 int WINAPI SetBkMode(HDC hdc, int mode) {
-  DeviceContext* dc = layer::ContextFromHandle(hdc);
+  DeviceContext* dc = layer::LookUp(hdc);
   if (dc == nullptr || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
   int previous = dc->state.backgroundMode;
   dc->state.backgroundMode = mode;
@@ -744,7 +959,7 @@ namespace {
 
 // The context and its image, or nullptr when there is nothing to draw on.
 DeviceContext* Drawable(HDC hdc) {
-  DeviceContext* dc = layer::ContextFromHandle(hdc);
+  DeviceContext* dc = layer::LookUp(hdc);
   if (dc == nullptr || dc->target == nullptr) return nullptr;
   if (dc->target->width <= 0 || dc->target->height <= 0) return nullptr;
   return dc;
@@ -757,7 +972,7 @@ void Normalise(int& a, int& b) {
 }  // namespace
 
 int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
-  DeviceContext* dc = layer::ContextFromHandle(hdc);
+  DeviceContext* dc = layer::LookUp(hdc);
   if (dc == nullptr || rect == nullptr) return 0;
   GdiObject* object = nullptr;
   COLORREF colour;
@@ -784,15 +999,16 @@ int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
     ++t;
     ++b;
   }
-  layer::Box(*dc->target, l, t, r, b, ToRgb565(colour));
+  Image565& image = *dc->target;
+  layer::SettleImage(image, l <= 0 && t <= 0 && r >= image.width && b >= image.height);
+  layer::Box(image, l, t, r, b, ToRgb565(colour));
   return 1;
 }
 
 BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
-  DeviceContext* dc = layer::ContextFromHandle(hdc);
+  DeviceContext* dc = layer::LookUp(hdc);
   if (dc == nullptr) return FALSE;
-  DeviceContext* target = Drawable(hdc);
-  if (target == nullptr) return TRUE;
+  if (Drawable(hdc) == nullptr) return TRUE;
   Image565& image = *dc->target;
   Normalise(left, right);
   Normalise(top, bottom);
@@ -800,6 +1016,13 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   const GdiObject* pen = dc->state.pen;
   const GdiObject* brush = dc->state.brush;
   const bool stroke = layer::Strokes(pen);
+  // Whether every pixel of the image is painted: the outline and fill with
+  // a one-pixel pen, or the fill alone (one column and row short) without.
+  const bool thin = stroke && pen->width <= 1;
+  const int reach = stroke ? 0 : 1;
+  layer::SettleImage(image, (thin || !stroke) && layer::Paints(brush) && right - left >= 2 &&
+                                bottom - top >= 2 && left <= 0 && top <= 0 &&
+                                right - reach >= image.width && bottom - reach >= image.height);
   if (!stroke) {
     // No outline: the brush covers the rectangle less its right column and
     // bottom row.
@@ -818,8 +1041,10 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
       layer::ThinLine(image, right - 1, top, left, top, c);
       return TRUE;
     }
+    // The fill runs under the side columns too (they are drawn over next),
+    // so a rectangle as wide as the image is filled in one sweep.
     if (layer::Paints(brush))
-      layer::Box(image, left + 1, top + 1, right - 1, bottom - 1, ToRgb565(brush->colour));
+      layer::Box(image, left, top + 1, right, bottom - 1, ToRgb565(brush->colour));
     const uint16_t c = ToRgb565(pen->colour);
     layer::Span(image, top, left, right, c);
     layer::Span(image, bottom - 1, left, right, c);
@@ -896,7 +1121,7 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
 }
 
 BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT previous) {
-  DeviceContext* dc = layer::ContextFromHandle(hdc);
+  DeviceContext* dc = layer::LookUp(hdc);
   if (dc == nullptr) return FALSE;
   if (previous != nullptr) *previous = dc->state.position;
   dc->state.position = {x, y};
@@ -957,56 +1182,89 @@ BOOL WINAPI FloodFill(HDC hdc, int x, int y, COLORREF border) {
 
   // One bit per pixel marks what is filled, so a fill colour that is not the
   // border colour never makes the fill go round again.
+  // A row's marks count only when the row carries this fill's stamp, so a
+  // fill clears only the rows it reaches rather than the whole bitmap.
   const size_t wordsPerRow = (static_cast<size_t>(w) + 63) / 64;
   const size_t words = wordsPerRow * h;
   if (layer::visited.size() < words) layer::visited.resize(words);
-  std::fill_n(layer::visited.begin(), words, 0);
+  auto& stamps = layer::visitedStamps;
+  if (stamps.size() != static_cast<size_t>(h) || layer::visitedWordsPerRow != wordsPerRow ||
+      ++layer::visitedStamp == 0) {
+    stamps.assign(static_cast<size_t>(h), 0);
+    layer::visitedWordsPerRow = wordsPerRow;
+    layer::visitedStamp = 1;
+  }
+  const uint32_t stamp = layer::visitedStamp;
   uint64_t* marks = layer::visited.data();
   auto marked = [&](int px, int py) {
-    return (marks[py * wordsPerRow + (px >> 6)] >> (px & 63)) & 1;
+    return stamps[py] == stamp && ((marks[py * wordsPerRow + (px >> 6)] >> (px & 63)) & 1);
   };
-  auto mark = [&](int py, int from, int to) {  // [from, to)
+  auto mark = [&](int py, int from, int to) {  // [from, to), not empty
     uint64_t* row = marks + py * wordsPerRow;
-    for (int px = from; px < to;) {
-      if ((px & 63) == 0 && to - px >= 64) {
-        row[px >> 6] = ~0ULL;
-        px += 64;
-      } else {
-        row[px >> 6] |= 1ULL << (px & 63);
-        ++px;
-      }
+    if (stamps[py] != stamp) {
+      std::memset(row, 0, wordsPerRow * sizeof(uint64_t));
+      stamps[py] = stamp;
     }
+    const int first = from >> 6, last = (to - 1) >> 6;
+    const uint64_t head = ~0ULL << (from & 63), tail = ~0ULL >> (63 - ((to - 1) & 63));
+    if (first == last) {
+      row[first] |= head & tail;
+      return;
+    }
+    row[first] |= head;
+    for (int k = first + 1; k < last; ++k) row[k] = ~0ULL;
+    row[last] |= tail;
   };
 
   auto& stack = layer::seeds;
   stack.clear();
-  if (stack.capacity() < 1024) stack.reserve(1024);
-  stack.push_back({x, y});
-  while (!stack.empty()) {
-    layer::Seed s = stack.back();
-    stack.pop_back();
-    if (marked(s.x, s.y)) continue;
-    uint16_t* row = image.Row(s.y);
-    if (row[s.x] == edge) continue;
-    int from = s.x, to = s.x + 1;
-    while (from > 0 && row[from - 1] != edge) --from;
-    while (to < w && row[to] != edge) ++to;
-    std::fill_n(row + from, to - from, colour);
-    mark(s.y, from, to);
-    // One seed for every run of open pixels touching this run above and below.
-    for (int ny = s.y - 1; ny <= s.y + 1; ny += 2) {
-      if (ny < 0 || ny >= h) continue;
-      const uint16_t* next = image.Row(ny);
-      int px = from;
-      while (px < to) {
-        if (next[px] == edge) {
-          ++px;
-          continue;
-        }
-        if (!marked(px, ny)) stack.push_back({px, ny});
-        while (px < to && next[px] != edge) ++px;
+  if (stack.capacity() < 4096) stack.reserve(4096);
+  // With the fill colour not the border colour, open pixels stay open, so
+  // what a seed knows of its run stays true until it is filled, and a run
+  // can be filled as soon as it is found, while its pixels are in the cache.
+  const bool fillOnSight = colour != edge;
+  // Spans are filled skipping the blocks that hold the colour already: a
+  // fill repeated over its own region then only reads it.
+  auto fill = [&](uint16_t* row, int py, int from, int to) {
+    layer::Fill16(row + from, to - from, colour, true);
+    mark(py, from, to);
+  };
+  // Every run of open pixels of row ny within [a, b) that is not filled yet.
+  auto look = [&](int ny, int a, int b, int parentFrom, int parentTo, int direction) {
+    if (ny < 0 || ny >= h || a >= b) return;
+    uint16_t* next = image.Row(ny);
+    int px = a;
+    while (px < b) {
+      px = layer::FindForward<false>(next, px, b, edge);
+      if (px >= b) break;
+      const int end = layer::FindForward<true>(next, px, b, edge);
+      if (!marked(px, ny)) {
+        if (fillOnSight) fill(next, ny, px, end);
+        stack.push_back({px, end, ny, px > a, end < b, parentFrom, parentTo, direction, fillOnSight});
       }
+      px = end;
     }
+  };
+  stack.push_back({x, x + 1, y, false, false, x, x, 1, false});
+  while (!stack.empty()) {
+    const layer::Seed s = stack.back();
+    stack.pop_back();
+    uint16_t* row = image.Row(s.y);
+    if (!s.filled && (marked(s.from, s.y) || row[s.from] == edge))
+      continue;  // filled already, or filled over in the border colour
+    const int from = s.leftKnown ? s.from : layer::FindBackward(row, 0, s.from, edge) + 1;
+    const int to = s.rightKnown ? s.to : layer::FindForward<true>(row, s.to, w, edge);
+    if (!s.filled) {
+      fill(row, s.y, from, to);
+    } else {  // only what lies beyond the part filled on sight
+      if (from < s.from) fill(row, s.y, from, s.from);
+      if (to > s.to) fill(row, s.y, s.to, to);
+    }
+    // Onwards in full; back towards the parent only beyond the parent's run.
+    const int fy = s.y + s.direction, by = s.y - s.direction;
+    look(fy, from, to, from, to, s.direction);
+    look(by, from, std::min(to, s.parentFrom), from, to, -s.direction);
+    look(by, std::max(from, s.parentTo), to, from, to, -s.direction);
   }
   return TRUE;
 }
@@ -1017,17 +1275,31 @@ BOOL WINAPI DrawIcon(HDC hdc, int x, int y, HICON icon) {
   if (dc == nullptr || image == nullptr) return FALSE;
   if (dc->target == nullptr || image->width <= 0 || image->height <= 0) return TRUE;
   Image565& target = *dc->target;
-  // Drawn at the icon's own size (32 x 32 for every icon the game has).
+  // Always drawn 32 x 32, the system's icon size; an image of another size
+  // is stretched to it pixel by pixel.
+  constexpr int kSize = 32;
   const int w = image->width, h = image->height;
-  const int x0 = std::max(0, -x), x1 = std::min(w, target.width - x);
-  const int y0 = std::max(0, -y), y1 = std::min(h, target.height - y);
+  if (image->andMask.size() < static_cast<size_t>(w) * h ||
+      image->xorColour.size() < static_cast<size_t>(w) * h)
+    return TRUE;
+  const int x0 = std::max(0, -x), x1 = std::min(kSize, target.width - x);
+  const int y0 = std::max(0, -y), y1 = std::min(kSize, target.height - y);
   for (int iy = y0; iy < y1; ++iy) {
     uint16_t* row = target.Row(y + iy) + x;
-    const uint8_t* mask = image->andMask.data() + static_cast<size_t>(iy) * w;
-    const COLORREF* colour = image->xorColour.data() + static_cast<size_t>(iy) * w;
-    for (int ix = x0; ix < x1; ++ix) {
-      const uint16_t keep = mask[ix] ? 0xFFFF : 0x0000;
-      row[ix] = static_cast<uint16_t>((row[ix] & keep) ^ ToRgb565(colour[ix]));
+    const int sy = h == kSize ? iy : iy * h / kSize;
+    const uint8_t* mask = image->andMask.data() + static_cast<size_t>(sy) * w;
+    const COLORREF* colour = image->xorColour.data() + static_cast<size_t>(sy) * w;
+    if (w == kSize) {
+      for (int ix = x0; ix < x1; ++ix) {
+        const uint16_t keep = mask[ix] ? 0xFFFF : 0x0000;
+        row[ix] = static_cast<uint16_t>((row[ix] & keep) ^ ToRgb565(colour[ix]));
+      }
+    } else {
+      for (int ix = x0; ix < x1; ++ix) {
+        const int sx = ix * w / kSize;
+        const uint16_t keep = mask[sx] ? 0xFFFF : 0x0000;
+        row[ix] = static_cast<uint16_t>((row[ix] & keep) ^ ToRgb565(colour[sx]));
+      }
     }
   }
   return TRUE;

@@ -55,12 +55,14 @@ class HeadlessBackend final : public layer::Backend {
   uint64_t MonotonicMs() override { return monotonicMs_; }
   std::time_t WallSeconds() override { return wallSeconds_; }
 
+  // The screen is the image last shown: the layer's images (the primary
+  // surface, the About box's composite) live as long as the program and
+  // change only before they are shown again, so no copy is needed.
   void Present(const layer::Image565& frame) override {
-    if (screen_.width != frame.width || screen_.height != frame.height)
-      screen_.Resize(frame.width, frame.height);
-    std::copy(frame.pixels.begin(), frame.pixels.end(), screen_.pixels.begin());
+    shown_ = &frame;
     ++presentCount_;
   }
+  const layer::Image565& Screen() const { return shown_ != nullptr ? *shown_ : screen_; }
 
   POINT PointerPosition() override { return pointer_; }
   void WarpPointer(int x, int y) override { pointer_ = POINT{x, y}; }
@@ -80,7 +82,8 @@ class HeadlessBackend final : public layer::Backend {
   std::time_t wallSeconds_ = 1000000000;
   POINT pointer_ = {0, 0};
   const layer::IconImage* cursor_ = nullptr;
-  layer::Image565 screen_;
+  layer::Image565 screen_;  // black, until the first frame is shown
+  const layer::Image565* shown_ = nullptr;
   int presentCount_ = 0;
   std::vector<MessageBoxRecord> boxes_;
   std::vector<std::string> sounds_;
@@ -157,7 +160,7 @@ void ClearLogs() {
   Current().sounds_.clear();
 }
 
-const layer::Image565& Screen() { return Current().screen_; }
+const layer::Image565& Screen() { return Current().Screen(); }
 int PresentCount() { return Current().presentCount_; }
 const layer::IconImage* ShownCursor() { return Current().cursor_; }
 

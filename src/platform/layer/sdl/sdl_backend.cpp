@@ -11,6 +11,10 @@
 #include <ctime>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "layer/internal.h"
 #include "sdl_backend.h"
 
@@ -86,6 +90,18 @@ class SdlBackend final : public layer::Backend {
     // put a 3D renderer behind it, which costs far more to start than a frame.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    // With no display server SDL falls back to a window-less driver; that is
+    // no display, unless someone asked for it by name.
+    if (video_) {
+      const char* driver = SDL_GetCurrentVideoDriver();
+      const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+      const bool windowless = driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 ||
+                                                    SDL_strcmp(driver, "dummy") == 0);
+      if (windowless && (asked == nullptr || SDL_strcasecmp(asked, driver) != 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        video_ = false;
+      }
+    }
   }
 
   void Stop() {
@@ -252,6 +268,10 @@ class SdlBackend final : public layer::Backend {
       for (int y = 0; y < height; ++y)
         std::memcpy(base + static_cast<size_t>(y) * surface.pitch, frame.Row(y),
                     static_cast<size_t>(width) * sizeof(uint16_t));
+    } else if (format.BytesPerPixel == 4 && WholeBytes(format)) {
+      for (int y = 0; y < height; ++y)
+        WidenRow(frame.Row(y), reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * surface.pitch),
+                 width, format);
     } else if (format.BytesPerPixel == 4) {
       if (formatKey_ != format.format) BuildTables(format);
       for (int y = 0; y < height; ++y) {
@@ -269,6 +289,51 @@ class SdlBackend final : public layer::Backend {
                         surface.pitch);
     }
     if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
+  }
+
+  // Whether each colour channel of the format is one whole byte (XRGB8888,
+  // ARGB8888, XBGR8888 and the like): then the widened channels are only
+  // shifted into place.
+  static bool WholeBytes(const SDL_PixelFormat& format) {
+    return format.Rloss == 0 && format.Gloss == 0 && format.Bloss == 0 &&
+           format.Rmask == (0xFFu << format.Rshift) && format.Gmask == (0xFFu << format.Gshift) &&
+           format.Bmask == (0xFFu << format.Bshift);
+  }
+
+  // One row into a format of whole-byte channels, 8 pixels at a time: each
+  // channel widened with its high bits repeated below, as BuildTables does.
+  static void WidenRow(const uint16_t* in, uint32_t* out, int width, const SDL_PixelFormat& format) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i rs = _mm_cvtsi32_si128(format.Rshift), gs = _mm_cvtsi32_si128(format.Gshift),
+                  bs = _mm_cvtsi32_si128(format.Bshift);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(format.Amask));
+    const __m128i low5 = _mm_set1_epi16(0x1F), low6 = _mm_set1_epi16(0x3F), zero = _mm_setzero_si128();
+    for (; x + 8 <= width; x += 8) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+      const __m128i r5 = _mm_srli_epi16(p, 11);
+      const __m128i g6 = _mm_and_si128(_mm_srli_epi16(p, 5), low6);
+      const __m128i b5 = _mm_and_si128(p, low5);
+      const __m128i r = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
+      const __m128i g = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
+      const __m128i b = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
+      auto place = [&](__m128i r32, __m128i g32, __m128i b32) {
+        return _mm_or_si128(_mm_or_si128(_mm_sll_epi32(r32, rs), _mm_sll_epi32(g32, gs)),
+                            _mm_or_si128(_mm_sll_epi32(b32, bs), alpha));
+      };
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                       place(_mm_unpacklo_epi16(r, zero), _mm_unpacklo_epi16(g, zero),
+                             _mm_unpacklo_epi16(b, zero)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4),
+                       place(_mm_unpackhi_epi16(r, zero), _mm_unpackhi_epi16(g, zero),
+                             _mm_unpackhi_epi16(b, zero)));
+    }
+#endif
+    for (; x < width; ++x) {
+      const unsigned p = in[x], r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
+      out[x] = (((r << 3) | (r >> 2)) << format.Rshift) | (((g << 2) | (g >> 4)) << format.Gshift) |
+               (((b << 3) | (b >> 2)) << format.Bshift) | format.Amask;
+    }
   }
 
   void BuildTables(const SDL_PixelFormat& format) {

@@ -1,0 +1,76 @@
+// What the SDL backend's Present costs: converting a whole RGB565 frame to
+// the window's pixel format and handing it to the window, at the display's
+// own size. Needs a display (run it in Xvfb, e.g.
+//   xvfb-run -s "-screen 0 1920x1080x24" build/native/bench/present_bench).
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "layer/internal.h"
+#include "layer/sdl/sdl_backend.h"
+
+namespace {
+
+void BM_SdlPresent(benchmark::State& st) {
+  sdl::InstallBackend();
+  layer::Backend& backend = layer::CurrentBackend();
+  if (!backend.HasDisplay() || !backend.OpenWindow("present_bench", nullptr)) {
+    st.SkipWithError("no display");
+    sdl::Shutdown();
+    return;
+  }
+  layer::Image565 frame;
+  frame.Resize(backend.ScreenWidth(), backend.ScreenHeight());
+  // A frame with every channel value in it.
+  for (size_t i = 0; i < frame.pixels.size(); ++i)
+    frame.pixels[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
+  backend.Present(frame);  // the first one also makes the window full screen
+  // Every RGB565 value first, to check the conversion: each channel shown
+  // with its high bits repeated below.
+  for (size_t i = 0; i < frame.pixels.size(); ++i) frame.pixels[i] = static_cast<uint16_t>(i);
+  backend.Present(frame);
+  SDL_Window* window = nullptr;  // the backend's one window
+  for (Uint32 id = 1; id < 64 && window == nullptr; ++id) window = SDL_GetWindowFromID(id);
+  if (window == nullptr) {
+    st.SkipWithError("no window to check");
+    sdl::Shutdown();
+    return;
+  }
+  {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    long wrong = 0;
+    for (int y = 0; surface != nullptr && y < std::min(frame.height, surface->h); ++y) {
+      for (int x = 0; x < std::min(frame.width, surface->w); ++x) {
+        const auto* row = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch;
+        Uint32 value = 0;
+        std::memcpy(&value, row + x * surface->format->BytesPerPixel, surface->format->BytesPerPixel);
+        Uint8 r, g, b;
+        SDL_GetRGB(value, surface->format, &r, &g, &b);
+        const COLORREF want = layer::FromRgb565(frame.Row(y)[x]);
+        wrong += RGB(r, g, b) != want;
+      }
+    }
+    if (wrong != 0) {
+      st.SkipWithError("the window shows wrong colours");
+      sdl::Shutdown();
+      return;
+    }
+    st.counters["checked_format"] = surface != nullptr ? surface->format->format : 0;
+  }
+  for (size_t i = 0; i < frame.pixels.size(); ++i)
+    frame.pixels[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
+  for (auto _ : st) backend.Present(frame);
+  st.SetLabel(std::to_string(frame.width) + "x" + std::to_string(frame.height));
+  backend.CloseWindow();
+  sdl::Shutdown();
+}
+
+}  // namespace
+
+BENCHMARK(BM_SdlPresent)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

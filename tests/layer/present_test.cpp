@@ -1,0 +1,210 @@
+// Presenting the whole back buffer onto the primary surface, and what each
+// surface holds afterwards, whatever is drawn, read or blitted next: the
+// back buffer keeps the picture it presented, and the primary surface shows
+// it until the next blit or drawing on it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "game_setup.h"
+
+namespace {
+
+constexpr int W = 320;
+constexpr int H = 200;
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+constexpr COLORREF kGreen = RGB(0, 255, 0);
+constexpr COLORREF kYellow = RGB(255, 255, 0);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+struct Surfaces {
+  LPDIRECTDRAWSURFACE primary = nullptr;
+  LPDIRECTDRAWSURFACE back = nullptr;
+};
+
+void Fill(HDC hdc, int l, int t, int r, int b, COLORREF colour) {
+  RECT rect = {l, t, r, b};
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(hdc, &rect, brush);
+  DeleteObject(brush);
+}
+
+// Draws on a surface through its device context.
+void Draw(LPDIRECTDRAWSURFACE surface, const std::function<void(HDC)>& draw) {
+  HDC hdc = nullptr;
+  ASSERT_EQ(surface->GetDC(&hdc), DD_OK);
+  draw(hdc);
+  ASSERT_EQ(surface->ReleaseDC(hdc), DD_OK);
+}
+
+COLORREF PixelOf(LPDIRECTDRAWSURFACE surface, int x, int y) {
+  HDC hdc = nullptr;
+  if (surface->GetDC(&hdc) != DD_OK) return CLR_INVALID;
+  const COLORREF c = GetPixel(hdc, x, y);
+  surface->ReleaseDC(hdc);
+  return c;
+}
+
+HRESULT PresentWhole(const Surfaces& s) {
+  RECT all = {0, 0, W, H};
+  return s.primary->BltFast(0, 0, s.back, &all, DDBLTFAST_NOCOLORKEY);
+}
+
+// The first picture: red, with a blue square at (10, 10)-(30, 30).
+void FirstPicture(HDC hdc) {
+  Fill(hdc, 0, 0, W, H, kRed);
+  Fill(hdc, 10, 10, 30, 30, kBlue);
+}
+
+struct Probe {
+  bool onBack;  // else the primary surface (and the screen)
+  int x, y;
+  COLORREF colour;
+};
+
+struct Case {
+  std::string name;
+  std::function<void(const Surfaces&)> after;  // what happens after the first present
+  std::vector<Probe> probes;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class PresentTest : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    headless::Install(W, H);
+    LPDIRECTDRAW dd = nullptr;
+    ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
+    ASSERT_EQ(dd->SetCooperativeLevel(reinterpret_cast<HWND>(uintptr_t{0x1234}),
+                                      DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN),
+              DD_OK);
+    ASSERT_EQ(dd->SetDisplayMode(W, H, 16), DD_OK);
+    DDSURFACEDESC desc = {};
+    desc.dwSize = sizeof(desc);
+    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    desc.dwBackBufferCount = 1;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    ASSERT_EQ(dd->CreateSurface(&desc, &s.primary, nullptr), DD_OK);
+    DDSCAPS caps = {DDSCAPS_BACKBUFFER};
+    ASSERT_EQ(s.primary->GetAttachedSurface(&caps, &s.back), DD_OK);
+  }
+  Surfaces s;
+};
+
+TEST_P(PresentTest, EachSurfaceHoldsItsOwnPicture) {
+  const Case& c = GetParam();
+  // A frame presented once before, so that each surface's storage has held
+  // a picture of its own.
+  Draw(s.back, [](HDC hdc) { Fill(hdc, 0, 0, W, H, kWhite); });
+  ASSERT_EQ(PresentWhole(s), DD_OK);
+  Draw(s.back, FirstPicture);
+  ASSERT_EQ(PresentWhole(s), DD_OK);
+  c.after(s);
+  for (const Probe& p : c.probes) {
+    const COLORREF seen =
+        p.onBack ? PixelOf(s.back, p.x, p.y)
+                 : layer::FromRgb565(headless::Screen().Row(p.y)[p.x]);
+    EXPECT_EQ(seen, p.colour) << (p.onBack ? "back" : "screen") << " at " << p.x << ", " << p.y;
+    if (!p.onBack) {
+      EXPECT_EQ(PixelOf(s.primary, p.x, p.y), p.colour) << "primary at " << p.x << ", " << p.y;
+    }
+  }
+}
+
+const std::vector<Case> kCases = {
+    {"NothingMore", [](const Surfaces&) {},
+     {{true, 20, 20, kBlue}, {true, 100, 100, kRed}, {false, 20, 20, kBlue}, {false, 100, 100, kRed}}},
+    {"PresentedAgain", [](const Surfaces& s) { ASSERT_EQ(PresentWhole(s), DD_OK); },
+     {{true, 20, 20, kBlue}, {true, 100, 100, kRed}, {false, 20, 20, kBlue}, {false, 5, 5, kRed}}},
+    {"PartOfTheBackRedrawn",
+     [](const Surfaces& s) { Draw(s.back, [](HDC hdc) { Fill(hdc, 50, 50, 60, 60, kGreen); }); },
+     {{true, 55, 55, kGreen}, {true, 20, 20, kBlue}, {true, 100, 100, kRed},
+      {false, 55, 55, kRed}, {false, 20, 20, kBlue}}},
+    {"PartRedrawnThenPresented",
+     [](const Surfaces& s) {
+       Draw(s.back, [](HDC hdc) { Fill(hdc, 50, 50, 60, 60, kGreen); });
+       ASSERT_EQ(PresentWhole(s), DD_OK);
+     },
+     {{true, 55, 55, kGreen}, {true, 20, 20, kBlue}, {false, 55, 55, kGreen},
+      {false, 20, 20, kBlue}, {false, 100, 100, kRed}}},
+    {"WholeBackRepainted",
+     [](const Surfaces& s) {
+       Draw(s.back, [](HDC hdc) {
+         HBRUSH brush = CreateSolidBrush(kYellow);
+         HGDIOBJ old = SelectObject(hdc, brush);
+         Rectangle(hdc, 0, 0, W, H);  // black outline, yellow inside
+         SelectObject(hdc, old);
+         DeleteObject(brush);
+         Fill(hdc, 50, 50, 60, 60, kGreen);
+       });
+     },
+     {{true, 0, 0, kBlack}, {true, 20, 20, kYellow}, {true, 55, 55, kGreen},
+      {false, 20, 20, kBlue}, {false, 0, 0, kRed}, {false, 55, 55, kRed}}},
+    {"RectangleShortOfTheRightColumn",
+     [](const Surfaces& s) {
+       Draw(s.back, [](HDC hdc) {
+         HBRUSH brush = CreateSolidBrush(kYellow);
+         HPEN none = CreatePen(PS_NULL, 1, kBlack);
+         HGDIOBJ oldBrush = SelectObject(hdc, brush);
+         HGDIOBJ oldPen = SelectObject(hdc, none);
+         Rectangle(hdc, 0, 0, W, H);  // no outline: the last column and row stay
+         SelectObject(hdc, oldBrush);
+         SelectObject(hdc, oldPen);
+         DeleteObject(brush);
+         DeleteObject(none);
+       });
+     },
+     {{true, 20, 20, kYellow}, {true, W - 1, 100, kRed}, {true, 100, H - 1, kRed},
+      {false, 20, 20, kBlue}}},
+    {"WholeBackFilledWithFillRect",
+     [](const Surfaces& s) { Draw(s.back, [](HDC hdc) { Fill(hdc, 0, 0, W, H, kGreen); }); },
+     {{true, 20, 20, kGreen}, {true, W - 1, H - 1, kGreen}, {false, 20, 20, kBlue},
+      {false, W - 1, H - 1, kRed}}},
+    {"PrimaryDrawnOn",
+     [](const Surfaces& s) { Draw(s.primary, [](HDC hdc) { Fill(hdc, 0, 0, 40, 40, kGreen); }); },
+     {{false, 20, 20, kGreen}, {false, 100, 100, kRed}, {true, 20, 20, kBlue},
+      {true, 35, 35, kRed}}},
+    {"TextOnTheBack",
+     [](const Surfaces& s) { Draw(s.back, [](HDC hdc) { TextOutA(hdc, 100, 100, "Hi", 2); }); },
+     // The text's opaque box is white, the default background colour.
+     {{true, 100, 100, kWhite}, {true, 20, 20, kBlue}, {true, 5, 5, kRed}, {false, 20, 20, kBlue},
+      {false, 100, 100, kRed}}},
+    {"FloodFillOnTheBack",
+     [](const Surfaces& s) {
+       Draw(s.back, [](HDC hdc) {
+         HBRUSH brush = CreateSolidBrush(kGreen);
+         HGDIOBJ old = SelectObject(hdc, brush);
+         FloodFill(hdc, 20, 20, kRed);  // the blue square, bounded by red
+         SelectObject(hdc, old);
+         DeleteObject(brush);
+       });
+     },
+     {{true, 20, 20, kGreen}, {true, 29, 29, kGreen}, {true, 30, 30, kRed},
+      {false, 20, 20, kBlue}}},
+    {"PartOfTheBackBlittedElsewhere",
+     [](const Surfaces& s) {
+       RECT part = {10, 10, 30, 30};
+       ASSERT_EQ(s.primary->BltFast(200, 100, s.back, &part, DDBLTFAST_NOCOLORKEY), DD_OK);
+     },
+     {{false, 200, 100, kBlue}, {false, 219, 119, kBlue}, {false, 220, 120, kRed},
+      {false, 20, 20, kBlue}, {true, 200, 100, kRed}, {true, 20, 20, kBlue}}},
+    {"PrimaryBlittedOntoTheBack",
+     [](const Surfaces& s) {
+       Draw(s.primary, [](HDC hdc) { Fill(hdc, 0, 0, 5, 5, kGreen); });
+       RECT part = {0, 0, 10, 10};
+       ASSERT_EQ(s.back->BltFast(100, 100, s.primary, &part, DDBLTFAST_NOCOLORKEY), DD_OK);
+     },
+     {{true, 102, 102, kGreen}, {true, 107, 107, kRed}, {true, 20, 20, kBlue},
+      {true, 2, 2, kRed}, {false, 2, 2, kGreen}, {false, 102, 102, kRed}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(AfterAPresent, PresentTest, ::testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+}  // namespace
