@@ -2,6 +2,8 @@
 // DrawTextA, justification, code page 1251 and the font cache.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -14,6 +16,8 @@ struct FontCacheStats {
   size_t coverageBytes;
 };
 FontCacheStats FontCacheStatistics();
+// The file of the face a font is realized with ("" when none).
+const char* FontFileOf(HFONT font);
 }  // namespace layer
 
 namespace {
@@ -86,6 +90,16 @@ class TextTest : public ::testing::Test {
     Clear();
     return e.empty ? 0 : e.right;
   }
+  // Whether the selected font's face has the metrics of Arial (Arial
+  // itself or Liberation Sans), with which the Windows build was measured.
+  bool HasArialMetrics() {
+    HGDIOBJ font = SelectObject(hdc, layer::StockSystemFont());
+    SelectObject(hdc, font);
+    std::string file = layer::FontFileOf(reinterpret_cast<HFONT>(font));
+    std::transform(file.begin(), file.end(), file.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return file.find("liberationsans") != std::string::npos || file.find("arial") != std::string::npos;
+  }
   Extent BoxInRows(int top, int bottom) const {
     Extent e;
     uint16_t want = layer::ToRgb565(kBox);
@@ -106,24 +120,88 @@ class TextTest : public ::testing::Test {
   std::vector<HFONT> fonts;
 };
 
-// A positive height is the cell: the opaque box is exactly that many rows,
-// whatever the glyphs; a negative height is the em, so the cell is taller.
-TEST_F(TextTest, PositiveHeightIsTheCellHeight) {
-  for (int height : {8, 10, 12, 15, 16, 27, 40}) {
-    SCOPED_TRACE(height);
-    SelectObject(hdc, GameFont(height, height / 2));
+// A positive height asks for the cell: the face is sized at the whole em
+// nearest to it and the cell is the rounded ascent plus the rounded
+// descent, so the box may be a row shorter or taller than asked (the
+// Windows build gives 8 -> 7, 13 -> 14, 18 -> 17, 24 -> 23 with faces of
+// Arial's metrics); glyphs stay within those rows. A negative height is
+// the em, so the cell is taller.
+TEST_F(TextTest, PositiveHeightIsTheCellOfTheNearestWholeEm) {
+  SelectObject(hdc, GameFont(12, 6));
+  if (!HasArialMetrics()) GTEST_SKIP() << "the cells below are those of Arial's metrics";
+  struct Case {
+    int height, cell;
+  } cases[] = {{8, 7}, {10, 10}, {12, 12}, {13, 14}, {15, 15}, {16, 16}, {18, 17}, {24, 23}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    SelectObject(hdc, GameFont(c.height, c.height / 2));
     Clear();
     TextOutA(hdc, 30, 20, "\xC9\xF3\xE3gjp|", 7);  // "Йуг" and descenders
     Extent e = Changed();
     ASSERT_FALSE(e.empty);
     EXPECT_EQ(e.top, 20);
-    EXPECT_EQ(e.bottom, 20 + height);
+    EXPECT_EQ(e.bottom, 20 + c.cell);
     EXPECT_EQ(e.left, 30);
   }
   SelectObject(hdc, PlainFont(-20));
   Clear();
   TextOutA(hdc, 0, 0, "Ag", 2);
   EXPECT_GT(OfColour(kBox).Height(), 20);
+}
+
+// The game's fonts measure as the Windows build shows them (GetTextMetrics
+// and GetTextExtentPoint32 under Wine, Liberation Sans): the cell, the
+// underline's rows and the widths of the game's texts. The message font at
+// W / 80 has the face's own width; smallFont (15, 9) is stretched.
+TEST_F(TextTest, GameFontsMeasureAsTheWindowsBuild) {
+  SelectObject(hdc, GameFont(12, 6));
+  if (!HasArialMetrics()) GTEST_SKIP() << "the widths below are those of Arial's metrics";
+  const char* texts[] = {
+      "\xC3\xCE\xD2\xCE\xC2\xCE",  // "ГОТОВО"
+      "\xC8\xF1\xEF\xEE\xEB\xFC\xE7\xEE\xE2\xE0\xED\xEE \xE4\xE5\xF2\xE0\xEB\xE5\xE9: 10/20",  // "Использовано деталей: 10/20"
+      "\xC8\xE3\xF0\xEE\xEA" "1. \xC2\xE0\xF8\xE0 \xEE\xF7\xE5\xF0\xE5\xE4\xFC \xF1\xF2\xF0\xE5\xEB\xFF\xF2\xFC.",  // "Игрок1. Ваша очередь стрелять."
+      "Front buffer (F12 to quit)",
+  };
+  struct Case {
+    int height, width;  // 0, 0: the System font
+    int cell, underlineTop, underlineRows;
+    int widths[4];  // 0: not measured
+  } cases[] = {
+      {8, 4, 7, 6, 1, {28, 102, 116, 76}},       // message font at 640 x 480
+      {10, 5, 10, 8, 1, {38, 130, 148, 103}},    // 800 x 600
+      {12, 6, 12, 10, 1, {47, 154, 175, 119}},   // 1024 x 768
+      {16, 8, 16, 13, 1, {59, 202, 228, 157}},   // 1280 x 1024
+      {24, 12, 23, 19, 2, {86, 304, 343, 233}},  // 1920 x 1080
+      {15, 9, 15, 12, 1, {64, 211, 244, 167}},   // smallFont
+      {0, 0, 16, 0, 0, {0, 0, 0, 140}},          // System: its ASCII text
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.height << "/" << c.width);
+    SelectObject(hdc, c.height == 0 ? static_cast<HGDIOBJ>(layer::StockSystemFont())
+                                    : static_cast<HGDIOBJ>(GameFont(c.height, c.width)));
+    SetTextJustification(hdc, 0, 0);
+    for (int i = 0; i < 4; ++i) {
+      if (c.widths[i] != 0) {
+        EXPECT_EQ(BoxWidth(texts[i]), c.widths[i]) << texts[i];
+      }
+    }
+    // Spaces draw only the box and the underline.
+    Clear();
+    TextOutA(hdc, 10, 20, "    ", 4);
+    Extent cell = Changed();
+    EXPECT_EQ(cell.top, 20);
+    EXPECT_EQ(cell.Height(), c.cell);
+    int first = -1, rows = 0;
+    for (int y = 20; y < 20 + c.cell; ++y)
+      if (image.Row(y)[10] == 0) {
+        if (first < 0) first = y - 20;
+        ++rows;
+      }
+    EXPECT_EQ(rows, c.underlineRows);
+    if (c.underlineRows > 0) {
+      EXPECT_EQ(first, c.underlineTop);
+    }
+  }
 }
 
 // The width argument is the average character width: doubling it roughly
@@ -136,9 +214,16 @@ TEST_F(TextTest, WidthArgumentScalesTheText) {
   int wide = BoxWidth(text);
   SelectObject(hdc, PlainFont(16, 0));
   int natural = BoxWidth(text);
+  SelectObject(hdc, PlainFont(16, 11));
+  int wider = BoxWidth(text);
   EXPECT_NEAR(wide, 2 * narrow, 0.12 * wide);
   EXPECT_GT(natural, narrow);
-  EXPECT_NE(natural, wide);
+  EXPECT_GT(wider, wide);
+  // At height 16 the face's own average width is 8 (Arial's metrics), and
+  // asking for exactly that changes nothing, as in the Windows build.
+  if (HasArialMetrics()) {
+    EXPECT_EQ(natural, wide);
+  }
   // A width of 8 over 18 characters of ordinary text is about 8 per character.
   EXPECT_NEAR(wide, 8 * 18, 0.3 * 8 * 18);
 }
@@ -275,13 +360,35 @@ TEST_F(TextTest, SingleLineCentresBothWays) {
     Clear();
     int result = DrawTextA(hdc, text, -1, &rect, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
     Extent e = OfColour(kBox);
-    int dx = (rect.right - rect.left) - width, dy = (rect.bottom - rect.top) - 15;
+    // Horizontally half the difference, rounded down; vertically half the
+    // rectangle less half the cell, each rounded down, so a 15-row cell in
+    // a 100-row rectangle starts at row 50 - 7 = 43, not 42.
+    int dx = (rect.right - rect.left) - width, dy = (rect.bottom - rect.top) / 2 - 15 / 2;
     EXPECT_EQ(e.left, rect.left + dx / 2);
-    EXPECT_EQ(e.top, rect.top + dy / 2);
+    EXPECT_EQ(e.top, rect.top + dy);
     EXPECT_EQ(e.Width(), width);
     EXPECT_EQ(e.Height(), 15);
-    EXPECT_EQ(result, dy / 2 + 15);
+    EXPECT_EQ(result, dy + 15);
   }
+  // Rectangles of odd and even height around an odd (8 -> 7 rows) and an
+  // even (12 rows) cell: the top row of the box, from the Windows build.
+  SetTextJustification(hdc, 100, 100);
+  struct Place {
+    int height, width, rectHeight, top;
+  } places[] = {{8, 4, 10, 2}, {8, 4, 11, 2}, {8, 4, 12, 3}, {8, 4, 39, 16}, {8, 4, 40, 17},
+                {12, 6, 13, 0}, {12, 6, 14, 1}, {12, 6, 39, 13}, {12, 6, 40, 14}};
+  for (const Place& p : places) {
+    SelectObject(hdc, GameFont(p.height, p.width, false));
+    if (!HasArialMetrics()) break;
+    SCOPED_TRACE(testing::Message() << p.height << " in " << p.rectHeight);
+    RECT r = {100, 30, 300, 30 + p.rectHeight};
+    Clear();
+    DrawTextA(hdc, "abc", -1, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    EXPECT_EQ(OfColour(kBox).top, 30 + p.top);
+  }
+  SetTextJustification(hdc, 0, 0);
+  SelectObject(hdc, PlainFont(15, 9));
+
   // A line feed is an ordinary character on a single line.
   RECT rect = {0, 0, 400, 200};
   Clear();

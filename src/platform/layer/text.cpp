@@ -119,6 +119,10 @@ struct FontRealization {
   int cellHeight = 0;
   int ascent = 0;
   int averageWidth = 0;
+  // Horizontal stretch for a requested average width: numerator / denominator
+  // (1 / 1: the face's own proportions).
+  int stretchNumerator = 1;
+  int stretchDenominator = 1;
   bool obliqueSynthesis = false;
   bool boldSynthesis = false;
   int underlineTop = 0;  // rows from the top of the cell
@@ -169,12 +173,17 @@ struct FaceChoice {
   bool italic = false;
 };
 
+// The face the Windows mapper falls back to when the requested face is not
+// installed: Arial for swiss, script, decorative and don't-care requests,
+// Times New Roman for roman and Courier New for modern or fixed-pitch ones.
+// fontconfig maps these names to their metric-compatible faces (Liberation
+// Sans, Serif and Mono) where installed, else to its own default of the kind.
 const char* GenericFamily(int pitchAndFamily) {
-  if ((pitchAndFamily & 0x3) == 1) return "monospace";  // FIXED_PITCH
+  if ((pitchAndFamily & 0x3) == 1) return "Courier New";  // FIXED_PITCH
   switch (pitchAndFamily & 0xF0) {
-    case FF_ROMAN: return "serif";
-    case FF_MODERN: return "monospace";
-    default: return "sans-serif";  // swiss, script, decorative, don't care
+    case FF_ROMAN: return "Times New Roman";
+    case FF_MODERN: return "Courier New";
+    default: return "Arial";  // swiss, script, decorative, don't care
   }
 }
 
@@ -306,16 +315,25 @@ bool ChooseFace(const FontRequest& request, FaceChoice& out) {
   return found;
 }
 
-// Pixel metrics with GDI's meaning of the requested sizes: a positive height
-// is the cell (ascent + descent, from the face's Windows metrics), a negative
-// one the em; the width is the average character width.
+// Pixel metrics with GDI's meaning of the requested sizes, as the Windows
+// build shows them (measured with GetTextMetrics and GetCharWidth32 under
+// Wine on the same faces):
+//  - the face is sized at a whole number of pixels per em: for a positive
+//    height the cell (ascent + descent from the face's Windows metrics)
+//    rounded to the nearest em, for a negative one the em itself;
+//  - ascent and descent are each rounded at that size, and the cell height
+//    is their sum (so a requested 8 gives 7 rows and 24 gives 23);
+//  - advances are the hinted advances at that size; a requested average
+//    width other than the face's own average (xAvgCharWidth rounded at the
+//    em) stretches each advance by width / natural average, rounded up,
+//    and the outlines by the same factor.
 void ApplySize(FontRealization& font) {
   const FontRequest& r = font.request;
   bool system = EqualsIgnoringCase(r.face, "System");
   FT_Face face = font.face;
-  double unitsPerEm = face->units_per_EM > 0 ? face->units_per_EM : 2048;
+  const long unitsPerEm = face->units_per_EM > 0 ? face->units_per_EM : 2048;
   const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-  double ascentUnits = 0, descentUnits = 0, averageUnits = 0;
+  long ascentUnits = 0, descentUnits = 0, averageUnits = 0;
   if (os2 != nullptr && os2->version != 0xFFFF) {
     ascentUnits = os2->usWinAscent;
     descentUnits = os2->usWinDescent;
@@ -326,42 +344,52 @@ void ApplySize(FontRealization& font) {
     descentUnits = -face->descender;
   }
   if (ascentUnits + descentUnits <= 0) {
-    ascentUnits = unitsPerEm * 0.8;
-    descentUnits = unitsPerEm * 0.2;
+    ascentUnits = unitsPerEm * 4 / 5;
+    descentUnits = unitsPerEm - ascentUnits;
   }
   if (averageUnits <= 0) averageUnits = unitsPerEm / 2;
+  const long cellUnits = ascentUnits + descentUnits;
 
-  double scaleY;  // pixels per font unit
-  if (r.height > 0) {
-    scaleY = r.height / (ascentUnits + descentUnits);
-    font.cellHeight = r.height;
-    font.ascent = static_cast<int>(std::lround(ascentUnits * scaleY));
+  // The default size (height 0) is a 16-pixel cell.
+  long ppem;
+  if (r.height < 0) {
+    ppem = -static_cast<long>(r.height);
   } else {
-    double em = r.height < 0 ? -static_cast<double>(r.height) : 0;
-    if (em == 0) {  // the default size: a 16-pixel cell
-      scaleY = 16 / (ascentUnits + descentUnits);
-    } else {
-      scaleY = em / unitsPerEm;
-    }
-    font.ascent = static_cast<int>(std::lround(ascentUnits * scaleY));
-    font.cellHeight = font.ascent + static_cast<int>(std::lround(descentUnits * scaleY));
+    long cell = r.height > 0 ? r.height : 16;
+    ppem = (cell * unitsPerEm + cellUnits / 2) / cellUnits;
   }
-  font.ascent = std::min(font.ascent, font.cellHeight);
+  ppem = std::max(1L, std::min(ppem, 2000L));
+  FT_Set_Char_Size(face, ppem * 64, ppem * 64, 72, 72);
+  // Font units to whole pixels at the em, rounded to the nearest (halves
+  // upward), exactly: 1210 units at 11 pixels per 2048-unit em are 6.499
+  // pixels, so 6 (FreeType's 26.6 scale would make it 6.5 and 7).
+  auto rows = [&](long units) {
+    long twice = 2 * units * ppem + unitsPerEm;
+    long whole = 2 * unitsPerEm;
+    return static_cast<int>(twice >= 0 ? twice / whole : -((-twice + whole - 1) / whole));
+  };
+
+  font.ascent = rows(ascentUnits);
+  font.cellHeight = std::max(1, font.ascent + rows(descentUnits));
+  font.ascent = std::max(0, std::min(font.ascent, font.cellHeight));
+
+  const int natural = std::max(1, rows(averageUnits));
   // The System font of Windows is 7 pixels wide on average.
   int width = r.width > 0 ? r.width : (system ? 7 : 0);
-  double scaleX = width > 0 ? width / averageUnits : scaleY;
-  font.averageWidth = width > 0 ? width : static_cast<int>(std::lround(averageUnits * scaleX));
+  if (width > 0 && width != natural) {
+    font.stretchNumerator = width;
+    font.stretchDenominator = natural;
+  }
+  font.averageWidth = width > 0 ? width : natural;
 
-  FT_F26Dot6 emX = static_cast<FT_F26Dot6>(std::lround(scaleX * unitsPerEm * 64));
-  FT_F26Dot6 emY = static_cast<FT_F26Dot6>(std::lround(scaleY * unitsPerEm * 64));
-  FT_Set_Char_Size(face, std::max<FT_F26Dot6>(emX, 1), std::max<FT_F26Dot6>(emY, 1), 72, 72);
-
-  // Underline and strike-out, placed from the face's own metrics and kept
-  // inside the cell.
-  auto rows = [&](double units) { return static_cast<int>(std::lround(units * scaleY)); };
+  // Underline: its centre and thickness from the face, each rounded at
+  // the size, the thickness centred on the position (what the Windows
+  // build reports as otmsUnderscorePosition and otmsUnderscoreSize).
   int baseline = font.ascent;
-  font.underlineThickness = std::max(1, rows(face->underline_thickness));
-  font.underlineTop = baseline - rows(face->underline_position) - font.underlineThickness / 2;
+  long ulThickness = face->underline_thickness > 0 ? face->underline_thickness : unitsPerEm / 14;
+  long ulCentre = face->underline_position + ulThickness / 2;
+  font.underlineThickness = std::max(1, rows(ulThickness));
+  font.underlineTop = baseline - rows(ulCentre) - font.underlineThickness / 2;
   if (os2 != nullptr && os2->version != 0xFFFF && os2->yStrikeoutSize > 0) {
     font.strikeThickness = std::max(1, rows(os2->yStrikeoutSize));
     font.strikeTop = baseline - rows(os2->yStrikeoutPosition);
@@ -420,25 +448,41 @@ const Glyph& GlyphOf(FontRealization& font, unsigned char code) {
     return glyph;
   }
   FT_UInt index = FT_Get_Char_Index(face, kCp1251[code]);
-  if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0) {
+  if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) {
     glyph.advance = static_cast<int16_t>(font.averageWidth);
     return glyph;
   }
   FT_GlyphSlot slot = face->glyph;
+  // The hinted advance in whole pixels, stretched and rounded up.
   int advance = static_cast<int>((slot->advance.x + 32) >> 6);
+  if (font.stretchNumerator != font.stretchDenominator && advance > 0) {
+    advance = (advance * font.stretchNumerator + font.stretchDenominator - 1) / font.stretchDenominator;
+  }
+  // The shape: the outline grid-fitted in both directions, as for a
+  // one-bit rendering (so stems stand on whole pixels, near where the
+  // Windows build draws them), then rendered with anti-aliased edges.
+  if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) != 0) {
+    glyph.advance = static_cast<int16_t>(advance);
+    return glyph;
+  }
+  slot = face->glyph;
   if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
     if (font.boldSynthesis) {
       FT_Pos strength = std::max<FT_Pos>(64, FT_MulFix(face->units_per_EM, face->size->metrics.y_scale) / 24);
       FT_Outline_Embolden(&slot->outline, strength);
       advance += 1;
     }
-    if (font.obliqueSynthesis) {
-      FT_Matrix shear;  // x += 0.2 y: the slant Windows gives a simulated italic
-      shear.xx = 0x10000;
-      shear.xy = 0x3333;
-      shear.yx = 0;
-      shear.yy = 0x10000;
-      FT_Outline_Transform(&slot->outline, &shear);
+    // x' = stretch * x + shear * y: the requested width, and the slant
+    // (x += 0.2 y) Windows gives a simulated italic.
+    FT_Fixed stretch = FT_DivFix(font.stretchNumerator, font.stretchDenominator);
+    FT_Fixed shear = font.obliqueSynthesis ? 0x3333 : 0;
+    if (stretch != 0x10000 || shear != 0) {
+      FT_Matrix matrix;
+      matrix.xx = stretch;
+      matrix.xy = shear;
+      matrix.yx = 0;
+      matrix.yy = 0x10000;
+      FT_Outline_Transform(&slot->outline, &matrix);
     }
   }
   glyph.advance = static_cast<int16_t>(advance);
@@ -509,6 +553,15 @@ FontCacheStats FontCacheStatistics() {
   FontCacheStats stats{Cache().size(), 0};
   for (auto& font : Cache()) stats.coverageBytes += font->coverage.size();
   return stats;
+}
+
+// What the text tests read: the file of the face a font is realized with,
+// so that tables of sizes measured with one face are checked only on it.
+const char* FontFileOf(HFONT handle) {
+  GdiObject* object = ObjectFromHandle(handle);
+  if (object == nullptr || object->kind != ObjectKind::Font) return "";
+  FontRealization* font = RealizeFont(*object);
+  return font != nullptr ? font->file.c_str() : "";
 }
 
 // ------------------------------------------------------------------ drawing
@@ -754,7 +807,10 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) 
   if (format & DT_SINGLELINE) {
     int width = layer::RunWidth(*font, bytes, count, justify);
     int y = rect->top;
-    if (format & DT_VCENTER) y = rect->top + layer::HalfDown(rect->bottom - rect->top - cell);
+    // Half the rectangle less half the cell, each halved on its own (an
+    // odd cell in an even rectangle stands one row lower than half the
+    // difference), as the Windows build places it.
+    if (format & DT_VCENTER) y = rect->top + (rect->bottom - rect->top) / 2 - cell / 2;
     else if (format & DT_BOTTOM) y = rect->bottom - cell;
     if (calculate) {
       rect->right = rect->left + width;
