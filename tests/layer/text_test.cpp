@@ -68,10 +68,13 @@ class TextTest : public ::testing::Test {
     uint16_t want = layer::ToRgb565(colour);
     return ExtentWhere([want](uint16_t p) { return p == want; });
   }
+  // The smallest rectangle holding every pixel of rows top to bottom - 1
+  // (all rows by default) for which pred holds.
   template <typename Pred>
-  Extent ExtentWhere(Pred pred) const {
+  Extent ExtentWhere(Pred pred, int top = 0, int bottom = -1) const {
     Extent e;
-    for (int y = 0; y < image.height; ++y)
+    if (bottom < 0) bottom = image.height;
+    for (int y = top; y < bottom; ++y)
       for (int x = 0; x < image.width; ++x)
         if (pred(image.Row(y)[x])) {
           if (e.empty) e = {x, y, x + 1, y + 1, false};
@@ -101,18 +104,8 @@ class TextTest : public ::testing::Test {
     return file.find("liberationsans") != std::string::npos || file.find("arial") != std::string::npos;
   }
   Extent BoxInRows(int top, int bottom) const {
-    Extent e;
-    uint16_t want = layer::ToRgb565(kBox);
-    for (int y = top; y < bottom; ++y)
-      for (int x = 0; x < image.width; ++x)
-        if (image.Row(y)[x] == want) {
-          if (e.empty) e = {x, y, x + 1, y + 1, false};
-          e.left = std::min(e.left, x);
-          e.right = std::max(e.right, x + 1);
-          e.top = std::min(e.top, y);
-          e.bottom = std::max(e.bottom, y + 1);
-        }
-    return e;
+    const uint16_t want = layer::ToRgb565(kBox);
+    return ExtentWhere([want](uint16_t p) { return p == want; }, top, bottom);
   }
 
   layer::Image565 image;
