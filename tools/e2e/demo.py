@@ -68,10 +68,12 @@ def make_gif(frames_dir, count, out, width, delay):
     if not convert:
         log("no ImageMagick convert: the animation is left as PNG frames in", frames_dir)
         return False
-    frames = [os.path.join(frames_dir, "f%05d.png" % i) for i in range(count)]
+    # Each frame is scaled as it is read ("file[512x]"), so a long match
+    # stays within ImageMagick's memory limits.
+    frames = [os.path.join(frames_dir, "f%05d.png[%dx]" % (i, width)) for i in range(count)]
     # The last frame (back at the intro) stays a while before the loop.
     argv = convert + ["-delay", str(delay), "-loop", "0"] + frames[:-1] + ["-delay", "200", frames[-1]] + [
-        "-resize", "%dx" % width, "-type", "Palette", "-dither", "None", "-colors", "64",
+        "-type", "Palette", "-dither", "None", "-colors", "64",
         # Scaling leaves small changes all over each frame; a little fuzz
         # lets each frame keep only what really moved.
         "-fuzz", "3%", "-layers", "Optimize", out]
