@@ -146,14 +146,8 @@ def windows():
     exe = driver.windows_program()
     if exe is None:
         return driver.SKIP
-    with driver.WinePrefix() as prefix, driver.Session("windows_building", W, H) as s:
-        try:
-            prog = s.start(["wine", os.path.abspath(exe)], cwd=os.path.dirname(os.path.abspath(exe)),
-                           env=prefix.env(s.display), name="vardholm.exe")
-            walk(s, prog)
-        finally:
-            # Before the display goes: a lingering wineserver would keep it.
-            prefix.kill_server()
+    with driver.windows_game("windows_building", W, H, exe) as (s, prog):
+        walk(s, prog)
 
 
 if __name__ == "__main__":

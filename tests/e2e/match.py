@@ -164,24 +164,17 @@ def windows():
     exe = driver.windows_program()
     if exe is None:
         return driver.SKIP
-    exe = os.path.abspath(exe)
-    with driver.WinePrefix() as prefix, driver.Session("windows_match", W, H) as s:
-        try:
-            prog = s.start(["wine", exe], cwd=os.path.dirname(exe), env=prefix.env(s.display),
-                           name="vardholm.exe")
-            game = scenario.Game(s, prog, scenario.solver_path(), W, H)
-            checks = Checks(s)
-            game.build_both(lambda label: s.save(s.last, label), timeout=45)
+    with driver.windows_game("windows_match", W, H, exe) as (s, prog):
+        game = scenario.Game(s, prog, scenario.solver_path(), W, H)
+        checks = Checks(s)
+        game.build_both(lambda label: s.save(s.last, label), timeout=45)
 
-            def on_shot(n, shooter, rec):
-                checks.on_shot(n, shooter, rec)
-                s.save(rec["image"], "hit-%d-player%d" % (n, shooter))
+        def on_shot(n, shooter, rec):
+            checks.on_shot(n, shooter, rec)
+            s.save(rec["image"], "hit-%d-player%d" % (n, shooter))
 
-            game.battle(on_shot=on_shot, check_pointer=checks.pointer, stop_after=2)
-            checks.verify()
-        finally:
-            # Before the display goes: a lingering wineserver would keep it.
-            prefix.kill_server()
+        game.battle(on_shot=on_shot, check_pointer=checks.pointer, stop_after=2)
+        checks.verify()
 
 
 if __name__ == "__main__":

@@ -215,18 +215,12 @@ def windows():
     exe = driver.windows_program()
     if exe is None:
         return driver.SKIP
-    with driver.WinePrefix() as prefix, driver.Session("windows_startup", W, H) as s:
-        try:
-            prog = s.start(["wine", os.path.abspath(exe)], cwd=os.path.dirname(os.path.abspath(exe)),
-                           env=prefix.env(s.display), name="vardholm.exe")
-            wait_first_picture(s, prog, 45)
-            check_frames_go_on(s, prog, "after start-up")
-            check_about_box(s, prog)
-            check_f12_does_nothing(s, prog)
-            check_escape_exits(s, prog, 15)
-        finally:
-            # Before the display goes: a lingering wineserver would keep it.
-            prefix.kill_server()
+    with driver.windows_game("windows_startup", W, H, exe) as (s, prog):
+        wait_first_picture(s, prog, 45)
+        check_frames_go_on(s, prog, "after start-up")
+        check_about_box(s, prog)
+        check_f12_does_nothing(s, prog)
+        check_escape_exits(s, prog, 15)
 
 
 if __name__ == "__main__":

@@ -497,6 +497,20 @@ class Session:
             self.xvfb = None
 
 
+@contextlib.contextmanager
+def windows_game(name, width, height, exe):
+    """The Windows build under Wine, in a prefix and a display of its own,
+    started from its own folder: yields (session, program).  The prefix's
+    wineserver is stopped before the display goes, since a lingering one
+    would keep drawing on it."""
+    with WinePrefix() as prefix, Session(name, width, height) as s:
+        try:
+            yield s, s.start(["wine", exe], cwd=os.path.dirname(exe), env=prefix.env(s.display),
+                             name="vardholm.exe")
+        finally:
+            prefix.kill_server()
+
+
 def run_test(main):
     """Runs main() and turns its outcome into an exit code: 0 passed,
     77 skipped (main returned SKIP), 1 failed.  SIGTERM from the test runner
