@@ -98,18 +98,24 @@ def resolve_mirrors(pictures):
             pic.cursor = source.cursor
 
 
-def mask_rows(image):
-    """The AND mask, bottom-up, 1 bpp rows padded to 4 bytes: 1 = transparent."""
+def bit_rows(image, is_set):
+    """A 1 bpp bitmap, bottom-up, rows padded to 4 bytes: a bit is set where
+    is_set(character) holds."""
     size = len(image)
     stride = ((size + 31) // 32) * 4
     out = bytearray()
     for row in reversed(image):
         bits = bytearray(stride)
         for x, ch in enumerate(row):
-            if ch == TRANSPARENT:
+            if is_set(ch):
                 bits[x >> 3] |= 0x80 >> (x & 7)
         out += bits
     return bytes(out)
+
+
+def mask_rows(image):
+    """The AND mask: 1 = transparent."""
+    return bit_rows(image, lambda ch: ch == TRANSPARENT)
 
 
 def icon_image(image):
@@ -133,14 +139,7 @@ def icon_image(image):
 def cursor_image(image):
     """BITMAPINFOHEADER, black and white palette, 1 bpp XOR image, AND mask."""
     size = len(image)
-    stride = ((size + 31) // 32) * 4
-    xor = bytearray()
-    for row in reversed(image):
-        line = bytearray(stride)
-        for x, ch in enumerate(row):
-            if ch == "w":
-                line[x >> 3] |= 0x80 >> (x & 7)
-        xor += line
+    xor = bit_rows(image, lambda ch: ch == "w")
     andmask = mask_rows(image)
     header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 1, 0,
                          len(xor) + len(andmask), 0, 0, 2, 0)
