@@ -22,22 +22,22 @@ std::string FrameName(const std::string& dir, int w, int h, int state, int hover
 // The screen as it is now, and the file's bytes; true when they agree.
 bool Check(const std::string& path, bool compare) {
   const layer::Image565& screen = headless::Screen();
-  const size_t bytes = screen.pixels.size() * sizeof(uint16_t);
+  const size_t bytes = screen.Pixels().size() * sizeof(uint16_t);
   if (!compare) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
-    const bool ok = std::fwrite(screen.pixels.data(), 1, bytes, f) == bytes;
+    const bool ok = std::fwrite(screen.Pixels().data(), 1, bytes, f) == bytes;
     return std::fclose(f) == 0 && ok;
   }
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return false;
-  std::vector<uint16_t> stored(screen.pixels.size() + 1);
+  std::vector<uint16_t> stored(screen.Pixels().size() + 1);
   const size_t got = std::fread(stored.data(), 1, bytes + 2, f);
   std::fclose(f);
   if (got != bytes) return false;
   size_t differ = 0, first = 0;
-  for (size_t i = 0; i < screen.pixels.size(); ++i)
-    if (stored[i] != screen.pixels[i] && differ++ == 0) first = i;
+  for (size_t i = 0; i < screen.Pixels().size(); ++i)
+    if (stored[i] != screen.Pixels()[i] && differ++ == 0) first = i;
   if (differ != 0)
     std::fprintf(stderr, "%s: %zu pixels differ, the first at (%zu, %zu)\n", path.c_str(), differ,
                  first % static_cast<size_t>(screen.width), first / static_cast<size_t>(screen.width));

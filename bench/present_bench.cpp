@@ -26,12 +26,12 @@ void BM_SdlPresent(benchmark::State& st) {
   layer::Image565 frame;
   frame.Resize(backend.ScreenWidth(), backend.ScreenHeight());
   // A frame with every channel value in it.
-  for (size_t i = 0; i < frame.pixels.size(); ++i)
-    frame.pixels[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
+  for (size_t i = 0; i < frame.Pixels().size(); ++i)
+    frame.Pixels()[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
   backend.Present(frame);  // the first one also makes the window full screen
   // Every RGB565 value first, to check the conversion: each channel shown
   // with its high bits repeated below.
-  for (size_t i = 0; i < frame.pixels.size(); ++i) frame.pixels[i] = static_cast<uint16_t>(i);
+  for (size_t i = 0; i < frame.Pixels().size(); ++i) frame.Pixels()[i] = static_cast<uint16_t>(i);
   backend.Present(frame);
   SDL_Window* window = nullptr;  // the backend's one window
   for (Uint32 id = 1; id < 64 && window == nullptr; ++id) window = SDL_GetWindowFromID(id);
@@ -61,8 +61,8 @@ void BM_SdlPresent(benchmark::State& st) {
     }
     st.counters["checked_format"] = surface != nullptr ? surface->format->format : 0;
   }
-  for (size_t i = 0; i < frame.pixels.size(); ++i)
-    frame.pixels[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
+  for (size_t i = 0; i < frame.Pixels().size(); ++i)
+    frame.Pixels()[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
   for (auto _ : st) backend.Present(frame);
   st.SetLabel(std::to_string(frame.width) + "x" + std::to_string(frame.height));
   backend.CloseWindow();

@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < pictures.size(); ++i) {
     const layer::IconImage* picture = pictures[i];
     const uint16_t sky = layer::ToRgb565(kSky);
-    for (uint16_t& p : tile.pixels) p = sky;
+    for (uint16_t& p : tile.Pixels()) p = sky;
     // A cursor is drawn as an icon so that its own mask shows here.
     layer::IconImage asIcon;
     const layer::IconImage* drawn = picture;

@@ -245,7 +245,7 @@ TEST_F(DirectDrawTest, BltFastPutsTheWholeBackBufferOnTheScreen) {
   EXPECT_EQ(ScreenAt(300, 200), RGB(255, 255, 0));
   EXPECT_EQ(ScreenAt(1, 0), RGB(0, 101, 24));  // as a 16-bit display shows it
   int others = 0;
-  for (uint16_t p : screen.pixels) others += p != layer::ToRgb565(RGB(0, 100, 30));
+  for (uint16_t p : screen.Pixels()) others += p != layer::ToRgb565(RGB(0, 100, 30));
   EXPECT_EQ(others, 3);
 }
 

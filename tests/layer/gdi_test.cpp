@@ -25,7 +25,7 @@ struct Canvas {
 
   Canvas(int w, int h, uint16_t background = kWhite) {
     image.Resize(w, h);
-    std::fill(image.pixels.begin(), image.pixels.end(), background);
+    std::fill(image.Pixels().begin(), image.Pixels().end(), background);
     dc = layer::AcquireContext(&image);
   }
   ~Canvas() { layer::ReleaseContext(dc); }
@@ -419,7 +419,7 @@ TEST(GdiEllipse, SmallDiscsWithANullPen) {
     EXPECT_TRUE(Ellipse(c.dc, 1, 1, 1 + k.w, 1 + k.h));
     EXPECT_EQ(c.Picture(), k.picture) << k.w << " x " << k.h;
     // Reversed corners give the same disc.
-    std::fill(c.image.pixels.begin(), c.image.pixels.end(), kWhite);
+    std::fill(c.image.Pixels().begin(), c.image.Pixels().end(), kWhite);
     Ellipse(c.dc, 1 + k.w, 1 + k.h, 1, 1);
     EXPECT_EQ(c.Picture(), k.picture) << k.w << " x " << k.h << " reversed";
     layer::ResetContext(*layer::ContextFromHandle(c.dc));
@@ -672,7 +672,7 @@ TEST(GdiFloodFill, FillsFourConnectedUpToTheBorder) {
     EXPECT_EQ(FloodFill(c.dc, k.x, k.y, k.border), k.result) << k.name;
     Canvas expected(10, 6);
     expected.Paint(k.after, legend);
-    EXPECT_EQ(c.image.pixels, expected.image.pixels) << k.name;
+    EXPECT_EQ(c.image.Pixels(), expected.image.Pixels()) << k.name;
     SelectObject(c.dc, old);
     DeleteObject(brush);
   }

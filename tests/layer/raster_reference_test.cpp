@@ -31,7 +31,7 @@ uint32_t Next(uint32_t& state) {
 }
 
 void Scatter(Image565& image, uint32_t seed) {
-  for (uint16_t& p : image.pixels) p = static_cast<uint16_t>(Next(seed));
+  for (uint16_t& p : image.Pixels()) p = static_cast<uint16_t>(Next(seed));
 }
 
 TEST(RasterReference, FillRectAtEveryOffsetAndWidth) {
@@ -42,7 +42,7 @@ TEST(RasterReference, FillRectAtEveryOffsetAndWidth) {
     for (int width = 0; width < 200; width += (width < 80 ? 1 : 7)) {
       Scatter(canvas.image, static_cast<uint32_t>(left * 1000 + width));
       // Some of the pixels hold the colour already, as a repeated fill finds them.
-      for (size_t i = 0; i < canvas.image.pixels.size(); i += 3) canvas.image.pixels[i] = colour;
+      for (size_t i = 0; i < canvas.image.Pixels().size(); i += 3) canvas.image.Pixels()[i] = colour;
       const Image565 before = canvas.image;
       RECT rect = {left, 1, left + width, 5};
       FillRect(canvas.hdc, &rect, brush);
@@ -90,7 +90,7 @@ TEST(RasterReference, RectangleCoveringTheImageOrNot) {
 // Every pixel 4-connected to the seed through pixels that are not the
 // border colour, the seed's own pixel included.
 std::vector<bool> Region(const Image565& image, int x, int y, uint16_t border) {
-  std::vector<bool> in(image.pixels.size(), false);
+  std::vector<bool> in(image.Pixels().size(), false);
   if (image.Row(y)[x] == border) return in;
   std::vector<int> stack = {y * image.width + x};
   in[stack[0]] = true;
@@ -122,7 +122,7 @@ TEST(RasterReference, FloodFillOnRandomMazes) {
         const uint16_t border = layer::ToRgb565(borderColour);
         // Walls of several densities, and runs of other colours.
         const uint32_t density = 20 + seed * 3;
-        for (uint16_t& p : canvas.image.pixels) {
+        for (uint16_t& p : canvas.image.Pixels()) {
           const uint32_t r = Next(state) % 100;
           p = r < density ? border : r < density + 5 ? layer::ToRgb565(fills[0]) : layer::ToRgb565(open);
         }
@@ -144,13 +144,13 @@ TEST(RasterReference, FloodFillOnRandomMazes) {
           EXPECT_EQ(canvas.image.Row(y)[x], colour);
           for (size_t i = 0; i < region.size(); ++i) {
             if (!region[i]) {
-              ASSERT_EQ(canvas.image.pixels[i], before.pixels[i]) << i;
+              ASSERT_EQ(canvas.image.Pixels()[i], before.Pixels()[i]) << i;
             }
           }
           continue;
         }
         for (size_t i = 0; i < region.size(); ++i) {
-          ASSERT_EQ(canvas.image.pixels[i], region[i] ? colour : before.pixels[i])
+          ASSERT_EQ(canvas.image.Pixels()[i], region[i] ? colour : before.Pixels()[i])
               << "size " << size << " seed " << seed << " at " << i % w << ", " << i / w;
         }
       }

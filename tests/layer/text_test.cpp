@@ -49,7 +49,7 @@ class TextTest : public ::testing::Test {
     }
     for (HFONT font : fonts) DeleteObject(font);
   }
-  void Clear() { std::fill(image.pixels.begin(), image.pixels.end(), layer::ToRgb565(kPaper)); }
+  void Clear() { std::fill(image.Pixels().begin(), image.Pixels().end(), layer::ToRgb565(kPaper)); }
 
   // The game's font: thin, italic, underlined, Cyrillic, decorative "MyFont".
   HFONT GameFont(int height, int width, bool underline = true, bool italic = true) {

@@ -364,7 +364,7 @@ class AboutBoxTest : public WindowTest {
     result = -5;
     dialogTicks = 0;
     frame.Resize(W, H);
-    std::fill(frame.pixels.begin(), frame.pixels.end(), layer::ToRgb565(RGB(0, 160, 0)));
+    std::fill(frame.Pixels().begin(), frame.Pixels().end(), layer::ToRgb565(RGB(0, 160, 0)));
     ASSERT_NE(SetTimer(hwnd, 1, 50, NULL), 0u);
     onCommand = [this](WORD id) {
       if (id != IDM_ABOUT) return;
@@ -373,7 +373,7 @@ class AboutBoxTest : public WindowTest {
     };
   }
 
-  uint16_t ScreenAt(POINT p) const { return headless::Screen().pixels[p.y * W + p.x]; }
+  uint16_t ScreenAt(POINT p) const { return headless::Screen().Pixels()[p.y * W + p.x]; }
 
   // The tick presents the frame, as the game's does. On the dialog's third
   // tick `third` runs; on its fifth, `fifth`.

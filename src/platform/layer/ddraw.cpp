@@ -4,16 +4,10 @@
 //
 // The primary surface is what the screen shows: every change to it (a blit,
 // or drawing through its device context) is handed to ShowPrimary. The chain
-// is never flipped; presenting copies the back buffer, and for a blit of the
-// whole back buffer the copy is deferred until the back buffer is next drawn
-// on or read, and dropped when that drawing repaints all of it (BltFast,
-// SettleImage).
+// is never flipped; presenting copies the back buffer, where the rows the
+// back buffer holds as runs of colour (see Image565) are copied as runs.
 #include <algorithm>
 #include <cstring>
-
-#if defined(__GNUC__) && defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include "internal.h"
 
@@ -34,9 +28,6 @@ struct SurfaceState {
   bool created = false;  // CreateSurface has made the chain
   bool lost = false;     // the surface memory was taken away; Restore brings it back
   HDC dc = nullptr;      // the device context handed out by GetDC, if any
-  // The back buffer only: its pixels are the primary surface's, and its own
-  // storage holds stale ones (see BltFast).
-  bool inPrimary = false;
 };
 
 }  // namespace layer
@@ -62,7 +53,6 @@ void ResetChain() {
     DropContext(*state);
     state->created = false;
     state->lost = false;
-    state->inPrimary = false;
   }
 }
 
@@ -71,60 +61,7 @@ void MarkChainLost() {
   backState.lost = true;
 }
 
-#if defined(__GNUC__) && defined(__x86_64__)
-// Copies n pixels, writing only the 64-byte blocks of the destination that
-// differ from the source. The back buffer gets its picture back (SettleImage)
-// over the frame before, most of which the picture repeats: the unchanged
-// blocks are only read, which leaves their cache lines clean.
-__attribute__((target("avx2"))) void CopyAvx2(uint16_t* d, const uint16_t* s, size_t n) {
-  size_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    __m256i* to = reinterpret_cast<__m256i*>(d + i);
-    const __m256i* from = reinterpret_cast<const __m256i*>(s + i);
-    const __m256i a = _mm256_loadu_si256(from), b = _mm256_loadu_si256(from + 1);
-    const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi16(_mm256_loadu_si256(to), a),
-                                          _mm256_cmpeq_epi16(_mm256_loadu_si256(to + 1), b));
-    if (_mm256_movemask_epi8(same) != -1) {
-      _mm256_storeu_si256(to, a);
-      _mm256_storeu_si256(to + 1, b);
-    }
-  }
-  if (i < n) std::memcpy(d + i, s + i, (n - i) * sizeof(uint16_t));
-}
-
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-#endif
-
-void CopyPixels(uint16_t* to, const uint16_t* from, size_t count) {
-#if defined(__GNUC__) && defined(__x86_64__)
-  if (HasAvx2()) {
-    CopyAvx2(to, from, count);
-    return;
-  }
-#endif
-  std::memmove(to, from, count * sizeof(uint16_t));
-}
-
 }  // namespace
-
-namespace layer {
-
-// While the back buffer's pixels sit in the primary surface's storage, the
-// two surfaces hold the same picture. Before either is drawn on or read, or
-// blitted, the back buffer gets its pixels back in its own storage, unless
-// the drawing to come repaints the whole back buffer.
-void SettleImage(Image565& image, bool overwritesAll) {
-  if (!backState.inPrimary || (&image != &backState.image && &image != &primaryState.image)) return;
-  backState.inPrimary = false;
-  if (&image == &backState.image && overwritesAll) return;
-  CopyPixels(backState.image.pixels.data(), primaryState.image.pixels.data(),
-             backState.image.pixels.size());
-}
-
-}  // namespace layer
 
 HRESULT WINAPI DirectDrawCreate(GUID* /*driver*/, LPDIRECTDRAW* out, IUnknown* /*outer*/) {
   if (out == nullptr) return DDERR_INVALIDPARAMS;
@@ -267,23 +204,6 @@ HRESULT IDirectDrawSurface::BltFast(DWORD x, DWORD y, IDirectDrawSurface* source
   // Clip the source rectangle to both surfaces.
   const LONG destX = static_cast<LONG>(x), destY = static_cast<LONG>(y);
   if (destX < 0 || destY < 0) return DDERR_INVALIDPARAMS;
-  // The whole back buffer onto the primary surface, as every frame is
-  // presented: the primary surface takes the back buffer's storage, and the
-  // back buffer keeps its picture there until it is next drawn on or read
-  // (SettleImage). A frame that starts by painting the whole back buffer
-  // then never copies it.
-  if (source->state == &backState && state == &primaryState && destX == 0 && destY == 0 &&
-      rect.left == 0 && rect.top == 0 && rect.right >= from.width && rect.bottom >= from.height &&
-      from.width == to.width && from.height == to.height) {
-    if (!backState.inPrimary) {
-      to.pixels.swap(from.pixels);
-      backState.inPrimary = true;
-    }
-    layer::ShowPrimary(to);
-    return DD_OK;
-  }
-  layer::SettleImage(from, false);
-  layer::SettleImage(to, false);
   const LONG left = std::max<LONG>(rect.left, 0);
   const LONG top = std::max<LONG>(rect.top, 0);
   const LONG right = std::min<LONG>({rect.right, static_cast<LONG>(from.width),
@@ -301,10 +221,12 @@ HRESULT IDirectDrawSurface::BltFast(DWORD x, DWORD y, IDirectDrawSurface* source
         std::memmove(to.Row(dy + static_cast<int>(r - top)) + dx, from.Row(r) + left, span);
       }
     } else if (wholeRows) {
-      CopyPixels(to.Row(dy), from.Row(top), static_cast<size_t>(from.width) * (bottom - top));
+      // As every frame is presented: a row held as runs is copied as runs.
+      for (LONG row = top; row < bottom; ++row)
+        to.CopyRow(dy + static_cast<int>(row - top), from, static_cast<int>(row));
     } else {
       for (LONG row = top; row < bottom; ++row) {
-        CopyPixels(to.Row(dy + static_cast<int>(row - top)) + dx, from.Row(row) + left,
+        layer::CopyPixels(to.Row(dy + static_cast<int>(row - top)) + dx, from.Row(row) + left,
                    static_cast<size_t>(right - left));
       }
     }

@@ -16,14 +16,6 @@
 
 namespace layer {
 
-// DirectDraw's presenting may leave the back buffer's pixels in the primary
-// surface's storage (ddraw.cpp); this puts them back in place before the
-// image is drawn on or read, or drops them when the drawing to come covers
-// every pixel of the image.
-void SettleImage(Image565& image, bool overwritesAll);
-
-DeviceContext* LookUp(HDC hdc);
-
 namespace {
 
 // ------------------------------------------------------------------ objects
@@ -104,70 +96,6 @@ DcState DefaultState() {
 // Row primitives. The screen is filled and searched many times a frame, so
 // these work on 16 or 8 pixels at a time (AVX2 where the CPU has it, SSE2
 // otherwise).
-#if defined(__GNUC__) && defined(__x86_64__)
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
-// Fills n >= 32 pixels. With skipSame, a 64-byte block that already holds
-// the colour is only read, which leaves its cache line clean: for a fill
-// over pixels that mostly hold the colour already (a flood fill repeated
-// over its own region). Otherwise plain stores, cheaper on a buffer not in
-// the cache (the back buffer's storage alternates, see ddraw.cpp).
-__attribute__((target("avx2"))) void FillAvx2(uint16_t* p, int n, uint16_t colour, bool skipSame) {
-  const __m256i v = _mm256_set1_epi16(static_cast<short>(colour));
-  // The ends with unaligned stores, the blocks between them on 64-byte
-  // boundaries; overlapping stores of one colour do no harm.
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 16), v);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 32), v);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 16), v);
-  uint16_t* q = reinterpret_cast<uint16_t*>((reinterpret_cast<uintptr_t>(p) + 63) & ~uintptr_t{63});
-  uint16_t* const end = p + n - 32;
-  if (skipSame) {
-    for (; q <= end; q += 32) {
-      __m256i* b = reinterpret_cast<__m256i*>(q);
-      const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi16(_mm256_load_si256(b), v),
-                                            _mm256_cmpeq_epi16(_mm256_load_si256(b + 1), v));
-      if (_mm256_movemask_epi8(same) != -1) {
-        _mm256_store_si256(b, v);
-        _mm256_store_si256(b + 1, v);
-      }
-    }
-    return;
-  }
-  for (; q <= end; q += 32) {
-    __m256i* b = reinterpret_cast<__m256i*>(q);
-    _mm256_store_si256(b, v);
-    _mm256_store_si256(b + 1, v);
-  }
-}
-#endif
-
-inline void Fill16(uint16_t* p, int n, uint16_t colour, bool skipSame = false) {
-#if defined(__GNUC__) && defined(__x86_64__)
-  if (n >= 32 && HasAvx2()) {
-    FillAvx2(p, n, colour, skipSame);
-    return;
-  }
-#endif
-  int i = 0;
-#if defined(__SSE2__)
-  // Up to a 16-byte boundary one by one, then aligned stores.
-  while (i < n && (reinterpret_cast<uintptr_t>(p + i) & 15) != 0) p[i++] = colour;
-  const __m128i pattern = _mm_set1_epi16(static_cast<short>(colour));
-  for (; i + 32 <= n; i += 32) {
-    _mm_store_si128(reinterpret_cast<__m128i*>(p + i), pattern);
-    _mm_store_si128(reinterpret_cast<__m128i*>(p + i + 8), pattern);
-    _mm_store_si128(reinterpret_cast<__m128i*>(p + i + 16), pattern);
-    _mm_store_si128(reinterpret_cast<__m128i*>(p + i + 24), pattern);
-  }
-  for (; i + 8 <= n; i += 8) _mm_store_si128(reinterpret_cast<__m128i*>(p + i), pattern);
-#endif
-  for (; i < n; ++i) p[i] = colour;
-}
-
 #if defined(__GNUC__) && defined(__x86_64__)
 // FindForward's search 64 pixels a step, then 16; what is left (fewer than
 // 16 pixels) is for the caller. Returns the index reached, or the hit.
@@ -273,10 +201,7 @@ inline int FindBackward(const uint16_t* row, int lo, int end, uint16_t v) {
 // Fills [x0, x1) on row y, clipped to the image.
 inline void Span(Image565& image, int y, int x0, int x1, uint16_t colour) {
   if (y < 0 || y >= image.height) return;
-  if (x0 < 0) x0 = 0;
-  if (x1 > image.width) x1 = image.width;
-  if (x0 >= x1) return;
-  Fill16(image.Row(y) + x0, x1 - x0, colour);
+  image.FillSpan(y, std::max(x0, 0), std::min(x1, image.width), colour);
 }
 
 // Fills [l, r) x [t, b), clipped.
@@ -285,18 +210,44 @@ void Box(Image565& image, int l, int t, int r, int b, uint16_t colour) {
   t = std::max(t, 0);
   r = std::min(r, image.width);
   b = std::min(b, image.height);
-  if (l >= r || t >= b) return;
-  if (l == 0 && r == image.width) {  // whole rows lie end to end
-    Fill16(image.Row(t), (b - t) * image.width, colour);
-    return;
-  }
-  for (int y = t; y < b; ++y) Fill16(image.Row(y) + l, r - l, colour);
+  if (l >= r) return;
+  for (int y = t; y < b; ++y) image.FillSpan(y, l, r, colour);
 }
 
 inline void Plot(Image565& image, int x, int y, uint16_t colour) {
-  if (static_cast<unsigned>(x) < static_cast<unsigned>(image.width) &&
-      static_cast<unsigned>(y) < static_cast<unsigned>(image.height))
-    image.Row(y)[x] = colour;
+  if (static_cast<unsigned>(x) >= static_cast<unsigned>(image.width) ||
+      static_cast<unsigned>(y) >= static_cast<unsigned>(image.height))
+    return;
+  int runs = 0;
+  if (image.HeldRuns(y, runs) == nullptr) image.Row(y)[x] = colour;
+  else image.FillSpan(y, x, x + 1, colour);
+}
+
+// FindForward and FindBackward on row y, whether it is held as runs or
+// written out.
+template <bool kEqual>
+int FindForwardOn(const Image565& image, int y, int from, int to, uint16_t v) {
+  int count = 0;
+  const Image565::Run* runs = image.HeldRuns(y, count);
+  if (runs == nullptr) return FindForward<kEqual>(image.Row(y), from, to, v);
+  for (int i = 0; i < count && runs[i].x < to; ++i) {
+    const int end = i + 1 < count ? runs[i + 1].x : image.width;
+    if (end > from && (runs[i].colour == v) == kEqual) return std::max<int>(runs[i].x, from);
+  }
+  return to;
+}
+
+int FindBackwardOn(const Image565& image, int y, int lo, int end, uint16_t v) {
+  int count = 0;
+  const Image565::Run* runs = image.HeldRuns(y, count);
+  if (runs == nullptr) return FindBackward(image.Row(y), lo, end, v);
+  for (int i = count - 1; i >= 0; --i) {
+    if (runs[i].x >= end) continue;
+    const int runEnd = i + 1 < count ? runs[i + 1].x : image.width;
+    if (runEnd <= lo) break;
+    if (runs[i].colour == v) return std::min(runEnd, end) - 1;
+  }
+  return lo - 1;
 }
 
 bool Paints(const GdiObject* brush) {
@@ -326,9 +277,9 @@ void ThinLine(Image565& image, int x0, int y0, int x1, int y1, uint16_t colour) 
   const long long k = 2LL * major, step = 2LL * minorStep;
   long long r = major - 1;
   int q = 0;
+  int first = 0;  // along a row: the step of the row's first pixel
   for (int t = 0; t < major; ++t) {
-    if (xMajor) Plot(image, x0 + majorSign * t, y0 + q, colour);
-    else Plot(image, x0 + q, y0 + majorSign * t, colour);
+    const int at = q;
     r += step;
     if (r >= k) {
       r -= k;
@@ -336,6 +287,13 @@ void ThinLine(Image565& image, int x0, int y0, int x1, int y1, uint16_t colour) 
     } else if (r < 0) {
       r += k;
       --q;
+    }
+    if (!xMajor) {
+      Plot(image, x0 + at, y0 + majorSign * t, colour);
+    } else if (q != at || t + 1 == major) {  // the row's pixels lie side by side: one span
+      const int a = x0 + majorSign * first, b = x0 + majorSign * t;
+      Span(image, y0 + at, std::min(a, b), std::max(a, b) + 1, colour);
+      first = t + 1;
     }
   }
 }
@@ -772,7 +730,7 @@ HDC AcquireContext(Image565* target) {
 }
 
 void ReleaseContext(HDC hdc) {
-  DeviceContext* dc = LookUp(hdc);
+  DeviceContext* dc = ContextFromHandle(hdc);
   if (dc == nullptr) return;
   DcState state = dc->state;
   int savedCount = dc->savedCount;
@@ -783,20 +741,11 @@ void ReleaseContext(HDC hdc) {
   for (int i = 0; i < savedCount; ++i) SettleDeletes(dc->saved[i]);
 }
 
-// The context of the handle, with its image left as it is stored.
-DeviceContext* LookUp(HDC hdc) {
+DeviceContext* ContextFromHandle(HDC hdc) {
   const int slot = SlotOf(contexts, hdc);
   if (slot < 0) return nullptr;
   DeviceContext* dc = &contexts[slot];
   return dc->inUse ? dc : nullptr;
-}
-
-// Whoever draws or reads through a context gets its image's pixels in
-// place first (see SettleImage).
-DeviceContext* ContextFromHandle(HDC hdc) {
-  DeviceContext* dc = LookUp(hdc);
-  if (dc != nullptr && dc->target != nullptr) SettleImage(*dc->target, false);
-  return dc;
 }
 
 void ResetContext(DeviceContext& dc) {
@@ -846,7 +795,7 @@ HPEN WINAPI CreatePen(int style, int width, COLORREF color) {
 }
 
 HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ handle) {
-  DeviceContext* dc = layer::LookUp(hdc);
+  DeviceContext* dc = layer::ContextFromHandle(hdc);
   GdiObject* object = layer::ObjectFromHandle(handle);
   if (dc == nullptr || object == nullptr) return nullptr;
   GdiObject** slot = nullptr;
@@ -876,7 +825,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ handle) {
 }
 
 int WINAPI SaveDC(HDC hdc) {
-  DeviceContext* dc = layer::LookUp(hdc);
+  DeviceContext* dc = layer::ContextFromHandle(hdc);
   if (dc == nullptr) return 0;
   const int capacity = static_cast<int>(sizeof dc->saved / sizeof dc->saved[0]);
   if (dc->savedCount >= capacity) return 0;
@@ -885,7 +834,7 @@ int WINAPI SaveDC(HDC hdc) {
 }
 
 BOOL WINAPI RestoreDC(HDC hdc, int savedDC) {
-  DeviceContext* dc = layer::LookUp(hdc);
+  DeviceContext* dc = layer::ContextFromHandle(hdc);
   if (dc == nullptr) return FALSE;
   // Negative: relative to the latest save (-1 is the latest); positive: the
   // level SaveDC returned. Later saves are dropped.
@@ -901,7 +850,7 @@ BOOL WINAPI RestoreDC(HDC hdc, int savedDC) {
 }
 
 COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color) {
-  DeviceContext* dc = layer::LookUp(hdc);
+  DeviceContext* dc = layer::ContextFromHandle(hdc);
   if (dc == nullptr) return CLR_INVALID;
   COLORREF previous = dc->state.backgroundColour;
   dc->state.backgroundColour = color & 0xFFFFFF;
@@ -909,7 +858,7 @@ COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color) {
 }
 
 COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {
-  DeviceContext* dc = layer::LookUp(hdc);
+  DeviceContext* dc = layer::ContextFromHandle(hdc);
   if (dc == nullptr) return CLR_INVALID;
   COLORREF previous = dc->state.textColour;
   dc->state.textColour = color & 0xFFFFFF;
@@ -917,7 +866,7 @@ COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {
 }
 
 int WINAPI SetBkMode(HDC hdc, int mode) {
-  DeviceContext* dc = layer::LookUp(hdc);
+  DeviceContext* dc = layer::ContextFromHandle(hdc);
   if (dc == nullptr || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
   int previous = dc->state.backgroundMode;
   dc->state.backgroundMode = mode;
@@ -927,7 +876,7 @@ int WINAPI SetBkMode(HDC hdc, int mode) {
 COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
   DeviceContext* dc = layer::ContextFromHandle(hdc);
   if (dc == nullptr || dc->target == nullptr || !dc->target->Contains(x, y)) return CLR_INVALID;
-  return layer::FromRgb565(dc->target->Row(y)[x]);
+  return layer::FromRgb565(dc->target->At(x, y));
 }
 
 DWORD WINAPI GetSysColor(int index) {
@@ -959,7 +908,7 @@ namespace {
 
 // The context and its image, or nullptr when there is nothing to draw on.
 DeviceContext* Drawable(HDC hdc) {
-  DeviceContext* dc = layer::LookUp(hdc);
+  DeviceContext* dc = layer::ContextFromHandle(hdc);
   if (dc == nullptr || dc->target == nullptr) return nullptr;
   if (dc->target->width <= 0 || dc->target->height <= 0) return nullptr;
   return dc;
@@ -972,7 +921,7 @@ void Normalise(int& a, int& b) {
 }  // namespace
 
 int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
-  DeviceContext* dc = layer::LookUp(hdc);
+  DeviceContext* dc = layer::ContextFromHandle(hdc);
   if (dc == nullptr || rect == nullptr) return 0;
   GdiObject* object = nullptr;
   COLORREF colour;
@@ -1000,13 +949,12 @@ int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
     ++b;
   }
   Image565& image = *dc->target;
-  layer::SettleImage(image, l <= 0 && t <= 0 && r >= image.width && b >= image.height);
   layer::Box(image, l, t, r, b, ToRgb565(colour));
   return 1;
 }
 
 BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
-  DeviceContext* dc = layer::LookUp(hdc);
+  DeviceContext* dc = layer::ContextFromHandle(hdc);
   if (dc == nullptr) return FALSE;
   if (Drawable(hdc) == nullptr) return TRUE;
   Image565& image = *dc->target;
@@ -1016,13 +964,6 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   const GdiObject* pen = dc->state.pen;
   const GdiObject* brush = dc->state.brush;
   const bool stroke = layer::Strokes(pen);
-  // Whether every pixel of the image is painted: the outline and fill with
-  // a one-pixel pen, or the fill alone (one column and row short) without.
-  const bool thin = stroke && pen->width <= 1;
-  const int reach = stroke ? 0 : 1;
-  layer::SettleImage(image, (thin || !stroke) && layer::Paints(brush) && right - left >= 2 &&
-                                bottom - top >= 2 && left <= 0 && top <= 0 &&
-                                right - reach >= image.width && bottom - reach >= image.height);
   if (!stroke) {
     // No outline: the brush covers the rectangle less its right column and
     // bottom row.
@@ -1121,7 +1062,7 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
 }
 
 BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT previous) {
-  DeviceContext* dc = layer::LookUp(hdc);
+  DeviceContext* dc = layer::ContextFromHandle(hdc);
   if (dc == nullptr) return FALSE;
   if (previous != nullptr) *previous = dc->state.position;
   dc->state.position = {x, y};
@@ -1174,7 +1115,7 @@ BOOL WINAPI FloodFill(HDC hdc, int x, int y, COLORREF border) {
   Image565& image = *dc->target;
   if (!image.Contains(x, y)) return FALSE;
   const uint16_t edge = ToRgb565(border);
-  if (image.Row(y)[x] == edge) return FALSE;
+  if (image.At(x, y) == edge) return FALSE;
   const GdiObject* brush = dc->state.brush;
   if (!layer::Paints(brush)) return TRUE;
   const uint16_t colour = ToRgb565(brush->colour);
@@ -1225,21 +1166,20 @@ BOOL WINAPI FloodFill(HDC hdc, int x, int y, COLORREF border) {
   const bool fillOnSight = colour != edge;
   // Spans are filled skipping the blocks that hold the colour already: a
   // fill repeated over its own region then only reads it.
-  auto fill = [&](uint16_t* row, int py, int from, int to) {
-    layer::Fill16(row + from, to - from, colour, true);
+  auto fill = [&](int py, int from, int to) {
+    image.FillSpan(py, from, to, colour, true);
     mark(py, from, to);
   };
   // Every run of open pixels of row ny within [a, b) that is not filled yet.
   auto look = [&](int ny, int a, int b, int parentFrom, int parentTo, int direction) {
     if (ny < 0 || ny >= h || a >= b) return;
-    uint16_t* next = image.Row(ny);
     int px = a;
     while (px < b) {
-      px = layer::FindForward<false>(next, px, b, edge);
+      px = layer::FindForwardOn<false>(image, ny, px, b, edge);
       if (px >= b) break;
-      const int end = layer::FindForward<true>(next, px, b, edge);
+      const int end = layer::FindForwardOn<true>(image, ny, px, b, edge);
       if (!marked(px, ny)) {
-        if (fillOnSight) fill(next, ny, px, end);
+        if (fillOnSight) fill(ny, px, end);
         stack.push_back({px, end, ny, px > a, end < b, parentFrom, parentTo, direction, fillOnSight});
       }
       px = end;
@@ -1249,16 +1189,15 @@ BOOL WINAPI FloodFill(HDC hdc, int x, int y, COLORREF border) {
   while (!stack.empty()) {
     const layer::Seed s = stack.back();
     stack.pop_back();
-    uint16_t* row = image.Row(s.y);
-    if (!s.filled && (marked(s.from, s.y) || row[s.from] == edge))
+    if (!s.filled && (marked(s.from, s.y) || image.At(s.from, s.y) == edge))
       continue;  // filled already, or filled over in the border colour
-    const int from = s.leftKnown ? s.from : layer::FindBackward(row, 0, s.from, edge) + 1;
-    const int to = s.rightKnown ? s.to : layer::FindForward<true>(row, s.to, w, edge);
+    const int from = s.leftKnown ? s.from : layer::FindBackwardOn(image, s.y, 0, s.from, edge) + 1;
+    const int to = s.rightKnown ? s.to : layer::FindForwardOn<true>(image, s.y, s.to, w, edge);
     if (!s.filled) {
-      fill(row, s.y, from, to);
+      fill(s.y, from, to);
     } else {  // only what lies beyond the part filled on sight
-      if (from < s.from) fill(row, s.y, from, s.from);
-      if (to > s.to) fill(row, s.y, s.to, to);
+      if (from < s.from) fill(s.y, from, s.from);
+      if (to > s.to) fill(s.y, s.to, to);
     }
     // Onwards in full; back towards the parent only beyond the parent's run.
     const int fy = s.y + s.direction, by = s.y - s.direction;

@@ -2,6 +2,7 @@
 // includes this: it sees only platform.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <vector>
@@ -22,20 +23,88 @@ inline COLORREF FromRgb565(uint16_t p) {
   return RGB((r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2));
 }
 
+// Fills n pixels with one colour, 16 at a time where the CPU allows. With
+// skipSame, a 64-byte block that holds the colour already is only read,
+// which leaves its cache line clean (for a fill repeated over its own
+// region).
+void FillPixels(uint16_t* p, int n, uint16_t colour, bool skipSame = false);
+// Copies n pixels (not overlapping), writing only the 64-byte blocks that
+// differ: a frame mostly repeats the one before, and the unchanged blocks
+// are only read, which leaves their cache lines clean.
+void CopyPixels(uint16_t* to, const uint16_t* from, size_t n);
+bool HasAvx2();
+
 // A W x H image of RGB565 pixels, rows top-down, no padding.
-struct Image565 {
+//
+// A row painted so far only with spans of one colour each (the sky with its
+// outline, the panel, the hills and their outline, text boxes) is held as a
+// short list of runs rather than as pixels, and written out when anything
+// needs its pixels. A frame that paints the whole screen and then most of
+// it again so writes each pixel of those rows once. Row and Pixels write a
+// held row out before handing it over, so code that works on pixels never
+// sees the runs; FillSpan, At and HeldRuns work on them directly.
+class Image565 {
+ public:
+  // A run from x to the next run's x, or to the end of the row.
+  struct Run {
+    uint16_t x;
+    uint16_t colour;
+  };
+  static constexpr int kMaxRuns = 16;
+
   int width = 0;
   int height = 0;
-  std::vector<uint16_t> pixels;
 
-  void Resize(int w, int h) {
-    width = w;
-    height = h;
-    pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  void Resize(int w, int h);
+  uint16_t* Row(int y) {
+    if (runCount_[y] != 0) WriteOut(y);
+    return pixels_.data() + static_cast<size_t>(y) * width;
   }
-  uint16_t* Row(int y) { return pixels.data() + static_cast<size_t>(y) * width; }
-  const uint16_t* Row(int y) const { return pixels.data() + static_cast<size_t>(y) * width; }
+  const uint16_t* Row(int y) const {
+    if (runCount_[y] != 0) WriteOut(y);
+    return pixels_.data() + static_cast<size_t>(y) * width;
+  }
+  // Every pixel, every row written out.
+  std::vector<uint16_t>& Pixels() {
+    WriteOutAll();
+    return pixels_;
+  }
+  const std::vector<uint16_t>& Pixels() const {
+    WriteOutAll();
+    return pixels_;
+  }
   bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+  // The pixel at (x, y), inside the image, without writing its row out.
+  uint16_t At(int x, int y) const;
+  // Fills [x0, x1) of row y, both inside the image (skipSame as FillPixels).
+  void FillSpan(int y, int x0, int x1, uint16_t colour, bool skipSame = false);
+  // The runs of row y and their count, or nullptr when its pixels are
+  // written out.
+  const Run* HeldRuns(int y, int& count) const {
+    count = runCount_[y];
+    return count != 0 ? runs_.data() + static_cast<size_t>(y) * kMaxRuns : nullptr;
+  }
+  // Row y becomes row fromY of an image as wide: its runs, if it holds it
+  // as runs, or its pixels.
+  void CopyRow(int y, const Image565& from, int fromY);
+  // Whether rows may be held as runs (always, unless a test compares the
+  // two ways of drawing).
+  void HoldRuns(bool hold) {
+    WriteOutAll();
+    holdRuns_ = hold;
+  }
+
+ private:
+  void WriteOut(int y) const;
+  void WriteOutAll() const;
+
+  // Writing a held row out changes how the picture is stored, not what it
+  // is, so the const accessors may do it.
+  mutable std::vector<uint16_t> pixels_;
+  mutable std::vector<uint8_t> runCount_;  // per row: 0 when written out
+  mutable std::vector<Run> runs_;          // kMaxRuns per row
+  mutable int heldRows_ = 0;
+  bool holdRuns_ = true;
 };
 
 // ----------------------------------------------------------- icons, cursors

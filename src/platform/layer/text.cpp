@@ -617,19 +617,8 @@ int RunWidth(FontRealization& font, const unsigned char* text, int count,
   return width;
 }
 
-// A run of one colour, eight bytes at a time.
-void FillRow(uint16_t* row, int count, uint16_t colour) {
-  while (count > 0 && (reinterpret_cast<uintptr_t>(row) & 7) != 0) {
-    *row++ = colour;
-    --count;
-  }
-  uint64_t quad = colour * 0x0001000100010001ull;
-  for (; count >= 4; count -= 4, row += 4) std::memcpy(row, &quad, sizeof quad);
-  while (count-- > 0) *row++ = colour;
-}
-
 void FillSolid(Image565& image, const Box& box, uint16_t colour) {
-  for (int y = box.top; y < box.bottom; ++y) FillRow(image.Row(y) + box.left, box.right - box.left, colour);
+  for (int y = box.top; y < box.bottom; ++y) image.FillSpan(y, box.left, box.right, colour);
 }
 
 // The colours of one run: solid text, the 256 blends over the background

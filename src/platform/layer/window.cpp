@@ -149,6 +149,7 @@ void ResetWindowState() {
 
 void ShowPrimary(const Image565& primary) {
   state.lastPrimary = &primary;
+  primary.Pixels();  // the picture handed over whole, every row written out
   Backend& backend = CurrentBackend();
   if (!AboutBoxOpen()) {
     backend.Present(primary);
@@ -156,7 +157,7 @@ void ShowPrimary(const Image565& primary) {
   }
   if (overlay.width != primary.width || overlay.height != primary.height)
     overlay.Resize(primary.width, primary.height);
-  std::copy(primary.pixels.begin(), primary.pixels.end(), overlay.pixels.begin());
+  std::copy(primary.Pixels().begin(), primary.Pixels().end(), overlay.Pixels().begin());
   DrawAboutBox(overlay);
   backend.Present(overlay);
 }
@@ -170,7 +171,7 @@ void RedrawScreen() {
   Backend& backend = CurrentBackend();
   const int w = backend.ScreenWidth(), h = backend.ScreenHeight();
   if (overlay.width != w || overlay.height != h) overlay.Resize(w, h);
-  std::fill(overlay.pixels.begin(), overlay.pixels.end(), uint16_t{0});
+  std::fill(overlay.Pixels().begin(), overlay.Pixels().end(), uint16_t{0});
   if (AboutBoxOpen()) DrawAboutBox(overlay);
   backend.Present(overlay);
 }

@@ -284,7 +284,7 @@ class SdlBackend final : public layer::Backend {
       }
     } else {
       // Any other depth: SDL converts (its rounding differs in the low bits).
-      SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB565, frame.pixels.data(),
+      SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB565, frame.Pixels().data(),
                         frame.width * static_cast<int>(sizeof(uint16_t)), format.format, base,
                         surface.pitch);
     }

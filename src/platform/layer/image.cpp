@@ -1,0 +1,213 @@
+// RGB565 images: the row fill every drawing call ends in, and rows held as
+// runs of solid colour until their pixels are needed.
+#include <algorithm>
+#include <cstring>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "internal.h"
+
+namespace layer {
+
+#if defined(__GNUC__) && defined(__x86_64__)
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+namespace {
+
+// Fills n >= 32 pixels: the ends with unaligned stores, the blocks between
+// them on 64-byte boundaries; overlapping stores of one colour do no harm.
+__attribute__((target("avx2"))) void FillAvx2(uint16_t* p, int n, uint16_t colour, bool skipSame) {
+  const __m256i v = _mm256_set1_epi16(static_cast<short>(colour));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 16), v);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 32), v);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 16), v);
+  uint16_t* q = reinterpret_cast<uint16_t*>((reinterpret_cast<uintptr_t>(p) + 63) & ~uintptr_t{63});
+  uint16_t* const end = p + n - 32;
+  if (skipSame) {
+    for (; q <= end; q += 32) {
+      __m256i* b = reinterpret_cast<__m256i*>(q);
+      const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi16(_mm256_load_si256(b), v),
+                                            _mm256_cmpeq_epi16(_mm256_load_si256(b + 1), v));
+      if (_mm256_movemask_epi8(same) != -1) {
+        _mm256_store_si256(b, v);
+        _mm256_store_si256(b + 1, v);
+      }
+    }
+    return;
+  }
+  for (; q <= end; q += 32) {
+    __m256i* b = reinterpret_cast<__m256i*>(q);
+    _mm256_store_si256(b, v);
+    _mm256_store_si256(b + 1, v);
+  }
+}
+
+__attribute__((target("avx2"))) void CopyAvx2(uint16_t* d, const uint16_t* s, size_t n) {
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    __m256i* to = reinterpret_cast<__m256i*>(d + i);
+    const __m256i* from = reinterpret_cast<const __m256i*>(s + i);
+    const __m256i a = _mm256_loadu_si256(from), b = _mm256_loadu_si256(from + 1);
+    const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi16(_mm256_loadu_si256(to), a),
+                                          _mm256_cmpeq_epi16(_mm256_loadu_si256(to + 1), b));
+    if (_mm256_movemask_epi8(same) != -1) {
+      _mm256_storeu_si256(to, a);
+      _mm256_storeu_si256(to + 1, b);
+    }
+  }
+  if (i < n) std::memcpy(d + i, s + i, (n - i) * sizeof(uint16_t));
+}
+
+}  // namespace
+#else
+bool HasAvx2() { return false; }
+#endif
+
+void CopyPixels(uint16_t* to, const uint16_t* from, size_t n) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  if (HasAvx2()) {
+    CopyAvx2(to, from, n);
+    return;
+  }
+#endif
+  std::memcpy(to, from, n * sizeof(uint16_t));
+}
+
+void FillPixels(uint16_t* p, int n, uint16_t colour, bool skipSame) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  if (n >= 32 && HasAvx2()) {
+    FillAvx2(p, n, colour, skipSame);
+    return;
+  }
+#endif
+  int i = 0;
+#if defined(__SSE2__)
+  // Up to a 16-byte boundary one by one, then aligned stores.
+  while (i < n && (reinterpret_cast<uintptr_t>(p + i) & 15) != 0) p[i++] = colour;
+  const __m128i pattern = _mm_set1_epi16(static_cast<short>(colour));
+  for (; i + 32 <= n; i += 32) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(p + i), pattern);
+    _mm_store_si128(reinterpret_cast<__m128i*>(p + i + 8), pattern);
+    _mm_store_si128(reinterpret_cast<__m128i*>(p + i + 16), pattern);
+    _mm_store_si128(reinterpret_cast<__m128i*>(p + i + 24), pattern);
+  }
+  for (; i + 8 <= n; i += 8) _mm_store_si128(reinterpret_cast<__m128i*>(p + i), pattern);
+#endif
+  for (; i < n; ++i) p[i] = colour;
+}
+
+namespace {
+
+// Paints [x0, x1) of a row of `width` pixels held as `count` runs, keeping
+// neighbouring runs of different colours. Fails, leaving the runs as they
+// were, when the result would need more runs than a row holds.
+bool PaintRuns(Image565::Run* runs, int& count, int width, int x0, int x1, uint16_t colour) {
+  // The runs holding the first and the last pixel painted.
+  int first = 0;
+  while (first + 1 < count && runs[first + 1].x <= x0) ++first;
+  int last = first;
+  while (last + 1 < count && runs[last + 1].x < x1) ++last;
+  if (first == last && runs[first].colour == colour) return true;  // nothing changes
+  const int lastEnd = last + 1 < count ? runs[last + 1].x : width;
+
+  Image565::Run out[Image565::kMaxRuns + 3];
+  int n = 0;
+  for (int k = 0; k < first; ++k) out[n++] = runs[k];
+  if (runs[first].x < x0) out[n++] = runs[first];  // its part left of the span
+  if (n == 0 || out[n - 1].colour != colour) out[n++] = {static_cast<uint16_t>(x0), colour};
+  if (x1 < lastEnd && runs[last].colour != colour)  // its part right of the span
+    out[n++] = {static_cast<uint16_t>(x1), runs[last].colour};
+  for (int k = last + 1; k < count; ++k)
+    if (out[n - 1].colour != runs[k].colour) out[n++] = runs[k];
+  if (n > Image565::kMaxRuns) return false;
+  std::memcpy(runs, out, sizeof(Image565::Run) * Image565::kMaxRuns);  // a fixed size: no loop
+  count = n;
+  return true;
+}
+
+}  // namespace
+
+void Image565::Resize(int w, int h) {
+  width = w;
+  height = h;
+  pixels_.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  runCount_.assign(static_cast<size_t>(h), 0);
+  runs_.assign(static_cast<size_t>(h) * kMaxRuns, Run{0, 0});
+  heldRows_ = 0;
+}
+
+uint16_t Image565::At(int x, int y) const {
+  int count = 0;
+  const Run* runs = HeldRuns(y, count);
+  if (runs == nullptr) return pixels_[static_cast<size_t>(y) * width + x];
+  int i = count - 1;
+  while (runs[i].x > x) --i;
+  return runs[i].colour;
+}
+
+void Image565::FillSpan(int y, int x0, int x1, uint16_t colour, bool skipSame) {
+  if (x0 >= x1) return;
+  uint8_t& count = runCount_[y];
+  Run* runs = runs_.data() + static_cast<size_t>(y) * kMaxRuns;
+  // A whole row becomes one run, whatever it held (rows of up to 65535
+  // pixels, what a run's start can say).
+  if (x0 == 0 && x1 == width && holdRuns_ && width <= 0xFFFF) {
+    if (count == 0) ++heldRows_;
+    count = 1;
+    runs[0] = {0, colour};
+    return;
+  }
+  if (count != 0) {
+    int n = count;
+    if (PaintRuns(runs, n, width, x0, x1, colour)) {
+      count = static_cast<uint8_t>(n);
+      return;
+    }
+    WriteOut(y);
+  }
+  FillPixels(pixels_.data() + static_cast<size_t>(y) * width + x0, x1 - x0, colour, skipSame);
+}
+
+void Image565::WriteOut(int y) const {
+  const int count = runCount_[y];
+  const Run* runs = runs_.data() + static_cast<size_t>(y) * kMaxRuns;
+  uint16_t* row = pixels_.data() + static_cast<size_t>(y) * width;
+  for (int i = 0; i < count; ++i) {
+    const int end = i + 1 < count ? runs[i + 1].x : width;
+    FillPixels(row + runs[i].x, end - runs[i].x, runs[i].colour, true);
+  }
+  runCount_[y] = 0;
+  --heldRows_;
+}
+
+void Image565::WriteOutAll() const {
+  for (int y = 0; heldRows_ > 0 && y < height; ++y)
+    if (runCount_[y] != 0) WriteOut(y);
+}
+
+void Image565::CopyRow(int y, const Image565& from, int fromY) {
+  int count = 0;
+  const Run* runs = from.HeldRuns(fromY, count);
+  uint8_t& held = runCount_[y];
+  if (runs != nullptr && holdRuns_) {
+    if (held == 0) ++heldRows_;
+    held = static_cast<uint8_t>(count);
+    std::copy(runs, runs + count, runs_.data() + static_cast<size_t>(y) * kMaxRuns);
+    return;
+  }
+  if (held != 0) {  // its runs are overwritten whole
+    held = 0;
+    --heldRows_;
+  }
+  CopyPixels(pixels_.data() + static_cast<size_t>(y) * width, from.Row(fromY), width);
+}
+
+}  // namespace layer

@@ -1,0 +1,141 @@
+// Rows held as runs of colour must never show: the same drawing on an image
+// that holds rows as runs and on one that writes every pixel at once gives
+// the same picture, read at any moment and in any way.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "layer/internal.h"
+
+namespace {
+
+using layer::Image565;
+
+struct Canvas {
+  Canvas(int w, int h, bool holdRuns) {
+    image.Resize(w, h);
+    image.HoldRuns(holdRuns);
+    hdc = layer::AcquireContext(&image);
+  }
+  ~Canvas() { layer::ReleaseContext(hdc); }
+  Image565 image;
+  HDC hdc;
+};
+
+uint32_t Next(uint32_t& state) {
+  state = state * 1664525u + 1013904223u;
+  return state >> 8;
+}
+
+// Few colours, so that fills meet their borders and runs of one colour meet.
+const COLORREF kColours[4] = {RGB(0, 0, 0), RGB(0, 190, 255), RGB(0, 100, 30), RGB(234, 216, 186)};
+
+// One random drawing call, the same on every canvas given the same state.
+void DrawSomething(Canvas& c, uint32_t& state, std::string& log) {
+  const int w = c.image.width, h = c.image.height;
+  auto coordinate = [&](int size) { return static_cast<int>(Next(state) % (size + 8)) - 4; };
+  auto colour = [&] { return kColours[Next(state) % 4]; };
+  const int kind = static_cast<int>(Next(state) % 9);
+  log += std::to_string(kind) + " ";
+  HBRUSH brush = CreateSolidBrush(colour());
+  HPEN pen = CreatePen(PS_SOLID, 1 + static_cast<int>(Next(state) % 3 == 0) * 4, colour());
+  HGDIOBJ oldBrush = SelectObject(c.hdc, brush);
+  HGDIOBJ oldPen = SelectObject(c.hdc, pen);
+  switch (kind) {
+    case 0: {  // the whole width, as the sky is painted
+      RECT r = {0, coordinate(h), w, coordinate(h)};
+      FillRect(c.hdc, &r, brush);
+      break;
+    }
+    case 1: {
+      RECT r = {coordinate(w), coordinate(h), coordinate(w), coordinate(h)};
+      FillRect(c.hdc, &r, brush);
+      break;
+    }
+    case 2:
+      Rectangle(c.hdc, coordinate(w), coordinate(h), coordinate(w), coordinate(h));
+      break;
+    case 3:
+      Ellipse(c.hdc, coordinate(w), coordinate(h), coordinate(w), coordinate(h));
+      break;
+    case 4:
+      MoveToEx(c.hdc, coordinate(w), coordinate(h), nullptr);
+      LineTo(c.hdc, coordinate(w), coordinate(h));
+      break;
+    case 5: {  // many thin columns: more runs than a row holds
+      for (int x = coordinate(w); x < w; x += 2 + static_cast<int>(Next(state) % 3)) {
+        RECT r = {x, 0, x + 1, h};
+        FillRect(c.hdc, &r, brush);
+      }
+      break;
+    }
+    case 6:
+      FloodFill(c.hdc, coordinate(w), coordinate(h), colour());
+      break;
+    case 7:
+      SetBkColor(c.hdc, colour());
+      SetBkMode(c.hdc, Next(state) % 2 ? OPAQUE : TRANSPARENT);
+      SetTextColor(c.hdc, colour());
+      TextOutA(c.hdc, coordinate(w), coordinate(h), "Vardholm", 8);
+      break;
+    case 8:  // a read, which must not change what a later call sees
+      GetPixel(c.hdc, coordinate(w), coordinate(h));
+      break;
+  }
+  SelectObject(c.hdc, oldBrush);
+  SelectObject(c.hdc, oldPen);
+  DeleteObject(brush);
+  DeleteObject(pen);
+}
+
+TEST(HeldRows, DrawingGivesThePictureOfDrawingOnPixels) {
+  for (uint32_t seed = 1; seed <= 60; ++seed) {
+    const int w = 40 + static_cast<int>(seed % 5) * 37, h = 12 + static_cast<int>(seed % 7) * 5;
+    Canvas held(w, h, true), plain(w, h, false);
+    uint32_t a = seed, b = seed;
+    std::string log;
+    for (int round = 0; round < 4; ++round) {
+      std::string unused;
+      for (int call = 0; call < 25; ++call) {
+        DrawSomething(held, a, log);
+        DrawSomething(plain, b, unused);
+        // Single pixels, read without writing a row out.
+        const int x = static_cast<int>(Next(a) % w), y = static_cast<int>(Next(a) % h);
+        Next(b), Next(b);
+        ASSERT_EQ(GetPixel(held.hdc, x, y), GetPixel(plain.hdc, x, y))
+            << "seed " << seed << " calls " << log << "at " << x << ", " << y;
+      }
+      // Every row, written out: the next round starts from pixels.
+      ASSERT_EQ(held.image.Pixels(), plain.image.Pixels()) << "seed " << seed << " calls " << log;
+    }
+  }
+}
+
+TEST(HeldRows, CopiesAndReadsSeeTheRuns) {
+  Canvas source(50, 6, true), target(50, 6, true), reference(50, 6, false);
+  for (Canvas* c : {&source, &reference}) {
+    HBRUSH sky = CreateSolidBrush(kColours[1]);
+    SelectObject(c->hdc, sky);
+    Rectangle(c->hdc, 0, 0, 50, 6);  // rows of runs: border, sky, border
+    SelectObject(c->hdc, layer::StockBrush());
+    DeleteObject(sky);
+  }
+  int runs = 0;
+  ASSERT_NE(source.image.HeldRuns(2, runs), nullptr);
+  EXPECT_EQ(runs, 3);
+  // A row copied keeps its runs; a const read sees the pixels.
+  for (int y = 0; y < 6; ++y) target.image.CopyRow(y, source.image, y);
+  EXPECT_NE(target.image.HeldRuns(2, runs), nullptr);
+  const Image565& constant = target.image;
+  EXPECT_EQ(constant.Row(2)[0], 0);
+  EXPECT_EQ(constant.Row(2)[1], layer::ToRgb565(kColours[1]));
+  EXPECT_EQ(target.image.HeldRuns(2, runs), nullptr);  // that row is pixels now
+  EXPECT_EQ(target.image.Pixels(), reference.image.Pixels());
+  // A copy of the image carries its held rows with it.
+  const Image565 copy = source.image;
+  EXPECT_EQ(copy.Pixels(), reference.image.Pixels());
+}
+
+}  // namespace
