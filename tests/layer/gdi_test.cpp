@@ -4,6 +4,7 @@
 // 16-bit DIB section) and copied here pixel for pixel.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -679,6 +680,72 @@ TEST(GdiFloodFill, FillsFourConnectedUpToTheBorder) {
   Canvas c(4, 4);
   EXPECT_FALSE(FloodFill(c.dc, -1, 0, 0));
   EXPECT_FALSE(FloodFill(c.dc, 0, 4, 0));
+}
+
+TEST(GdiFloodFill, ARepeatedFillSeesWhatChangedSinceTheFirst) {
+  // Two rooms; the left one is filled in hill green from (1, 1), something
+  // happens, and a second fill follows. Only a fill that would change
+  // nothing may be left out.
+  const COLORREF hill = RGB(0, 100, 30), red = RGB(255, 0, 0);
+  const std::map<char, COLORREF> legend = {{'o', hill}, {'r', red}};
+  const std::vector<std::string> rooms = {"....#.....", "....#.....", "....#.....", "....#....."};
+  struct Repeat {
+    const char* name;
+    std::function<void(Canvas&)> between;
+    int x, y;
+    COLORREF colour, border;
+    std::vector<std::string> after;
+  };
+  const Repeat cases[] = {
+      {"nothing in between, another seed in the same room", [](Canvas&) {}, 3, 3, hill, RGB(0, 0, 0),
+       {"oooo#.....", "oooo#.....", "oooo#.....", "oooo#....."}},
+      {"a pixel drawn in the room",
+       [](Canvas& c) {
+         RECT pixel = {2, 2, 3, 3};
+         HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+         FillRect(c.dc, &pixel, white);
+         DeleteObject(white);
+       },
+       1, 1, hill, RGB(0, 0, 0), {"oooo#.....", "oooo#.....", "oooo#.....", "oooo#....."}},
+      {"a pixel written straight into the image",
+       [](Canvas& c) { c.image.Pixels()[2 * 10 + 2] = kWhite; }, 1, 1, hill, RGB(0, 0, 0),
+       {"oooo#.....", "oooo#.....", "oooo#.....", "oooo#....."}},
+      {"another colour", [](Canvas&) {}, 1, 1, red, RGB(0, 0, 0),
+       {"rrrr#.....", "rrrr#.....", "rrrr#.....", "rrrr#....."}},
+      {"another border: the wall is no border now", [](Canvas&) {}, 1, 1, red, red,
+       {"rrrrrrrrrr", "rrrrrrrrrr", "rrrrrrrrrr", "rrrrrrrrrr"}},
+      {"a seed in the other room", [](Canvas&) {}, 7, 1, hill, RGB(0, 0, 0),
+       {"oooo#ooooo", "oooo#ooooo", "oooo#ooooo", "oooo#ooooo"}},
+      {"the wall taken down", [](Canvas& c) { c.image.Row(1)[4] = kWhite; }, 1, 1, hill, RGB(0, 0, 0),
+       {"oooo#ooooo", "oooooooooo", "oooo#ooooo", "oooo#ooooo"}},
+  };
+  for (const Repeat& k : cases) {
+    Canvas c(10, 4);
+    c.Paint(rooms, legend);
+    HBRUSH first = CreateSolidBrush(hill), second = CreateSolidBrush(k.colour);
+    HGDIOBJ old = SelectObject(c.dc, first);
+    ASSERT_TRUE(FloodFill(c.dc, 1, 1, RGB(0, 0, 0)));
+    k.between(c);
+    SelectObject(c.dc, second);
+    EXPECT_TRUE(FloodFill(c.dc, k.x, k.y, k.border)) << k.name;
+    EXPECT_EQ(c.Picture({{ToRgb565(hill), 'o'}, {ToRgb565(red), 'r'}}), k.after) << k.name;
+    SelectObject(c.dc, old);
+    DeleteObject(first);
+    DeleteObject(second);
+  }
+  // The same picture in another image is filled there too.
+  Canvas a(10, 4), b(10, 4);
+  a.Paint(rooms);
+  b.Paint(rooms);
+  HBRUSH brush = CreateSolidBrush(hill);
+  SelectObject(a.dc, brush);
+  SelectObject(b.dc, brush);
+  ASSERT_TRUE(FloodFill(a.dc, 1, 1, RGB(0, 0, 0)));
+  ASSERT_TRUE(FloodFill(b.dc, 1, 1, RGB(0, 0, 0)));
+  EXPECT_EQ(b.image.Pixels(), a.image.Pixels());
+  SelectObject(a.dc, layer::StockBrush());
+  SelectObject(b.dc, layer::StockBrush());
+  DeleteObject(brush);
 }
 
 TEST(GdiFloodFill, HillsUnderTheOutlineAsTheFrameDrawsThem) {

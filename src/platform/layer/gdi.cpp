@@ -210,8 +210,8 @@ void Box(Image565& image, int l, int t, int r, int b, uint16_t colour) {
   t = std::max(t, 0);
   r = std::min(r, image.width);
   b = std::min(b, image.height);
-  if (l >= r) return;
-  for (int y = t; y < b; ++y) image.FillSpan(y, l, r, colour);
+  if (l >= r || t >= b) return;
+  image.FillBox(l, t, r, b, colour);
 }
 
 inline void Plot(Image565& image, int x, int y, uint16_t colour) {
@@ -661,6 +661,16 @@ std::vector<uint64_t> visited;        // one bit a pixel, wordsPerRow words a ro
 std::vector<uint32_t> visitedStamps;  // per row: the fill whose marks it holds
 size_t visitedWordsPerRow = 0;
 uint32_t visitedStamp = 0;
+
+// The last fill, while the picture it left is unchanged: a fill from any
+// pixel it filled, in the same colour up to the same border, changes
+// nothing (the frame fills the hills from two seeds in one region).
+struct LastFill {
+  const Image565* image = nullptr;
+  uint64_t version = 0;
+  uint16_t edge = 0, colour = 0;
+};
+LastFill lastFill;
 
 // The slot of a pool the pointer designates exactly, or -1.
 template <typename T, int N>
@@ -1126,6 +1136,12 @@ BOOL WINAPI FloodFill(HDC hdc, int x, int y, COLORREF border) {
   // A row's marks count only when the row carries this fill's stamp, so a
   // fill clears only the rows it reaches rather than the whole bitmap.
   const size_t wordsPerRow = (static_cast<size_t>(w) + 63) / 64;
+  const layer::LastFill& last = layer::lastFill;
+  if (last.image == &image && last.version == image.Version() && last.edge == edge &&
+      last.colour == colour && layer::visitedStamps[y] == layer::visitedStamp &&
+      ((layer::visited[y * wordsPerRow + (x >> 6)] >> (x & 63)) & 1))
+    return TRUE;
+  layer::lastFill = {};  // the marks are about to change
   const size_t words = wordsPerRow * h;
   if (layer::visited.size() < words) layer::visited.resize(words);
   auto& stamps = layer::visitedStamps;
@@ -1205,6 +1221,7 @@ BOOL WINAPI FloodFill(HDC hdc, int x, int y, COLORREF border) {
     look(by, from, std::min(to, s.parentFrom), from, to, -s.direction);
     look(by, std::max(from, s.parentTo), to, from, to, -s.direction);
   }
+  if (fillOnSight) layer::lastFill = {&image, image.Version(), edge, colour};
   return TRUE;
 }
 

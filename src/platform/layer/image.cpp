@@ -136,6 +136,7 @@ bool PaintRuns(Image565::Run* runs, int& count, int width, int x0, int x1, uint1
 }  // namespace
 
 void Image565::Resize(int w, int h) {
+  Touch();
   width = w;
   height = h;
   pixels_.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
@@ -155,6 +156,7 @@ uint16_t Image565::At(int x, int y) const {
 
 void Image565::FillSpan(int y, int x0, int x1, uint16_t colour, bool skipSame) {
   if (x0 >= x1) return;
+  Touch();
   uint8_t& count = runCount_[y];
   Run* runs = runs_.data() + static_cast<size_t>(y) * kMaxRuns;
   // A whole row becomes one run, whatever it held (rows of up to 65535
@@ -176,6 +178,30 @@ void Image565::FillSpan(int y, int x0, int x1, uint16_t colour, bool skipSame) {
   FillPixels(pixels_.data() + static_cast<size_t>(y) * width + x0, x1 - x0, colour, skipSame);
 }
 
+void Image565::FillBox(int l, int t, int r, int b, uint16_t colour) {
+  Touch();
+  // Neighbouring rows often hold the same runs (the sky's rows, the
+  // panel's): such a row takes the runs the row before it was given.
+  Run before[kMaxRuns], after[kMaxRuns];
+  int beforeCount = 0, afterCount = 0;
+  for (int y = t; y < b; ++y) {
+    const int count = runCount_[y];
+    Run* runs = runs_.data() + static_cast<size_t>(y) * kMaxRuns;
+    if (count != 0 && count == beforeCount &&
+        std::memcmp(runs, before, sizeof(Run) * static_cast<size_t>(count)) == 0) {
+      std::memcpy(runs, after, sizeof after);
+      runCount_[y] = static_cast<uint8_t>(afterCount);
+      continue;
+    }
+    std::memcpy(before, runs, sizeof before);
+    FillSpan(y, l, r, colour);
+    beforeCount = count;
+    afterCount = runCount_[y];
+    if (afterCount == 0) beforeCount = 0;  // written out: nothing to repeat
+    std::memcpy(after, runs, sizeof after);
+  }
+}
+
 void Image565::WriteOut(int y) const {
   const int count = runCount_[y];
   const Run* runs = runs_.data() + static_cast<size_t>(y) * kMaxRuns;
@@ -194,6 +220,7 @@ void Image565::WriteOutAll() const {
 }
 
 void Image565::CopyRow(int y, const Image565& from, int fromY) {
+  Touch();
   int count = 0;
   const Run* runs = from.HeldRuns(fromY, count);
   uint8_t& held = runCount_[y];

@@ -57,6 +57,7 @@ class Image565 {
 
   void Resize(int w, int h);
   uint16_t* Row(int y) {
+    Touch();
     if (runCount_[y] != 0) WriteOut(y);
     return pixels_.data() + static_cast<size_t>(y) * width;
   }
@@ -66,6 +67,7 @@ class Image565 {
   }
   // Every pixel, every row written out.
   std::vector<uint16_t>& Pixels() {
+    Touch();
     WriteOutAll();
     return pixels_;
   }
@@ -78,6 +80,8 @@ class Image565 {
   uint16_t At(int x, int y) const;
   // Fills [x0, x1) of row y, both inside the image (skipSame as FillPixels).
   void FillSpan(int y, int x0, int x1, uint16_t colour, bool skipSame = false);
+  // Fills [l, r) x [t, b), inside the image.
+  void FillBox(int l, int t, int r, int b, uint16_t colour);
   // The runs of row y and their count, or nullptr when its pixels are
   // written out.
   const Run* HeldRuns(int y, int& count) const {
@@ -93,10 +97,17 @@ class Image565 {
     WriteOutAll();
     holdRuns_ = hold;
   }
+  // Changes whenever the picture may have changed: equal versions, of this
+  // image or of a copy of it, mean the same picture.
+  uint64_t Version() const { return version_; }
 
  private:
   void WriteOut(int y) const;
   void WriteOutAll() const;
+  void Touch() { version_ = ++lastVersion_; }
+
+  static inline uint64_t lastVersion_ = 0;  // of every image: versions never repeat
+  uint64_t version_ = 0;
 
   // Writing a held row out changes how the picture is stored, not what it
   // is, so the const accessors may do it.

@@ -618,7 +618,7 @@ int RunWidth(FontRealization& font, const unsigned char* text, int count,
 }
 
 void FillSolid(Image565& image, const Box& box, uint16_t colour) {
-  for (int y = box.top; y < box.bottom; ++y) image.FillSpan(y, box.left, box.right, colour);
+  image.FillBox(box.left, box.top, box.right, box.bottom, colour);
 }
 
 // The colours of one run: solid text, the 256 blends over the background
