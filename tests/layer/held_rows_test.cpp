@@ -138,4 +138,41 @@ TEST(HeldRows, CopiesAndReadsSeeTheRuns) {
   EXPECT_EQ(copy.Pixels(), reference.image.Pixels());
 }
 
+TEST(HeldRows, ARowIsWrittenOutAgainWheneverItsPixelsMayHaveChanged) {
+  // A row written out from its runs is only written again when its pixels
+  // may no longer hold them: whatever changes the pixels in between, the
+  // next frame's identical runs must show.
+  const uint16_t sky = layer::ToRgb565(kColours[1]), red = layer::ToRgb565(RGB(255, 0, 0));
+  struct Between {
+    const char* name;
+    void (*change)(Image565& image, const Image565& other);
+  };
+  const Between cases[] = {
+      {"nothing", [](Image565&, const Image565&) {}},
+      {"a pixel through Row", [](Image565& image, const Image565&) { image.Row(1)[5] = 0xF800; }},
+      {"a pixel through Pixels",
+       [](Image565& image, const Image565&) { image.Pixels()[image.width + 6] = 0xF800; }},
+      {"a span painted on the pixels",
+       [](Image565& image, const Image565&) { image.FillSpan(1, 3, 9, 0xF800); }},
+      {"a row of pixels copied in",
+       [](Image565& image, const Image565& other) { image.CopyRow(1, other, 1); }},
+  };
+  for (const Between& k : cases) {
+    Image565 image, other;
+    image.Resize(20, 3);
+    other.Resize(20, 3);
+    for (int y = 0; y < 3; ++y) other.Row(y)[0] = red;  // rows of pixels
+    const Image565& shown = image;
+    for (int frame = 0; frame < 2; ++frame) {
+      image.FillBox(0, 0, 20, 3, sky);
+      image.FillBox(2, 0, 4, 3, red);
+      shown.Pixels();  // presented: written out
+      if (frame == 0) k.change(image, other);
+    }
+    std::vector<uint16_t> want(60, sky);
+    for (int y = 0; y < 3; ++y) want[y * 20 + 2] = want[y * 20 + 3] = red;
+    EXPECT_EQ(shown.Pixels(), want) << k.name;
+  }
+}
+
 }  // namespace

@@ -88,20 +88,33 @@ void FillPixels(uint16_t* p, int n, uint16_t colour, bool skipSame) {
     return;
   }
 #endif
+  // Short runs (most of a frame's are a pixel or a few wide) with a few
+  // stores that may overlap, never a loop over the pixels.
+  const uint64_t four = colour * 0x0001000100010001ull;
+  if (n < 4) {
+    if (n >= 2) {
+      const uint32_t two = static_cast<uint32_t>(four);
+      std::memcpy(p, &two, 4);
+      std::memcpy(p + n - 2, &two, 4);
+    } else if (n == 1) {
+      p[0] = colour;
+    }
+    return;
+  }
+  if (n < 8) {
+    std::memcpy(p, &four, 8);
+    std::memcpy(p + n - 4, &four, 8);
+    return;
+  }
   int i = 0;
 #if defined(__SSE2__)
-  // Up to a 16-byte boundary one by one, then aligned stores.
-  while (i < n && (reinterpret_cast<uintptr_t>(p + i) & 15) != 0) p[i++] = colour;
   const __m128i pattern = _mm_set1_epi16(static_cast<short>(colour));
-  for (; i + 32 <= n; i += 32) {
-    _mm_store_si128(reinterpret_cast<__m128i*>(p + i), pattern);
-    _mm_store_si128(reinterpret_cast<__m128i*>(p + i + 8), pattern);
-    _mm_store_si128(reinterpret_cast<__m128i*>(p + i + 16), pattern);
-    _mm_store_si128(reinterpret_cast<__m128i*>(p + i + 24), pattern);
-  }
-  for (; i + 8 <= n; i += 8) _mm_store_si128(reinterpret_cast<__m128i*>(p + i), pattern);
+  for (; i + 8 <= n; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), pattern);
+  if (i < n) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 8), pattern);
+#else
+  for (; i + 4 <= n; i += 4) std::memcpy(p + i, &four, 8);
+  if (i < n) std::memcpy(p + n - 4, &four, 8);
 #endif
-  for (; i < n; ++i) p[i] = colour;
 }
 
 namespace {
@@ -142,6 +155,8 @@ void Image565::Resize(int w, int h) {
   pixels_.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
   runCount_.assign(static_cast<size_t>(h), 0);
   runs_.assign(static_cast<size_t>(h) * kMaxRuns, Run{0, 0});
+  writtenCount_.assign(static_cast<size_t>(h), 0);
+  written_.assign(static_cast<size_t>(h) * kMaxRuns, Run{0, 0});
   heldRows_ = 0;
 }
 
@@ -175,6 +190,7 @@ void Image565::FillSpan(int y, int x0, int x1, uint16_t colour, bool skipSame) {
     }
     WriteOut(y);
   }
+  writtenCount_[y] = 0;
   FillPixels(pixels_.data() + static_cast<size_t>(y) * width + x0, x1 - x0, colour, skipSame);
 }
 
@@ -204,11 +220,17 @@ void Image565::FillBox(int l, int t, int r, int b, uint16_t colour) {
 
 void Image565::WriteOut(int y) const {
   const int count = runCount_[y];
-  const Run* runs = runs_.data() + static_cast<size_t>(y) * kMaxRuns;
-  uint16_t* row = pixels_.data() + static_cast<size_t>(y) * width;
-  for (int i = 0; i < count; ++i) {
-    const int end = i + 1 < count ? runs[i + 1].x : width;
-    FillPixels(row + runs[i].x, end - runs[i].x, runs[i].colour, true);
+  const size_t at = static_cast<size_t>(y) * kMaxRuns;
+  const Run* runs = runs_.data() + at;
+  if (writtenCount_[y] != count ||
+      std::memcmp(written_.data() + at, runs, sizeof(Run) * static_cast<size_t>(count)) != 0) {
+    uint16_t* row = pixels_.data() + static_cast<size_t>(y) * width;
+    for (int i = 0; i < count; ++i) {
+      const int end = i + 1 < count ? runs[i + 1].x : width;
+      FillPixels(row + runs[i].x, end - runs[i].x, runs[i].colour);
+    }
+    std::memcpy(written_.data() + at, runs, sizeof(Run) * kMaxRuns);
+    writtenCount_[y] = static_cast<uint8_t>(count);
   }
   runCount_[y] = 0;
   --heldRows_;
@@ -234,6 +256,7 @@ void Image565::CopyRow(int y, const Image565& from, int fromY) {
     held = 0;
     --heldRows_;
   }
+  writtenCount_[y] = 0;
   CopyPixels(pixels_.data() + static_cast<size_t>(y) * width, from.Row(fromY), width);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <vector>
@@ -42,7 +43,9 @@ bool HasAvx2();
 // needs its pixels. A frame that paints the whole screen and then most of
 // it again so writes each pixel of those rows once. Row and Pixels write a
 // held row out before handing it over, so code that works on pixels never
-// sees the runs; FillSpan, At and HeldRuns work on them directly.
+// sees the runs; FillSpan, At and HeldRuns work on them directly. A row is
+// only written out when its pixels do not hold those runs already, which
+// in a frame much like the one before is most rows.
 class Image565 {
  public:
   // A run from x to the next run's x, or to the end of the row.
@@ -59,6 +62,7 @@ class Image565 {
   uint16_t* Row(int y) {
     Touch();
     if (runCount_[y] != 0) WriteOut(y);
+    writtenCount_[y] = 0;  // whoever has the pixels may change them
     return pixels_.data() + static_cast<size_t>(y) * width;
   }
   const uint16_t* Row(int y) const {
@@ -69,6 +73,7 @@ class Image565 {
   std::vector<uint16_t>& Pixels() {
     Touch();
     WriteOutAll();
+    std::fill(writtenCount_.begin(), writtenCount_.end(), uint8_t{0});
     return pixels_;
   }
   const std::vector<uint16_t>& Pixels() const {
@@ -114,6 +119,10 @@ class Image565 {
   mutable std::vector<uint16_t> pixels_;
   mutable std::vector<uint8_t> runCount_;  // per row: 0 when written out
   mutable std::vector<Run> runs_;          // kMaxRuns per row
+  // Per row, the runs its pixels were last written out from, while they
+  // still hold just that (a count of 0: nothing known).
+  mutable std::vector<uint8_t> writtenCount_;
+  mutable std::vector<Run> written_;
   mutable int heldRows_ = 0;
   bool holdRuns_ = true;
 };

@@ -655,6 +655,29 @@ struct Ink {
   }
 };
 
+// The inks of the last few runs drawn: a frame draws its texts in the same
+// few colours every time, and an ink's table costs 256 blends to make.
+const Ink& InkFor(COLORREF text, COLORREF background, bool opaque) {
+  struct Slot {
+    COLORREF text, background;
+    bool opaque;
+    Ink ink;
+  };
+  static std::vector<Slot> slots;
+  static size_t next = 0;
+  constexpr size_t kSlots = 4;
+  for (const Slot& s : slots)
+    if (s.text == text && s.opaque == opaque && (!opaque || s.background == background)) return s.ink;
+  if (slots.size() < kSlots) {
+    slots.reserve(kSlots);
+    slots.push_back({text, background, opaque, Ink(text, background, opaque)});
+    return slots.back().ink;
+  }
+  Slot& s = slots[next++ % kSlots];
+  s = {text, background, opaque, Ink(text, background, opaque)};
+  return s.ink;
+}
+
 void BlitGlyph(Image565& image, const FontRealization& font, const Glyph& glyph, int x, int y,
                const Box& clip, const Ink& ink) {
   Box box{x, y, x + glyph.width, y + glyph.rows};
@@ -695,7 +718,7 @@ int DrawRun(DeviceContext& dc, FontRealization& font, int x, int y, const unsign
     if (fill.left < fill.right && fill.top < fill.bottom)
       FillSolid(image, fill, ToRgb565(dc.state.backgroundColour));
   }
-  Ink ink(dc.state.textColour, dc.state.backgroundColour, opaque);
+  const Ink& ink = InkFor(dc.state.textColour, dc.state.backgroundColour, opaque);
   // Glyphs stay within the cell's rows, as Windows clips at the face's
   // ascent and descent; italic overhang may pass the box on the right.
   Box glyphClip = Intersect(clip, {clip.left, y, clip.right, y + font.cellHeight});
