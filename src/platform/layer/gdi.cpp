@@ -1231,32 +1231,29 @@ BOOL WINAPI DrawIcon(HDC hdc, int x, int y, HICON icon) {
   if (dc == nullptr || image == nullptr) return FALSE;
   if (dc->target == nullptr || image->width <= 0 || image->height <= 0) return TRUE;
   Image565& target = *dc->target;
-  // Always drawn 32 x 32, the system's icon size; an image of another size
-  // is stretched to it pixel by pixel.
+  // Always drawn 32 x 32, the system's icon size (see IconImage).
   constexpr int kSize = 32;
   const int w = image->width, h = image->height;
   if (image->andMask.size() < static_cast<size_t>(w) * h ||
       image->xorColour.size() < static_cast<size_t>(w) * h)
     return TRUE;
+  if (image->drawKeep.empty()) {
+    image->drawKeep.resize(kSize * kSize);
+    image->drawColour.resize(kSize * kSize);
+    for (int iy = 0; iy < kSize; ++iy)
+      for (int ix = 0; ix < kSize; ++ix) {
+        const size_t from = static_cast<size_t>(iy * h / kSize) * w + ix * w / kSize;
+        image->drawKeep[iy * kSize + ix] = image->andMask[from] ? 0xFFFF : 0x0000;
+        image->drawColour[iy * kSize + ix] = ToRgb565(image->xorColour[from]);
+      }
+  }
   const int x0 = std::max(0, -x), x1 = std::min(kSize, target.width - x);
   const int y0 = std::max(0, -y), y1 = std::min(kSize, target.height - y);
   for (int iy = y0; iy < y1; ++iy) {
     uint16_t* row = target.Row(y + iy) + x;
-    const int sy = h == kSize ? iy : iy * h / kSize;
-    const uint8_t* mask = image->andMask.data() + static_cast<size_t>(sy) * w;
-    const COLORREF* colour = image->xorColour.data() + static_cast<size_t>(sy) * w;
-    if (w == kSize) {
-      for (int ix = x0; ix < x1; ++ix) {
-        const uint16_t keep = mask[ix] ? 0xFFFF : 0x0000;
-        row[ix] = static_cast<uint16_t>((row[ix] & keep) ^ ToRgb565(colour[ix]));
-      }
-    } else {
-      for (int ix = x0; ix < x1; ++ix) {
-        const int sx = ix * w / kSize;
-        const uint16_t keep = mask[sx] ? 0xFFFF : 0x0000;
-        row[ix] = static_cast<uint16_t>((row[ix] & keep) ^ ToRgb565(colour[sx]));
-      }
-    }
+    const uint16_t* keep = image->drawKeep.data() + iy * kSize;
+    const uint16_t* colour = image->drawColour.data() + iy * kSize;
+    for (int ix = x0; ix < x1; ++ix) row[ix] = static_cast<uint16_t>((row[ix] & keep[ix]) ^ colour[ix]);
   }
   return TRUE;
 }

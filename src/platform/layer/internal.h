@@ -143,6 +143,10 @@ struct IconImage {
   int smallSize = 0;
   std::vector<uint8_t> smallAndMask;
   std::vector<COLORREF> smallXorColour;
+  // What DrawIcon draws, made from the image when it is first drawn: 32 x
+  // 32 (the system's icon size, the image stretched to it pixel by pixel)
+  // in 16-bit colour, each pixel drawn as (destination AND keep) XOR colour.
+  mutable std::vector<uint16_t> drawKeep, drawColour;
 };
 
 inline HICON IconHandle(const IconImage* icon) {
