@@ -260,6 +260,35 @@ TEST_F(TextTest, TextOutDrawsAnOpaqueBoxAsLargeAsTheText) {
 
 // The default font is the System font: bold, a 16-pixel cell; the start-up
 // text draws in yellow on blue.
+TEST_F(TextTest, OpaqueTextIsTransparentTextOverItsBox) {
+  // On a background a 16-bit display shows exactly (white, here over the
+  // whole image), opaque text is the same picture as transparent text, glyph
+  // overlaps of the italic font and the image's edges included.
+  const char* text = "\xC2\xE0\xF0\xE4\xF5\xEE\xEB\xFC\xEC WAVY fjord \xC6\xD8\xE9 .,";
+  const int length = static_cast<int>(std::strlen(text));
+  struct Case {
+    int height, width;
+    bool italic;
+    int x;
+  };
+  const Case cases[] = {{24, 12, true, 5}, {24, 12, false, 3}, {12, 6, true, 1}, {46, 23, true, 2},
+                        {24, 12, true, -7}, {24, 12, true, 180}};
+  for (const Case& k : cases) {
+    SelectObject(hdc, GameFont(k.height, k.width, false, k.italic));
+    SetTextColor(hdc, RGB(20, 30, 160));
+    SetBkColor(hdc, RGB(255, 255, 255));
+    auto white = [&] { std::fill(image.Pixels().begin(), image.Pixels().end(), uint16_t{0xFFFF}); };
+    white();
+    SetBkMode(hdc, OPAQUE);
+    TextOutA(hdc, k.x, 10, text, length);
+    const std::vector<uint16_t> opaque = image.Pixels();
+    white();
+    SetBkMode(hdc, TRANSPARENT);
+    TextOutA(hdc, k.x, 10, text, length);
+    EXPECT_EQ(image.Pixels(), opaque) << "font " << k.height << " x " << k.width << " at " << k.x;
+  }
+}
+
 TEST_F(TextTest, SystemFontHasASixteenPixelCell) {
   SetBkColor(hdc, RGB(0, 0, 255));
   SetTextColor(hdc, RGB(255, 255, 0));

@@ -22,6 +22,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "internal.h"
 
 namespace layer {
@@ -134,6 +138,20 @@ struct FontRealization {
   // Where the coverage is not zero: for each glyph row, the number of runs,
   // then each run's first and past-the-end column. Drawing visits only these.
   std::vector<uint16_t> spans;
+
+  // The glyphs as drawn in one opaque ink, kept for the last few inks: a
+  // glyph row of up to kInkedWidth pixels is then drawn in one step.
+  static constexpr int kInkedWidth = 16;
+  static constexpr uint32_t kNotInked = 0xFFFFFFFFu;
+  struct InkedGlyphs {
+    COLORREF text = 0, background = 0;
+    uint32_t firstRow[256];  // per code, its first row here, or kNotInked
+    // kInkedWidth per glyph row: the pixels over the background, and
+    // 0xFFFF where the glyph covers the pixel.
+    std::vector<uint16_t> pixels, covered;
+  };
+  std::vector<InkedGlyphs> inked;
+  size_t nextInked = 0;
 };
 
 namespace {
@@ -624,12 +642,14 @@ void FillSolid(Image565& image, const Box& box, uint16_t colour) {
 // The colours of one run: solid text, the 256 blends over the background
 // box, and the text colour's channels for blending over anything else.
 struct Ink {
+  COLORREF text, background;
   uint16_t solid;
   uint32_t backgroundKey;  // a pixel equal to this takes table[a]; > 0xFFFF: none
   int r, g, b;
   uint16_t table[256];
 
-  Ink(COLORREF text, COLORREF background, bool opaque) {
+  Ink(COLORREF textColour, COLORREF backgroundColour, bool opaque)
+      : text(textColour), background(backgroundColour) {
     solid = ToRgb565(text);
     r = GetRValue(text);
     g = GetGValue(text);
@@ -678,8 +698,59 @@ const Ink& InkFor(COLORREF text, COLORREF background, bool opaque) {
   return s.ink;
 }
 
-void BlitGlyph(Image565& image, const FontRealization& font, const Glyph& glyph, int x, int y,
-               const Box& clip, const Ink& ink) {
+// The rows of a glyph (at most kInkedWidth wide) drawn in an opaque ink.
+const FontRealization::InkedGlyphs& InkedRows(FontRealization& font, unsigned char code,
+                                              const Glyph& glyph, const Ink& ink) {
+  using Inked = FontRealization::InkedGlyphs;
+  constexpr size_t kInks = 4;
+  Inked* slot = nullptr;
+  for (Inked& k : font.inked)
+    if (k.text == ink.text && k.background == ink.background) slot = &k;
+  if (slot == nullptr) {
+    if (font.inked.size() < kInks) {
+      font.inked.reserve(kInks);
+      slot = &font.inked.emplace_back();
+    } else {
+      slot = &font.inked[font.nextInked++ % kInks];
+    }
+    slot->text = ink.text;
+    slot->background = ink.background;
+    std::fill(std::begin(slot->firstRow), std::end(slot->firstRow), FontRealization::kNotInked);
+    slot->pixels.clear();
+    slot->covered.clear();
+  }
+  if (slot->firstRow[code] == FontRealization::kNotInked) {
+    constexpr int kW = FontRealization::kInkedWidth;
+    slot->firstRow[code] = static_cast<uint32_t>(slot->pixels.size() / kW);
+    const uint8_t* coverage = font.coverage.data() + glyph.offset;
+    for (int r = 0; r < glyph.rows; ++r)
+      for (int i = 0; i < kW; ++i) {
+        const uint8_t a = i < glyph.width ? coverage[r * glyph.width + i] : 0;
+        slot->pixels.push_back(ink.table[a]);
+        slot->covered.push_back(a != 0 ? 0xFFFF : 0);
+      }
+  }
+  return *slot;
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// One glyph row of up to 16 pixels: where every pixel the glyph covers lies
+// on the background, the inked pixels go in with one blend. False, with
+// nothing drawn, when some covered pixel is not the background.
+__attribute__((target("avx2"))) bool InkRow16(uint16_t* dst, const uint16_t* pixels,
+                                              const uint16_t* covered, uint16_t background) {
+  const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+  const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(covered));
+  const __m256i onBackground = _mm256_cmpeq_epi16(d, _mm256_set1_epi16(static_cast<short>(background)));
+  if (!_mm256_testc_si256(onBackground, c)) return false;
+  const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_blendv_epi8(d, p, c));
+  return true;
+}
+#endif
+
+void BlitGlyph(Image565& image, FontRealization& font, unsigned char code, const Glyph& glyph,
+               int x, int y, const Box& clip, const Ink& ink) {
   Box box{x, y, x + glyph.width, y + glyph.rows};
   Box visible = Intersect(box, clip);
   if (visible.left >= visible.right || visible.top >= visible.bottom) return;
@@ -687,10 +758,35 @@ void BlitGlyph(Image565& image, const FontRealization& font, const Glyph& glyph,
   const uint16_t* span = font.spans.data() + glyph.spans;
   for (int r = 0; r < visible.top - y; ++r) span += 1 + 2 * span[0];
   const int firstColumn = visible.left - x, endColumn = visible.right - x;
+  // A glyph shown whole across, narrow enough, in an opaque ink, with room
+  // in the row for a step of 16 pixels (the pixels beyond the glyph are
+  // loaded and stored back as they were).
+  const uint16_t* inkedPixels = nullptr;
+  const uint16_t* inkedCovered = nullptr;
+#if defined(__GNUC__) && defined(__x86_64__)
+  if (ink.backgroundKey <= 0xFFFF && glyph.width <= FontRealization::kInkedWidth &&
+      firstColumn == 0 && endColumn == glyph.width && x + FontRealization::kInkedWidth <= image.width &&
+      HasAvx2()) {
+    const FontRealization::InkedGlyphs& inked = InkedRows(font, code, glyph, ink);
+    const size_t at = static_cast<size_t>(inked.firstRow[code]) * FontRealization::kInkedWidth;
+    inkedPixels = inked.pixels.data() + at;
+    inkedCovered = inked.covered.data() + at;
+  }
+#endif
   for (int py = visible.top; py < visible.bottom; ++py) {
-    const uint8_t* src = coverage + (py - y) * glyph.width;
+    const int r = py - y;
     uint16_t* dst = image.Row(py) + x;
-    int runs = *span++;
+    const int runs = *span++;
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (inkedPixels != nullptr &&
+        InkRow16(dst, inkedPixels + r * FontRealization::kInkedWidth,
+                 inkedCovered + r * FontRealization::kInkedWidth,
+                 static_cast<uint16_t>(ink.backgroundKey))) {
+      span += 2 * runs;
+      continue;
+    }
+#endif
+    const uint8_t* src = coverage + r * glyph.width;
     for (int k = 0; k < runs; ++k, span += 2) {
       int from = std::max<int>(span[0], firstColumn), to = std::min<int>(span[1], endColumn);
       for (int i = from; i < to; ++i) {
@@ -727,7 +823,7 @@ int DrawRun(DeviceContext& dc, FontRealization& font, int x, int y, const unsign
   for (int i = 0; i < count; ++i) {
     const Glyph& glyph = GlyphOf(font, text[i]);
     if (glyph.width > 0)
-      BlitGlyph(image, font, glyph, pen + glyph.left, baseline - glyph.top, glyphClip, ink);
+      BlitGlyph(image, font, text[i], glyph, pen + glyph.left, baseline - glyph.top, glyphClip, ink);
     pen += glyph.advance;
     if (text[i] == kBreakChar) pen += justify.Extra(breaks++);
   }
