@@ -175,4 +175,54 @@ TEST(HeldRows, ARowIsWrittenOutAgainWheneverItsPixelsMayHaveChanged) {
   }
 }
 
+TEST(HeldRows, PresentedFramesShowWhatEachFrameDrew) {
+  // Frames drawn on a back image and copied row by row onto a shown one, as
+  // presenting does, against each frame drawn afresh on pixels. Most frames
+  // repeat the one before, so most rows are neither written nor copied; the
+  // others change a text, a colour, a position, or the shown pixels.
+  struct Frame {
+    const char* text;
+    COLORREF ink;
+    int x;
+    bool opaque;
+    bool scribble;  // something draws on the shown image's pixels afterwards
+  };
+  const COLORREF black = RGB(0, 0, 0), red = RGB(200, 0, 0);
+  // Texts of the same glyphs in another order keep the box the same width;
+  // transparent text moved draws no box that would move with it.
+  const Frame frames[] = {{"Vardholm", black, 10, true, false}, {"Vardholm", black, 10, true, false},
+                          {"Vardhlom", black, 10, true, false}, {"Vardholm", black, 10, true, false},
+                          {"Vardholm", red, 10, true, false},   {"Vardholm", red, 11, true, false},
+                          {"Vardholm", red, 11, true, true},    {"Vardholm", red, 11, true, false},
+                          {"Vardholm", red, 11, false, false},  {"Vardholm", red, 12, false, false},
+                          {"Vardholm", red, 12, false, false}};
+  auto draw = [](HDC hdc, const Frame& f, int w, int h) {
+    HBRUSH sky = CreateSolidBrush(kColours[1]), panel = CreateSolidBrush(kColours[3]);
+    HGDIOBJ old = SelectObject(hdc, sky);
+    Rectangle(hdc, 0, 0, w, h);
+    SelectObject(hdc, panel);
+    Rectangle(hdc, 4, 2, w - 4, h - 3);
+    SetBkColor(hdc, RGB(200, 200, 200));
+    SetBkMode(hdc, f.opaque ? OPAQUE : TRANSPARENT);
+    SetTextColor(hdc, f.ink);
+    TextOutA(hdc, f.x, 4, f.text, 8);
+    RECT bar = {f.x, 9, f.x + 30, 10};  // a span over the text, as an underline is
+    FillRect(hdc, &bar, sky);
+    SelectObject(hdc, old);
+    DeleteObject(sky);
+    DeleteObject(panel);
+  };
+  const int w = 120, h = 24;
+  Canvas back(w, h, true), shown(w, h, true);
+  const Image565& screen = shown.image;
+  for (const Frame& f : frames) {
+    draw(back.hdc, f, w, h);
+    for (int y = 0; y < h; ++y) shown.image.CopyRow(y, back.image, y);
+    Canvas fresh(w, h, false);
+    draw(fresh.hdc, f, w, h);
+    ASSERT_EQ(screen.Pixels(), fresh.image.Pixels()) << f.text << " at " << f.x;
+    if (f.scribble) shown.image.Row(6)[f.x + 2] = 0xF81F;
+  }
+}
+
 }  // namespace

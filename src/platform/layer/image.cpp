@@ -155,15 +155,19 @@ void Image565::Resize(int w, int h) {
   pixels_.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
   runCount_.assign(static_cast<size_t>(h), 0);
   runs_.assign(static_cast<size_t>(h) * kMaxRuns, Run{0, 0});
-  writtenCount_.assign(static_cast<size_t>(h), 0);
-  written_.assign(static_cast<size_t>(h) * kMaxRuns, Run{0, 0});
+  deferredCount_.assign(static_cast<size_t>(h), 0);
+  deferredIndex_.assign(static_cast<size_t>(h) * kMaxDeferred, 0);
+  writtenRecipe_.assign(static_cast<size_t>(h), 0);
   heldRows_ = 0;
+  deferringRows_ = 0;
+  deferred_.clear();
+  deferredBytes_.clear();
 }
 
 uint16_t Image565::At(int x, int y) const {
   int count = 0;
   const Run* runs = HeldRuns(y, count);
-  if (runs == nullptr) return pixels_[static_cast<size_t>(y) * width + x];
+  if (runs == nullptr) return Row(y)[x];
   int i = count - 1;
   while (runs[i].x > x) --i;
   return runs[i].colour;
@@ -178,19 +182,34 @@ void Image565::FillSpan(int y, int x0, int x1, uint16_t colour, bool skipSame) {
   // pixels, what a run's start can say).
   if (x0 == 0 && x1 == width && holdRuns_ && width <= 0xFFFF) {
     if (count == 0) ++heldRows_;
+    DropDeferred(y);
     count = 1;
     runs[0] = {0, colour};
     return;
   }
-  if (count != 0) {
+  if (count != 0 && deferredCount_[y] != 0 && Defers(y)) {
+    // Over drawings kept for later: kept too, to be painted after them.
+    Deferred span{};
+    span.draw = [](const Deferred& d, const unsigned char*, int, uint16_t* row, int) {
+      uint32_t p[3];
+      std::memcpy(p, d.payload, sizeof p);
+      FillPixels(row + p[0], static_cast<int>(p[1] - p[0]), static_cast<uint16_t>(p[2]));
+    };
+    const uint32_t p[3] = {static_cast<uint32_t>(x0), static_cast<uint32_t>(x1), colour};
+    std::memcpy(span.payload, p, sizeof p);
+    span.signature = MixHash(MixHash(MixHash(0x5350414E, p[0]), p[1]), p[2]);
+    Defer(y, AddDeferred(span, nullptr, 0));
+    return;
+  }
+  if (count != 0 && deferredCount_[y] == 0) {
     int n = count;
     if (PaintRuns(runs, n, width, x0, x1, colour)) {
       count = static_cast<uint8_t>(n);
       return;
     }
-    WriteOut(y);
   }
-  writtenCount_[y] = 0;
+  if (count != 0) WriteOut(y);
+  writtenRecipe_[y] = 0;
   FillPixels(pixels_.data() + static_cast<size_t>(y) * width + x0, x1 - x0, colour, skipSame);
 }
 
@@ -201,7 +220,7 @@ void Image565::FillBox(int l, int t, int r, int b, uint16_t colour) {
   Run before[kMaxRuns], after[kMaxRuns];
   int beforeCount = 0, afterCount = 0;
   for (int y = t; y < b; ++y) {
-    const int count = runCount_[y];
+    const int count = deferredCount_[y] == 0 ? runCount_[y] : 0;
     Run* runs = runs_.data() + static_cast<size_t>(y) * kMaxRuns;
     if (count != 0 && count == beforeCount &&
         std::memcmp(runs, before, sizeof(Run) * static_cast<size_t>(count)) == 0) {
@@ -212,33 +231,48 @@ void Image565::FillBox(int l, int t, int r, int b, uint16_t colour) {
     std::memcpy(before, runs, sizeof before);
     FillSpan(y, l, r, colour);
     beforeCount = count;
-    afterCount = runCount_[y];
-    if (afterCount == 0) beforeCount = 0;  // written out: nothing to repeat
+    afterCount = deferredCount_[y] == 0 ? runCount_[y] : 0;
+    if (afterCount == 0) beforeCount = 0;  // not runs alone: nothing to repeat
     std::memcpy(after, runs, sizeof after);
   }
 }
 
-void Image565::WriteOut(int y) const {
-  const int count = runCount_[y];
-  const size_t at = static_cast<size_t>(y) * kMaxRuns;
-  const Run* runs = runs_.data() + at;
-  if (writtenCount_[y] != count ||
-      std::memcmp(written_.data() + at, runs, sizeof(Run) * static_cast<size_t>(count)) != 0) {
-    uint16_t* row = pixels_.data() + static_cast<size_t>(y) * width;
-    for (int i = 0; i < count; ++i) {
-      const int end = i + 1 < count ? runs[i + 1].x : width;
-      FillPixels(row + runs[i].x, end - runs[i].x, runs[i].colour);
-    }
-    std::memcpy(written_.data() + at, runs, sizeof(Run) * kMaxRuns);
-    writtenCount_[y] = static_cast<uint8_t>(count);
+int Image565::AddDeferred(const Deferred& drawing, const void* bytes, size_t count) {
+  if (deferringRows_ == 0) {  // no row keeps any: start afresh
+    deferred_.clear();
+    deferredBytes_.clear();
   }
-  runCount_[y] = 0;
-  --heldRows_;
+  Deferred kept = drawing;
+  kept.bytesAt = static_cast<uint32_t>(deferredBytes_.size());
+  kept.byteCount = static_cast<uint32_t>(count);
+  const auto* b = static_cast<const unsigned char*>(bytes);
+  if (count != 0) deferredBytes_.insert(deferredBytes_.end(), b, b + count);
+  deferred_.push_back(kept);
+  return static_cast<int>(deferred_.size() - 1);
 }
 
-void Image565::WriteOutAll() const {
-  for (int y = 0; heldRows_ > 0 && y < height; ++y)
-    if (runCount_[y] != 0) WriteOut(y);
+void Image565::Defer(int y, int number) {
+  Touch();
+  uint8_t& count = deferredCount_[y];
+  if (count == 0) ++deferringRows_;
+  deferredIndex_[static_cast<size_t>(y) * kMaxDeferred + count++] = static_cast<uint16_t>(number);
+}
+
+void Image565::DropDeferred(int y) const {
+  if (deferredCount_[y] == 0) return;
+  deferredCount_[y] = 0;
+  --deferringRows_;
+}
+
+uint64_t Image565::RecipeOf(int y) const {
+  const int count = runCount_[y];
+  const Run* runs = runs_.data() + static_cast<size_t>(y) * kMaxRuns;
+  uint64_t h = MixHash(0x52554E53, static_cast<uint64_t>(count));
+  for (int i = 0; i < count; ++i) h = MixHash(h, (uint64_t{runs[i].x} << 16) | runs[i].colour);
+  const uint16_t* kept = deferredIndex_.data() + static_cast<size_t>(y) * kMaxDeferred;
+  for (int i = 0; i < deferredCount_[y]; ++i)  // a drawing's pixels depend on the row
+    h = MixHash(MixHash(h, deferred_[kept[i]].signature), static_cast<uint64_t>(y));
+  return h != 0 ? h : 1;
 }
 
 void Image565::CopyRow(int y, const Image565& from, int fromY) {
@@ -246,6 +280,7 @@ void Image565::CopyRow(int y, const Image565& from, int fromY) {
   int count = 0;
   const Run* runs = from.HeldRuns(fromY, count);
   uint8_t& held = runCount_[y];
+  DropDeferred(y);
   if (runs != nullptr && holdRuns_) {
     if (held == 0) ++heldRows_;
     held = static_cast<uint8_t>(count);
@@ -256,8 +291,38 @@ void Image565::CopyRow(int y, const Image565& from, int fromY) {
     held = 0;
     --heldRows_;
   }
-  writtenCount_[y] = 0;
+  // Pixels: none to copy when this row holds that recipe already.
+  const uint64_t recipe = from.runCount_[fromY] != 0 ? from.RecipeOf(fromY) : from.writtenRecipe_[fromY];
+  if (recipe != 0 && writtenRecipe_[y] == recipe) return;
   CopyPixels(pixels_.data() + static_cast<size_t>(y) * width, from.Row(fromY), width);
+  writtenRecipe_[y] = recipe;
+}
+
+void Image565::WriteOut(int y) const {
+  const uint64_t recipe = RecipeOf(y);
+  if (writtenRecipe_[y] != recipe) {
+    const int count = runCount_[y];
+    const Run* runs = runs_.data() + static_cast<size_t>(y) * kMaxRuns;
+    uint16_t* row = pixels_.data() + static_cast<size_t>(y) * width;
+    for (int i = 0; i < count; ++i) {
+      const int end = i + 1 < count ? runs[i + 1].x : width;
+      FillPixels(row + runs[i].x, end - runs[i].x, runs[i].colour);
+    }
+    const uint16_t* kept = deferredIndex_.data() + static_cast<size_t>(y) * kMaxDeferred;
+    for (int i = 0; i < deferredCount_[y]; ++i) {
+      const Deferred& d = deferred_[kept[i]];
+      d.draw(d, deferredBytes_.data() + d.bytesAt, y, row, width);
+    }
+    writtenRecipe_[y] = recipe;
+  }
+  DropDeferred(y);
+  runCount_[y] = 0;
+  --heldRows_;
+}
+
+void Image565::WriteOutAll() const {
+  for (int y = 0; heldRows_ > 0 && y < height; ++y)
+    if (runCount_[y] != 0) WriteOut(y);
 }
 
 }  // namespace layer

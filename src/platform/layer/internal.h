@@ -35,17 +35,29 @@ void FillPixels(uint16_t* p, int n, uint16_t colour, bool skipSame = false);
 void CopyPixels(uint16_t* to, const uint16_t* from, size_t n);
 bool HasAvx2();
 
+// Folds v into the hash h: for recipes of what a row shows, where equal
+// inputs give equal hashes and different ones almost never do.
+inline uint64_t MixHash(uint64_t h, uint64_t v) {
+  h ^= v * 0x9E3779B97F4A7C15ull;
+  h = (h << 27) | (h >> 37);
+  return h * 0xC2B2AE3D27D4EB4Full + 0x165667B19E3779F9ull;
+}
+
 // A W x H image of RGB565 pixels, rows top-down, no padding.
 //
 // A row painted so far only with spans of one colour each (the sky with its
 // outline, the panel, the hills and their outline, text boxes) is held as a
-// short list of runs rather than as pixels, and written out when anything
-// needs its pixels. A frame that paints the whole screen and then most of
-// it again so writes each pixel of those rows once. Row and Pixels write a
-// held row out before handing it over, so code that works on pixels never
-// sees the runs; FillSpan, At and HeldRuns work on them directly. A row is
-// only written out when its pixels do not hold those runs already, which
-// in a frame much like the one before is most rows.
+// short list of runs rather than as pixels, and a few drawings made on it
+// after that (text, say) are kept as drawings: the row is written out when
+// anything needs its pixels, at the latest when the frame is shown. Row and
+// Pixels write a held row out before handing it over, so code that works on
+// pixels never sees the difference; FillSpan, At and HeldRuns work on runs
+// directly, and Defer keeps a drawing.
+//
+// What a held row will show is summed up in its recipe, and each row
+// remembers the recipe its pixels were last written from, until anything
+// may change them. A row whose pixels hold its recipe already is not
+// written again: in a frame much like the one before, that is most rows.
 class Image565 {
  public:
   // A run from x to the next run's x, or to the end of the row.
@@ -54,6 +66,16 @@ class Image565 {
     uint16_t colour;
   };
   static constexpr int kMaxRuns = 16;
+  static constexpr int kMaxDeferred = 4;  // drawings kept on one row
+
+  // A drawing kept on held rows, drawn row by row when each is written out.
+  struct Deferred {
+    // Draws row y of the drawing over `row`, that row's pixels so far.
+    void (*draw)(const Deferred& drawing, const unsigned char* bytes, int y, uint16_t* row, int width);
+    uint64_t signature;  // what it draws: equal signatures draw alike
+    uint32_t bytesAt = 0, byteCount = 0;  // its share of the image's bytes
+    alignas(8) unsigned char payload[96];  // the drawing's own parameters
+  };
 
   int width = 0;
   int height = 0;
@@ -62,7 +84,7 @@ class Image565 {
   uint16_t* Row(int y) {
     Touch();
     if (runCount_[y] != 0) WriteOut(y);
-    writtenCount_[y] = 0;  // whoever has the pixels may change them
+    writtenRecipe_[y] = 0;  // whoever has the pixels may change them
     return pixels_.data() + static_cast<size_t>(y) * width;
   }
   const uint16_t* Row(int y) const {
@@ -73,7 +95,7 @@ class Image565 {
   std::vector<uint16_t>& Pixels() {
     Touch();
     WriteOutAll();
-    std::fill(writtenCount_.begin(), writtenCount_.end(), uint8_t{0});
+    std::fill(writtenRecipe_.begin(), writtenRecipe_.end(), uint64_t{0});
     return pixels_;
   }
   const std::vector<uint16_t>& Pixels() const {
@@ -81,20 +103,29 @@ class Image565 {
     return pixels_;
   }
   bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
-  // The pixel at (x, y), inside the image, without writing its row out.
+  // The pixel at (x, y), inside the image.
   uint16_t At(int x, int y) const;
   // Fills [x0, x1) of row y, both inside the image (skipSame as FillPixels).
   void FillSpan(int y, int x0, int x1, uint16_t colour, bool skipSame = false);
   // Fills [l, r) x [t, b), inside the image.
   void FillBox(int l, int t, int r, int b, uint16_t colour);
-  // The runs of row y and their count, or nullptr when its pixels are
-  // written out.
+  // The runs of row y and their count, or nullptr when the row is not held
+  // as runs alone.
   const Run* HeldRuns(int y, int& count) const {
     count = runCount_[y];
+    if (deferredCount_[y] != 0) count = 0;
     return count != 0 ? runs_.data() + static_cast<size_t>(y) * kMaxRuns : nullptr;
   }
+  // Whether a drawing on row y may be kept for later.
+  bool Defers(int y) const {
+    return runCount_[y] != 0 && deferredCount_[y] < kMaxDeferred && deferred_.size() < 0xFFFF;
+  }
+  // Keeps a drawing, with its bytes, for Defer; returns its number.
+  int AddDeferred(const Deferred& drawing, const void* bytes, size_t count);
+  // Keeps drawing `number` on row y, which Defers.
+  void Defer(int y, int number);
   // Row y becomes row fromY of an image as wide: its runs, if it holds it
-  // as runs, or its pixels.
+  // as runs alone, or its pixels.
   void CopyRow(int y, const Image565& from, int fromY);
   // Whether rows may be held as runs (always, unless a test compares the
   // two ways of drawing).
@@ -109,6 +140,8 @@ class Image565 {
  private:
   void WriteOut(int y) const;
   void WriteOutAll() const;
+  uint64_t RecipeOf(int y) const;
+  void DropDeferred(int y) const;
   void Touch() { version_ = ++lastVersion_; }
 
   static inline uint64_t lastVersion_ = 0;  // of every image: versions never repeat
@@ -119,11 +152,13 @@ class Image565 {
   mutable std::vector<uint16_t> pixels_;
   mutable std::vector<uint8_t> runCount_;  // per row: 0 when written out
   mutable std::vector<Run> runs_;          // kMaxRuns per row
-  // Per row, the runs its pixels were last written out from, while they
-  // still hold just that (a count of 0: nothing known).
-  mutable std::vector<uint8_t> writtenCount_;
-  mutable std::vector<Run> written_;
+  mutable std::vector<uint8_t> deferredCount_;
+  mutable std::vector<uint16_t> deferredIndex_;  // kMaxDeferred per row
+  mutable std::vector<uint64_t> writtenRecipe_;  // per row; 0: not known
   mutable int heldRows_ = 0;
+  mutable int deferringRows_ = 0;
+  std::vector<Deferred> deferred_;  // emptied when no row keeps any
+  std::vector<unsigned char> deferredBytes_;
   bool holdRuns_ = true;
 };
 

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -606,6 +607,7 @@ struct Justification {
   int perBreak = 0;
   int remainder = 0;  // how many breaks get one more (or one less)
   int step = 0;
+  Justification() = default;
   explicit Justification(const DcState& state) {
     if (state.breakCount > 0 && state.breakExtra != 0) {
       perBreak = state.breakExtra / state.breakCount;
@@ -749,53 +751,87 @@ __attribute__((target("avx2"))) bool InkRow16(uint16_t* dst, const uint16_t* pix
 }
 #endif
 
-void BlitGlyph(Image565& image, FontRealization& font, unsigned char code, const Glyph& glyph,
-               int x, int y, const Box& clip, const Ink& ink) {
-  Box box{x, y, x + glyph.width, y + glyph.rows};
-  Box visible = Intersect(box, clip);
-  if (visible.left >= visible.right || visible.top >= visible.bottom) return;
-  const uint8_t* coverage = font.coverage.data() + glyph.offset;
-  const uint16_t* span = font.spans.data() + glyph.spans;
-  for (int r = 0; r < visible.top - y; ++r) span += 1 + 2 * span[0];
-  const int firstColumn = visible.left - x, endColumn = visible.right - x;
+// Row r of a glyph whose bitmap's left edge is at gx, over `row` (a row of
+// `width` pixels), inside the columns of clip.
+void BlitGlyphRow(uint16_t* row, int width, FontRealization& font, unsigned char code,
+                  const Glyph& glyph, int gx, int r, const Box& clip, const Ink& ink) {
+  const int firstColumn = std::max(gx, clip.left) - gx;
+  const int endColumn = std::min(gx + glyph.width, clip.right) - gx;
+  if (firstColumn >= endColumn) return;
+  uint16_t* dst = row + gx;
+#if defined(__GNUC__) && defined(__x86_64__)
   // A glyph shown whole across, narrow enough, in an opaque ink, with room
   // in the row for a step of 16 pixels (the pixels beyond the glyph are
   // loaded and stored back as they were).
-  const uint16_t* inkedPixels = nullptr;
-  const uint16_t* inkedCovered = nullptr;
-#if defined(__GNUC__) && defined(__x86_64__)
-  if (ink.backgroundKey <= 0xFFFF && glyph.width <= FontRealization::kInkedWidth &&
-      firstColumn == 0 && endColumn == glyph.width && x + FontRealization::kInkedWidth <= image.width &&
-      HasAvx2()) {
+  constexpr int kW = FontRealization::kInkedWidth;
+  if (ink.backgroundKey <= 0xFFFF && glyph.width <= kW && firstColumn == 0 &&
+      endColumn == glyph.width && gx + kW <= width && HasAvx2()) {
     const FontRealization::InkedGlyphs& inked = InkedRows(font, code, glyph, ink);
-    const size_t at = static_cast<size_t>(inked.firstRow[code]) * FontRealization::kInkedWidth;
-    inkedPixels = inked.pixels.data() + at;
-    inkedCovered = inked.covered.data() + at;
+    const size_t at = (static_cast<size_t>(inked.firstRow[code]) + r) * kW;
+    if (InkRow16(dst, inked.pixels.data() + at, inked.covered.data() + at,
+                 static_cast<uint16_t>(ink.backgroundKey)))
+      return;
   }
 #endif
-  for (int py = visible.top; py < visible.bottom; ++py) {
-    const int r = py - y;
-    uint16_t* dst = image.Row(py) + x;
-    const int runs = *span++;
-#if defined(__GNUC__) && defined(__x86_64__)
-    if (inkedPixels != nullptr &&
-        InkRow16(dst, inkedPixels + r * FontRealization::kInkedWidth,
-                 inkedCovered + r * FontRealization::kInkedWidth,
-                 static_cast<uint16_t>(ink.backgroundKey))) {
-      span += 2 * runs;
-      continue;
-    }
-#endif
-    const uint8_t* src = coverage + r * glyph.width;
-    for (int k = 0; k < runs; ++k, span += 2) {
-      int from = std::max<int>(span[0], firstColumn), to = std::min<int>(span[1], endColumn);
-      for (int i = from; i < to; ++i) {
-        uint16_t pixel = dst[i];
-        // Almost every pixel lies on the background box: one table look-up.
-        dst[i] = pixel == ink.backgroundKey ? ink.table[src[i]] : ink.Over(pixel, src[i]);
-      }
+  const uint16_t* span = font.spans.data() + glyph.spans;
+  for (int k = 0; k < r; ++k) span += 1 + 2 * span[0];
+  const uint8_t* src = font.coverage.data() + glyph.offset + r * glyph.width;
+  const int runs = *span++;
+  for (int k = 0; k < runs; ++k, span += 2) {
+    const int from = std::max<int>(span[0], firstColumn), to = std::min<int>(span[1], endColumn);
+    for (int i = from; i < to; ++i) {
+      const uint16_t pixel = dst[i];
+      // Almost every pixel lies on the background box: one table look-up.
+      dst[i] = pixel == ink.backgroundKey ? ink.table[src[i]] : ink.Over(pixel, src[i]);
     }
   }
+}
+
+// A run of text's glyphs, as drawn on each of its rows: at once on a row of
+// pixels, or later, when it is written out, on a row held as runs.
+struct TextDrawing {
+  FontRealization* font;
+  int x, baseline;  // the pen's start, the baseline's row
+  Box clip;         // glyphs are drawn inside it; its rows are the cell's
+  COLORREF text, background;
+  bool opaque;
+  Justification justify;
+  int count;
+};
+static_assert(std::is_trivially_copyable_v<TextDrawing> &&
+              sizeof(TextDrawing) <= sizeof(Image565::Deferred::payload));
+
+void DrawTextRow(const TextDrawing& d, const unsigned char* text, int y, uint16_t* row, int width) {
+  const Ink& ink = InkFor(d.text, d.background, d.opaque);
+  int pen = d.x, breaks = 0;
+  for (int i = 0; i < d.count; ++i) {
+    const Glyph& glyph = GlyphOf(*d.font, text[i]);
+    const int top = d.baseline - glyph.top;
+    if (glyph.width > 0 && y >= top && y < top + glyph.rows)
+      BlitGlyphRow(row, width, *d.font, text[i], glyph, pen + glyph.left, y - top, d.clip, ink);
+    pen += glyph.advance;
+    if (text[i] == kBreakChar) pen += d.justify.Extra(breaks++);
+  }
+}
+
+Image565::Deferred Deferring(const TextDrawing& d, const unsigned char* text) {
+  Image565::Deferred kept{};
+  kept.draw = [](const Image565::Deferred& self, const unsigned char* bytes, int y, uint16_t* row,
+                 int width) {
+    TextDrawing drawing;
+    std::memcpy(&drawing, self.payload, sizeof drawing);
+    DrawTextRow(drawing, bytes, y, row, width);
+  };
+  std::memcpy(kept.payload, &d, sizeof d);
+  uint64_t h = MixHash(0x54455854, reinterpret_cast<uintptr_t>(d.font));
+  const int64_t fields[] = {d.x,      d.baseline,         d.clip.left,        d.clip.top,
+                            d.clip.right, d.clip.bottom,  d.text,             d.background,
+                            d.opaque, d.justify.perBreak, d.justify.remainder, d.justify.step,
+                            d.count};
+  for (int64_t f : fields) h = MixHash(h, static_cast<uint64_t>(f));
+  for (int i = 0; i < d.count; ++i) h = MixHash(h, text[i]);
+  kept.signature = h;
+  return kept;
 }
 
 // One run of text with its top-left cell corner at (x, y), GDI's default
@@ -814,22 +850,31 @@ int DrawRun(DeviceContext& dc, FontRealization& font, int x, int y, const unsign
     if (fill.left < fill.right && fill.top < fill.bottom)
       FillSolid(image, fill, ToRgb565(dc.state.backgroundColour));
   }
-  const Ink& ink = InkFor(dc.state.textColour, dc.state.backgroundColour, opaque);
   // Glyphs stay within the cell's rows, as Windows clips at the face's
   // ascent and descent; italic overhang may pass the box on the right.
   Box glyphClip = Intersect(clip, {clip.left, y, clip.right, y + font.cellHeight});
-  int pen = x, breaks = 0;
-  int baseline = y + font.ascent;
-  for (int i = 0; i < count; ++i) {
-    const Glyph& glyph = GlyphOf(font, text[i]);
-    if (glyph.width > 0)
-      BlitGlyph(image, font, text[i], glyph, pen + glyph.left, baseline - glyph.top, glyphClip, ink);
-    pen += glyph.advance;
-    if (text[i] == kBreakChar) pen += justify.Extra(breaks++);
+  const TextDrawing drawing{&font,
+                            x,
+                            y + font.ascent,
+                            glyphClip,
+                            dc.state.textColour,
+                            dc.state.backgroundColour,
+                            opaque,
+                            justify,
+                            count};
+  int kept = -1;
+  for (int py = glyphClip.top; py < glyphClip.bottom; ++py) {
+    if (image.Defers(py)) {
+      if (kept < 0) kept = image.AddDeferred(Deferring(drawing, text), text, static_cast<size_t>(count));
+      image.Defer(py, kept);
+    } else {
+      DrawTextRow(drawing, text, py, image.Row(py), image.width);
+    }
   }
+  const uint16_t ink = ToRgb565(dc.state.textColour);
   auto line = [&](int top, int thickness) {
     Box bar = Intersect({x, y + top, x + width, y + top + thickness}, clip);
-    if (bar.left < bar.right && bar.top < bar.bottom) FillSolid(image, bar, ink.solid);
+    if (bar.left < bar.right && bar.top < bar.bottom) FillSolid(image, bar, ink);
   };
   if (font.request.underline) line(font.underlineTop, font.underlineThickness);
   if (font.request.strikeOut) line(font.strikeTop, font.strikeThickness);
