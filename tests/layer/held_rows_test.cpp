@@ -32,12 +32,26 @@ uint32_t Next(uint32_t& state) {
 // Few colours, so that fills meet their borders and runs of one colour meet.
 const COLORREF kColours[4] = {RGB(0, 0, 0), RGB(0, 190, 255), RGB(0, 100, 30), RGB(234, 216, 186)};
 
+// A 16 x 16 icon (drawn 32 x 32) that keeps, paints and inverts.
+const layer::IconImage& TestIcon() {
+  static const layer::IconImage icon = [] {
+    layer::IconImage image;
+    image.width = image.height = 16;
+    for (int i = 0; i < 16 * 16; ++i) {
+      image.andMask.push_back(i % 3 == 0);
+      image.xorColour.push_back(i % 5 == 0 ? RGB(255, 255, 255) : kColours[i % 4]);
+    }
+    return image;
+  }();
+  return icon;
+}
+
 // One random drawing call, the same on every canvas given the same state.
 void DrawSomething(Canvas& c, uint32_t& state, std::string& log) {
   const int w = c.image.width, h = c.image.height;
   auto coordinate = [&](int size) { return static_cast<int>(Next(state) % (size + 8)) - 4; };
   auto colour = [&] { return kColours[Next(state) % 4]; };
-  const int kind = static_cast<int>(Next(state) % 9);
+  const int kind = static_cast<int>(Next(state) % 10);
   log += std::to_string(kind) + " ";
   HBRUSH brush = CreateSolidBrush(colour());
   HPEN pen = CreatePen(PS_SOLID, 1 + static_cast<int>(Next(state) % 3 == 0) * 4, colour());
@@ -82,6 +96,9 @@ void DrawSomething(Canvas& c, uint32_t& state, std::string& log) {
       break;
     case 8:  // a read, which must not change what a later call sees
       GetPixel(c.hdc, coordinate(w), coordinate(h));
+      break;
+    case 9:
+      DrawIcon(c.hdc, coordinate(w) - 16, coordinate(h) - 16, layer::IconHandle(&TestIcon()));
       break;
   }
   SelectObject(c.hdc, oldBrush);
@@ -185,17 +202,19 @@ TEST(HeldRows, PresentedFramesShowWhatEachFrameDrew) {
     COLORREF ink;
     int x;
     bool opaque;
+    int iconX;
     bool scribble;  // something draws on the shown image's pixels afterwards
   };
   const COLORREF black = RGB(0, 0, 0), red = RGB(200, 0, 0);
   // Texts of the same glyphs in another order keep the box the same width;
   // transparent text moved draws no box that would move with it.
-  const Frame frames[] = {{"Vardholm", black, 10, true, false}, {"Vardholm", black, 10, true, false},
-                          {"Vardhlom", black, 10, true, false}, {"Vardholm", black, 10, true, false},
-                          {"Vardholm", red, 10, true, false},   {"Vardholm", red, 11, true, false},
-                          {"Vardholm", red, 11, true, true},    {"Vardholm", red, 11, true, false},
-                          {"Vardholm", red, 11, false, false},  {"Vardholm", red, 12, false, false},
-                          {"Vardholm", red, 12, false, false}};
+  const Frame frames[] = {
+      {"Vardholm", black, 10, true, 70, false}, {"Vardholm", black, 10, true, 70, false},
+      {"Vardhlom", black, 10, true, 70, false}, {"Vardholm", black, 10, true, 70, false},
+      {"Vardholm", red, 10, true, 70, false},   {"Vardholm", red, 11, true, 70, false},
+      {"Vardholm", red, 11, true, 70, true},    {"Vardholm", red, 11, true, 70, false},
+      {"Vardholm", red, 11, true, 71, false},   {"Vardholm", red, 11, false, 71, false},
+      {"Vardholm", red, 12, false, 71, false},  {"Vardholm", red, 12, false, 71, false}};
   auto draw = [](HDC hdc, const Frame& f, int w, int h) {
     HBRUSH sky = CreateSolidBrush(kColours[1]), panel = CreateSolidBrush(kColours[3]);
     HGDIOBJ old = SelectObject(hdc, sky);
@@ -208,6 +227,7 @@ TEST(HeldRows, PresentedFramesShowWhatEachFrameDrew) {
     TextOutA(hdc, f.x, 4, f.text, 8);
     RECT bar = {f.x, 9, f.x + 30, 10};  // a span over the text, as an underline is
     FillRect(hdc, &bar, sky);
+    DrawIcon(hdc, f.iconX, -8, layer::IconHandle(&TestIcon()));
     SelectObject(hdc, old);
     DeleteObject(sky);
     DeleteObject(panel);

@@ -1225,35 +1225,81 @@ BOOL WINAPI FloodFill(HDC hdc, int x, int y, COLORREF border) {
   return TRUE;
 }
 
+namespace layer {
+namespace {
+
+constexpr int kIconSize = 32;  // icons are always drawn 32 x 32, the system's icon size
+
+// Row iy of an icon drawn with its left edge at x, over `row`.
+void DrawIconRow(const IconImage& icon, int x, int iy, uint16_t* row, int width) {
+  const int x0 = std::max(0, -x), x1 = std::min(kIconSize, width - x);
+  const uint16_t* keep = icon.drawKeep.data() + iy * kIconSize;
+  const uint16_t* colour = icon.drawColour.data() + iy * kIconSize;
+  for (int ix = x0; ix < x1; ++ix)
+    row[x + ix] = static_cast<uint16_t>((row[x + ix] & keep[ix]) ^ colour[ix]);
+}
+
+struct IconDrawing {
+  const IconImage* icon;
+  int x, y;
+};
+
+}  // namespace
+}  // namespace layer
+
 BOOL WINAPI DrawIcon(HDC hdc, int x, int y, HICON icon) {
   DeviceContext* dc = layer::ContextFromHandle(hdc);
   const layer::IconImage* image = layer::IconFromHandle(icon);
   if (dc == nullptr || image == nullptr) return FALSE;
   if (dc->target == nullptr || image->width <= 0 || image->height <= 0) return TRUE;
   Image565& target = *dc->target;
-  // Always drawn 32 x 32, the system's icon size (see IconImage).
-  constexpr int kSize = 32;
+  constexpr int kSize = layer::kIconSize;
   const int w = image->width, h = image->height;
   if (image->andMask.size() < static_cast<size_t>(w) * h ||
       image->xorColour.size() < static_cast<size_t>(w) * h)
     return TRUE;
   if (image->drawKeep.empty()) {
+    // The image stretched to 32 x 32 pixel by pixel, in 16-bit colour.
     image->drawKeep.resize(kSize * kSize);
     image->drawColour.resize(kSize * kSize);
+    uint64_t hash = 0x49434F4E;
     for (int iy = 0; iy < kSize; ++iy)
       for (int ix = 0; ix < kSize; ++ix) {
         const size_t from = static_cast<size_t>(iy * h / kSize) * w + ix * w / kSize;
-        image->drawKeep[iy * kSize + ix] = image->andMask[from] ? 0xFFFF : 0x0000;
-        image->drawColour[iy * kSize + ix] = ToRgb565(image->xorColour[from]);
+        const uint16_t keep = image->andMask[from] ? 0xFFFF : 0x0000;
+        const uint16_t colour = ToRgb565(image->xorColour[from]);
+        image->drawKeep[iy * kSize + ix] = keep;
+        image->drawColour[iy * kSize + ix] = colour;
+        hash = layer::MixHash(hash, (uint64_t{keep} << 16) | colour);
       }
+    image->drawHash = hash;
   }
-  const int x0 = std::max(0, -x), x1 = std::min(kSize, target.width - x);
-  const int y0 = std::max(0, -y), y1 = std::min(kSize, target.height - y);
-  for (int iy = y0; iy < y1; ++iy) {
-    uint16_t* row = target.Row(y + iy) + x;
-    const uint16_t* keep = image->drawKeep.data() + iy * kSize;
-    const uint16_t* colour = image->drawColour.data() + iy * kSize;
-    for (int ix = x0; ix < x1; ++ix) row[ix] = static_cast<uint16_t>((row[ix] & keep[ix]) ^ colour[ix]);
+  if (x >= target.width || x + kSize <= 0) return TRUE;
+  // On a held row the icon is kept as a drawing, drawn when the row is
+  // written out (see Image565); on others it is drawn at once.
+  const layer::IconDrawing drawing{image, x, y};
+  int kept = -1;
+  for (int py = std::max(0, y); py < std::min(target.height, y + kSize); ++py) {
+    if (target.Defers(py)) {
+      if (kept < 0) {
+        Image565::Deferred d{};
+        d.draw = [](const Image565::Deferred& self, const unsigned char*, int row, uint16_t* pixels,
+                    int width) {
+          layer::IconDrawing icon;
+          std::memcpy(&icon, self.payload, sizeof icon);
+          layer::DrawIconRow(*icon.icon, icon.x, row - icon.y, pixels, width);
+        };
+        std::memcpy(d.payload, &drawing, sizeof drawing);
+        d.signature = layer::MixHash(
+            layer::MixHash(layer::MixHash(image->drawHash, reinterpret_cast<uintptr_t>(image)),
+                           static_cast<uint64_t>(static_cast<int64_t>(x))),
+            static_cast<uint64_t>(static_cast<int64_t>(y)));
+        kept = target.AddDeferred(d, nullptr, 0);
+      }
+      target.Defer(py, kept);
+    } else {
+      layer::DrawIconRow(*image, x, py - y, target.Row(py), target.width);
+    }
   }
   return TRUE;
 }

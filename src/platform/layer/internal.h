@@ -66,7 +66,7 @@ class Image565 {
     uint16_t colour;
   };
   static constexpr int kMaxRuns = 16;
-  static constexpr int kMaxDeferred = 4;  // drawings kept on one row
+  static constexpr int kMaxDeferred = 24;  // drawings kept on one row (a castle's row: 16 icons)
 
   // A drawing kept on held rows, drawn row by row when each is written out.
   struct Deferred {
@@ -182,6 +182,7 @@ struct IconImage {
   // 32 (the system's icon size, the image stretched to it pixel by pixel)
   // in 16-bit colour, each pixel drawn as (destination AND keep) XOR colour.
   mutable std::vector<uint16_t> drawKeep, drawColour;
+  mutable uint64_t drawHash = 0;  // of both, to tell one picture from another
 };
 
 inline HICON IconHandle(const IconImage* icon) {
