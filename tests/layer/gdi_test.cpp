@@ -748,6 +748,53 @@ TEST(GdiFloodFill, ARepeatedFillSeesWhatChangedSinceTheFirst) {
   DeleteObject(brush);
 }
 
+TEST(GdiFloodFill, FramesOfHillsFillAsIfEachWereTheFirst) {
+  // The frame's hills drawn again and again, the outline sometimes moved or
+  // broken: each fill must leave what a fill of pixels leaves, whether or
+  // not the picture before it is one filled before. After the first of the
+  // two fills the pictures are compared pixel by pixel, which leaves rows as
+  // they are held.
+  const int W = 64, H = 48;
+  struct Frame {
+    int peak;  // the higher hill's top
+    bool gap;  // a hole in the outline: the fill runs out into the sky
+  };
+  const Frame frames[] = {{35, false}, {35, false}, {34, false}, {35, false}, {35, true}, {35, true}, {35, false}};
+  HBRUSH sky = CreateSolidBrush(RGB(0, 190, 255)), hill = CreateSolidBrush(RGB(0, 100, 30));
+  auto outline = [&](Canvas& c, const Frame& f) {
+    SelectObject(c.dc, sky);
+    Rectangle(c.dc, 0, 0, W, H);
+    const POINT points[] = {{0, H - 20}, {W / 4, H - 30}, {W / 2, H - 20}, {3 * (W / 4), H - f.peak},
+                            {W, H - 20}, {W, H},          {0, H}};
+    const BYTE types[] = {6, 2, 2, 2, 2, 2, 3};
+    PolyDraw(c.dc, points, types, 7);
+    if (f.gap) {
+      RECT hole = {W / 2 - 1, H - 21, W / 2 + 2, H - 19};
+      FillRect(c.dc, &hole, sky);
+    }
+    SelectObject(c.dc, hill);
+  };
+  Canvas c(W, H);
+  int frame = 0;
+  for (const Frame& f : frames) {
+    Canvas fresh(W, H);
+    fresh.image.HoldRuns(false);
+    outline(c, f);
+    outline(fresh, f);
+    for (Canvas* each : {&c, &fresh}) EXPECT_TRUE(FloodFill(each->dc, 20, H - 5, RGB(0, 0, 0)));
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        ASSERT_EQ(GetPixel(c.dc, x, y), GetPixel(fresh.dc, x, y)) << "frame " << frame << " at " << x << ", " << y;
+    for (Canvas* each : {&c, &fresh}) EXPECT_TRUE(FloodFill(each->dc, W - 20, H - 5, RGB(0, 0, 0)));
+    EXPECT_EQ(c.image.Pixels(), fresh.image.Pixels()) << "frame " << frame;
+    SelectObject(fresh.dc, layer::StockBrush());
+    ++frame;
+  }
+  SelectObject(c.dc, layer::StockBrush());
+  DeleteObject(sky);
+  DeleteObject(hill);
+}
+
 TEST(GdiFloodFill, HillsUnderTheOutlineAsTheFrameDrawsThem) {
   // The frame's recipe at 64 x 48: a sky rectangle with its black border, the
   // closed hill outline, and two fills bounded by black.

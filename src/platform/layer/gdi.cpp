@@ -672,6 +672,20 @@ struct LastFill {
 };
 LastFill lastFill;
 
+// Fills of pictures held wholly as runs, and the runs they left: the same
+// fill of the same picture (the frame's hills, every frame) leaves the
+// same runs, which are put back instead of filling again.
+struct RememberedFill {
+  uint64_t before = 0;  // the picture's summary before the fill; 0: none
+  int x = 0, y = 0;
+  uint16_t edge = 0, colour = 0;
+  std::vector<uint16_t> rows;  // the rows the fill reached
+  std::vector<uint8_t> counts;
+  std::vector<Image565::Run> runs;  // kMaxRuns a row
+};
+RememberedFill rememberedFills[2];
+size_t nextRemembered = 0;
+
 // The slot of a pool the pointer designates exactly, or -1.
 template <typename T, int N>
 int SlotOf(const T (&pool)[N], const void* pointer) {
@@ -1142,6 +1156,15 @@ BOOL WINAPI FloodFill(HDC hdc, int x, int y, COLORREF border) {
       ((layer::visited[y * wordsPerRow + (x >> 6)] >> (x & 63)) & 1))
     return TRUE;
   layer::lastFill = {};  // the marks are about to change
+  const uint64_t before = image.Summary();
+  if (before != 0) {
+    for (const layer::RememberedFill& r : layer::rememberedFills) {
+      if (r.before != before || r.x != x || r.y != y || r.edge != edge || r.colour != colour) continue;
+      for (size_t i = 0; i < r.rows.size(); ++i)
+        image.SetRuns(r.rows[i], r.runs.data() + i * Image565::kMaxRuns, r.counts[i]);
+      return TRUE;
+    }
+  }
   const size_t words = wordsPerRow * h;
   if (layer::visited.size() < words) layer::visited.resize(words);
   auto& stamps = layer::visitedStamps;
@@ -1222,6 +1245,21 @@ BOOL WINAPI FloodFill(HDC hdc, int x, int y, COLORREF border) {
     look(by, std::max(from, s.parentTo), to, from, to, -s.direction);
   }
   if (fillOnSight) layer::lastFill = {&image, image.Version(), edge, colour};
+  if (before != 0 && image.Summary() != 0) {  // still runs alone: remember the runs left
+    layer::RememberedFill& r = layer::rememberedFills[layer::nextRemembered++ % 2];
+    r = {before, x, y, edge, colour, std::move(r.rows), std::move(r.counts), std::move(r.runs)};
+    r.rows.clear();
+    r.counts.clear();
+    r.runs.clear();
+    for (int py = 0; py < h; ++py) {
+      if (stamps[py] != stamp) continue;
+      int count = 0;
+      const Image565::Run* runs = image.HeldRuns(py, count);
+      r.rows.push_back(static_cast<uint16_t>(py));
+      r.counts.push_back(static_cast<uint8_t>(count));
+      r.runs.insert(r.runs.end(), runs, runs + Image565::kMaxRuns);
+    }
+  }
   return TRUE;
 }
 

@@ -158,6 +158,7 @@ void Image565::Resize(int w, int h) {
   deferredCount_.assign(static_cast<size_t>(h), 0);
   deferredIndex_.assign(static_cast<size_t>(h) * kMaxDeferred, 0);
   writtenRecipe_.assign(static_cast<size_t>(h), 0);
+  recipe_.assign(static_cast<size_t>(h), 0);
   heldRows_ = 0;
   deferringRows_ = 0;
   deferred_.clear();
@@ -176,6 +177,7 @@ uint16_t Image565::At(int x, int y) const {
 void Image565::FillSpan(int y, int x0, int x1, uint16_t colour, bool skipSame) {
   if (x0 >= x1) return;
   Touch();
+  recipe_[y] = 0;
   uint8_t& count = runCount_[y];
   Run* runs = runs_.data() + static_cast<size_t>(y) * kMaxRuns;
   // A whole row becomes one run, whatever it held (rows of up to 65535
@@ -226,6 +228,7 @@ void Image565::FillBox(int l, int t, int r, int b, uint16_t colour) {
         std::memcmp(runs, before, sizeof(Run) * static_cast<size_t>(count)) == 0) {
       std::memcpy(runs, after, sizeof after);
       runCount_[y] = static_cast<uint8_t>(afterCount);
+      recipe_[y] = 0;
       continue;
     }
     std::memcpy(before, runs, sizeof before);
@@ -254,6 +257,7 @@ int Image565::AddDeferred(const Deferred& drawing, const void* bytes, size_t cou
 void Image565::Defer(int y, int number) {
   Touch();
   uint8_t& count = deferredCount_[y];
+  recipe_[y] = 0;
   if (count == 0) ++deferringRows_;
   deferredIndex_[static_cast<size_t>(y) * kMaxDeferred + count++] = static_cast<uint16_t>(number);
 }
@@ -261,10 +265,12 @@ void Image565::Defer(int y, int number) {
 void Image565::DropDeferred(int y) const {
   if (deferredCount_[y] == 0) return;
   deferredCount_[y] = 0;
+  recipe_[y] = 0;
   --deferringRows_;
 }
 
 uint64_t Image565::RecipeOf(int y) const {
+  if (recipe_[y] != 0) return recipe_[y];
   const int count = runCount_[y];
   const Run* runs = runs_.data() + static_cast<size_t>(y) * kMaxRuns;
   uint64_t h = MixHash(0x52554E53, static_cast<uint64_t>(count));
@@ -272,7 +278,8 @@ uint64_t Image565::RecipeOf(int y) const {
   const uint16_t* kept = deferredIndex_.data() + static_cast<size_t>(y) * kMaxDeferred;
   for (int i = 0; i < deferredCount_[y]; ++i)  // a drawing's pixels depend on the row
     h = MixHash(MixHash(h, deferred_[kept[i]].signature), static_cast<uint64_t>(y));
-  return h != 0 ? h : 1;
+  recipe_[y] = h != 0 ? h : 1;
+  return recipe_[y];
 }
 
 void Image565::CopyRow(int y, const Image565& from, int fromY) {
@@ -281,10 +288,12 @@ void Image565::CopyRow(int y, const Image565& from, int fromY) {
   const Run* runs = from.HeldRuns(fromY, count);
   uint8_t& held = runCount_[y];
   DropDeferred(y);
+  recipe_[y] = 0;
   if (runs != nullptr && holdRuns_) {
     if (held == 0) ++heldRows_;
     held = static_cast<uint8_t>(count);
     std::copy(runs, runs + count, runs_.data() + static_cast<size_t>(y) * kMaxRuns);
+    recipe_[y] = from.recipe_[fromY];  // runs alone: the recipe holds on any row
     return;
   }
   if (held != 0) {  // its runs are overwritten whole
@@ -317,7 +326,24 @@ void Image565::WriteOut(int y) const {
   }
   DropDeferred(y);
   runCount_[y] = 0;
+  recipe_[y] = 0;
   --heldRows_;
+}
+
+void Image565::SetRuns(int y, const Run* runs, int count) {
+  Touch();
+  DropDeferred(y);
+  if (runCount_[y] == 0) ++heldRows_;
+  runCount_[y] = static_cast<uint8_t>(count);
+  std::copy(runs, runs + count, runs_.data() + static_cast<size_t>(y) * kMaxRuns);
+  recipe_[y] = 0;
+}
+
+uint64_t Image565::Summary() const {
+  if (heldRows_ != height || deferringRows_ != 0 || !holdRuns_) return 0;
+  uint64_t h = MixHash(static_cast<uint64_t>(width), static_cast<uint64_t>(height));
+  for (int y = 0; y < height; ++y) h = MixHash(h, RecipeOf(y));
+  return h != 0 ? h : 1;
 }
 
 void Image565::WriteOutAll() const {

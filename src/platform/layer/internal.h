@@ -127,6 +127,11 @@ class Image565 {
   // Row y becomes row fromY of an image as wide: its runs, if it holds it
   // as runs alone, or its pixels.
   void CopyRow(int y, const Image565& from, int fromY);
+  // Row y becomes held as these runs, whatever it held.
+  void SetRuns(int y, const Run* runs, int count);
+  // A summary of the whole picture when every row is held as runs alone
+  // (equal summaries: the same picture), or 0.
+  uint64_t Summary() const;
   // Whether rows may be held as runs (always, unless a test compares the
   // two ways of drawing).
   void HoldRuns(bool hold) {
@@ -155,6 +160,7 @@ class Image565 {
   mutable std::vector<uint8_t> deferredCount_;
   mutable std::vector<uint16_t> deferredIndex_;  // kMaxDeferred per row
   mutable std::vector<uint64_t> writtenRecipe_;  // per row; 0: not known
+  mutable std::vector<uint64_t> recipe_;         // per held row, once worked out; 0: not yet
   mutable int heldRows_ = 0;
   mutable int deferringRows_ = 0;
   std::vector<Deferred> deferred_;  // emptied when no row keeps any
