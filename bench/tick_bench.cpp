@@ -2,7 +2,8 @@
 // same back buffer, and the heap allocations a steady-state tick makes. Each
 // TickFrame run reports x_memset: its mean tick divided by a memset of a
 // buffer of the same size timed in the same run just after it (the budget
-// at 1920 x 1080 is 3).
+// at 1920 x 1080 is 3). TickFrameAlternating shows what frames cost when no
+// frame repeats the one before.
 //
 //   build/native/bench/tick_bench
 #include <benchmark/benchmark.h>
@@ -59,7 +60,12 @@ double MemsetSeconds(int width, int height, double budget) {
   return best;
 }
 
-void BM_TickFrame(benchmark::State& st) {
+// A frame in the given state, then ticks. The ball flies a little further
+// every tick (drawn in every state but the introduction), as in a shooting
+// turn; with `alternate`, each tick also swaps the building player, so that
+// no tick repeats the one before (the message, the highlight and the
+// counter move): the cost of frames that change the most.
+void TickFrames(benchmark::State& st, bool alternate) {
   const int width = static_cast<int>(st.range(0));
   const int height = static_cast<int>(st.range(1));
   const uint8_t state = static_cast<uint8_t>(st.range(2));
@@ -71,16 +77,19 @@ void BM_TickFrame(benchmark::State& st) {
     partsUsed = 10;
   }
   headless::SetPointer(width / 2, height / 3);
-  // The first frame of a state makes the caches it needs.
-  TickFrame(hwnd);
-  TickFrame(hwnd);
+  int step = 0;
+  auto tick = [&] {
+    if (alternate) GameState = GameState == Player1Builds ? Player2Builds : Player1Builds;
+    projectile = {100 + step * 7 % (width - 200), height / 3 + step * 3 % 200, 3, -20};
+    ++step;
+    TickFrame(hwnd);
+  };
+  // The first frames of a state make the caches it needs.
+  tick();
+  tick();
   const long before = allocations.load();
   const auto start = Clock::now();
-  for (auto _ : st) {
-    TickFrame(hwnd);
-    // Keep the ball in the air so every tick does its whole work.
-    projectile = {width / 2, height / 3, 3, -20};
-  }
+  for (auto _ : st) tick();
   const double tickSeconds = Seconds(Clock::now() - start) / static_cast<double>(st.iterations());
   st.counters["allocs_per_tick"] =
       static_cast<double>(allocations.load() - before) / static_cast<double>(st.iterations());
@@ -88,8 +97,11 @@ void BM_TickFrame(benchmark::State& st) {
   // the back buffer's size, for about as long as the ticks ran.
   st.counters["memset_us"] = MemsetSeconds(width, height, tickSeconds * st.iterations()) * 1e6;
   st.counters["x_memset"] = tickSeconds * 1e6 / st.counters["memset_us"];
-  st.SetLabel(state == Intro ? "Intro" : "Player1Builds");
+  st.SetLabel(alternate ? "both builders in turn" : state == Intro ? "Intro" : "Player1Builds");
 }
+
+void BM_TickFrame(benchmark::State& st) { TickFrames(st, false); }
+void BM_TickFrameAlternating(benchmark::State& st) { TickFrames(st, true); }
 
 void BM_Memset(benchmark::State& st) {
   const size_t bytes = static_cast<size_t>(st.range(0)) * static_cast<size_t>(st.range(1)) * 2;
@@ -111,6 +123,11 @@ BENCHMARK(BM_TickFrame)
     ->Args({1920, 1080, Intro})
     ->Args({1920, 1080, Player1Builds})
     ->Args({3840, 2160, Intro})
+    ->Args({3840, 2160, Player1Builds})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickFrameAlternating)
+    ->Args({1024, 768, Player1Builds})
+    ->Args({1920, 1080, Player1Builds})
     ->Args({3840, 2160, Player1Builds})
     ->Unit(benchmark::kMicrosecond);
 
