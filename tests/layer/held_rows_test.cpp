@@ -130,6 +130,40 @@ TEST(HeldRows, DrawingGivesThePictureOfDrawingOnPixels) {
   }
 }
 
+TEST(HeldRows, RectanglesNearlyAsWideAsTheImageKeepWhatLiesBeside) {
+  // Rows that differ at both edges, under rectangles from a pixel beyond to
+  // a pixel short of each edge: rows given alike must really come out alike.
+  const int w = 30, h = 8;
+  for (int left = -1; left <= 1; ++left)
+    for (int right = w - 1; right <= w + 1; ++right)
+      for (bool filled : {true, false}) {
+        Canvas held(w, h, true), plain(w, h, false);
+        for (Canvas* c : {&held, &plain}) {
+          HBRUSH sky = CreateSolidBrush(kColours[1]);
+          RECT all = {0, 0, w, h};
+          FillRect(c->hdc, &all, sky);
+          for (int y = 0; y < h; ++y) {  // a different colour at each edge on every row
+            HBRUSH edge = CreateSolidBrush(kColours[y % 4]);
+            RECT l = {0, y, 1, y + 1}, r = {w - 1, y, w, y + 1};
+            FillRect(c->hdc, &l, edge);
+            FillRect(c->hdc, &r, edge);
+            DeleteObject(edge);
+          }
+          HBRUSH panel = CreateSolidBrush(kColours[3]);
+          const LOGBRUSH hollowStyle = {BS_NULL, 0, 0};
+          HBRUSH hollow = CreateBrushIndirect(&hollowStyle);
+          SelectObject(c->hdc, filled ? panel : hollow);
+          Rectangle(c->hdc, left, 0, right, h);
+          SelectObject(c->hdc, layer::StockBrush());
+          DeleteObject(sky);
+          DeleteObject(panel);
+          DeleteObject(hollow);
+        }
+        EXPECT_EQ(held.image.Pixels(), plain.image.Pixels())
+            << "from " << left << " to " << right << (filled ? " filled" : " hollow");
+      }
+}
+
 TEST(HeldRows, CopiesAndReadsSeeTheRuns) {
   Canvas source(50, 6, true), target(50, 6, true), reference(50, 6, false);
   for (Canvas* c : {&source, &reference}) {

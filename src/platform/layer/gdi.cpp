@@ -1006,15 +1006,20 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
       layer::ThinLine(image, right - 1, top, left, top, c);
       return TRUE;
     }
-    // The fill runs under the side columns too (they are drawn over next),
-    // so a rectangle as wide as the image is filled in one sweep.
-    if (layer::Paints(brush))
-      layer::Box(image, left, top + 1, right, bottom - 1, ToRgb565(brush->colour));
+    // The rows between the top and the bottom edge in one sweep: the fill
+    // (under the side columns too), then the side columns.
     const uint16_t c = ToRgb565(pen->colour);
     layer::Span(image, top, left, right, c);
     layer::Span(image, bottom - 1, left, right, c);
-    layer::Box(image, left, top + 1, left + 1, bottom - 1, c);
-    layer::Box(image, right - 1, top + 1, right, bottom - 1, c);
+    auto clipped = [&](int x0, int x1, uint16_t colour) {
+      return Image565::SpanFill{std::max(x0, 0), std::min(x1, image.width), colour};
+    };
+    Image565::SpanFill spans[3];
+    int count = 0;
+    if (layer::Paints(brush)) spans[count++] = clipped(left, right, ToRgb565(brush->colour));
+    spans[count++] = clipped(left, left + 1, c);
+    spans[count++] = clipped(right - 1, right, c);
+    image.FillRows(std::max(top + 1, 0), std::min(bottom - 1, image.height), spans, count);
     return TRUE;
   }
   // A wide pen is centred on the outline through the outer pixels, with

@@ -216,24 +216,35 @@ void Image565::FillSpan(int y, int x0, int x1, uint16_t colour, bool skipSame) {
 }
 
 void Image565::FillBox(int l, int t, int r, int b, uint16_t colour) {
+  const SpanFill span{l, r, colour};
+  FillRows(t, b, &span, 1);
+}
+
+void Image565::FillRows(int t, int b, const SpanFill* spans, int count) {
   Touch();
   // Neighbouring rows often hold the same runs (the sky's rows, the
-  // panel's): such a row takes the runs the row before it was given.
+  // panel's): such a row takes the runs the row before it was given. When
+  // the first span covers whole rows, every row is given the same.
+  const bool wholeRows = holdRuns_ && width <= 0xFFFF && count > 0 && spans[0].x0 <= 0 &&
+                         spans[0].x1 >= width;
   Run before[kMaxRuns], after[kMaxRuns];
   int beforeCount = 0, afterCount = 0;
   for (int y = t; y < b; ++y) {
-    const int count = deferredCount_[y] == 0 ? runCount_[y] : 0;
+    const int held = deferredCount_[y] == 0 ? runCount_[y] : 0;
     Run* runs = runs_.data() + static_cast<size_t>(y) * kMaxRuns;
-    if (count != 0 && count == beforeCount &&
-        std::memcmp(runs, before, sizeof(Run) * static_cast<size_t>(count)) == 0) {
+    if (afterCount != 0 &&
+        (wholeRows || (held != 0 && held == beforeCount &&
+                       std::memcmp(runs, before, sizeof(Run) * static_cast<size_t>(held)) == 0))) {
+      if (runCount_[y] == 0) ++heldRows_;
+      DropDeferred(y);
       std::memcpy(runs, after, sizeof after);
       runCount_[y] = static_cast<uint8_t>(afterCount);
       recipe_[y] = 0;
       continue;
     }
     std::memcpy(before, runs, sizeof before);
-    FillSpan(y, l, r, colour);
-    beforeCount = count;
+    for (int i = 0; i < count; ++i) FillSpan(y, spans[i].x0, spans[i].x1, spans[i].colour);
+    beforeCount = held;
     afterCount = deferredCount_[y] == 0 ? runCount_[y] : 0;
     if (afterCount == 0) beforeCount = 0;  // not runs alone: nothing to repeat
     std::memcpy(after, runs, sizeof after);

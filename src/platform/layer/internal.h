@@ -109,6 +109,12 @@ class Image565 {
   void FillSpan(int y, int x0, int x1, uint16_t colour, bool skipSame = false);
   // Fills [l, r) x [t, b), inside the image.
   void FillBox(int l, int t, int r, int b, uint16_t colour);
+  // Paints rows [t, b) with spans, each row with all of them in order.
+  struct SpanFill {
+    int x0, x1;  // inside the image; an empty span paints nothing
+    uint16_t colour;
+  };
+  void FillRows(int t, int b, const SpanFill* spans, int count);
   // The runs of row y and their count, or nullptr when the row is not held
   // as runs alone.
   const Run* HeldRuns(int y, int& count) const {
