@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "layer/internal.h"
 #include "layer/sdl/sdl_backend.h"
@@ -28,11 +30,11 @@ void BM_SdlPresent(benchmark::State& st) {
   // A frame with every channel value in it.
   for (size_t i = 0; i < frame.Pixels().size(); ++i)
     frame.Pixels()[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
-  backend.Present(frame);  // the first one also makes the window full screen
+  backend.Present(frame, nullptr);  // the first one also makes the window full screen
   // Every RGB565 value first, to check the conversion: each channel shown
   // with its high bits repeated below.
   for (size_t i = 0; i < frame.Pixels().size(); ++i) frame.Pixels()[i] = static_cast<uint16_t>(i);
-  backend.Present(frame);
+  backend.Present(frame, nullptr);
   SDL_Window* window = nullptr;  // the backend's one window
   for (Uint32 id = 1; id < 64 && window == nullptr; ++id) window = SDL_GetWindowFromID(id);
   if (window == nullptr) {
@@ -63,14 +65,22 @@ void BM_SdlPresent(benchmark::State& st) {
   }
   for (size_t i = 0; i < frame.Pixels().size(); ++i)
     frame.Pixels()[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
-  for (auto _ : st) backend.Present(frame);
-  st.SetLabel(std::to_string(frame.width) + "x" + std::to_string(frame.height));
+  // A whole frame, or (as in play) the rows of three bands of 32 rows: a
+  // castle's row of icons, the witch, the ball.
+  std::vector<uint8_t> changed(static_cast<size_t>(frame.height), 0);
+  for (int band : {1, 4, 7})
+    for (int y = band * frame.height / 9; y < band * frame.height / 9 + 32 && y < frame.height; ++y)
+      changed[y] = 1;
+  const bool whole = st.range(0) == 0;
+  for (auto _ : st) backend.Present(frame, whole ? nullptr : changed.data());
+  st.SetLabel(std::to_string(frame.width) + "x" + std::to_string(frame.height) +
+              (whole ? ", whole frames" : ", 96 rows changed"));
   backend.CloseWindow();
   sdl::Shutdown();
 }
 
 }  // namespace
 
-BENCHMARK(BM_SdlPresent)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SdlPresent)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -75,9 +75,9 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
-class PresentTest : public ::testing::TestWithParam<Case> {
- protected:
-  void SetUp() override {
+// The headless screen at W x H with the game's chain: a primary surface and
+// its back buffer.
+void MakeChain(Surfaces& s) {
     headless::Install(W, H);
     LPDIRECTDRAW dd = nullptr;
     ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
@@ -93,7 +93,11 @@ class PresentTest : public ::testing::TestWithParam<Case> {
     ASSERT_EQ(dd->CreateSurface(&desc, &s.primary, nullptr), DD_OK);
     DDSCAPS caps = {DDSCAPS_BACKBUFFER};
     ASSERT_EQ(s.primary->GetAttachedSurface(&caps, &s.back), DD_OK);
-  }
+}
+
+class PresentTest : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override { MakeChain(s); }
   Surfaces s;
 };
 
@@ -206,5 +210,41 @@ const std::vector<Case> kCases = {
 
 INSTANTIATE_TEST_SUITE_P(AfterAPresent, PresentTest, ::testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+TEST(PresentedRows, OnlyTheRowsThatChangedAreSentToTheScreen) {
+  Surfaces s;
+  MakeChain(s);
+  // A frame like the game's: the whole back buffer repainted every time.
+  auto frame = [&](int squareTop, bool text) {
+    Draw(s.back, [&](HDC hdc) {
+      Fill(hdc, 0, 0, W, H, kRed);
+      Fill(hdc, 10, squareTop, 30, squareTop + 20, kBlue);
+      if (text) TextOutA(hdc, 100, 50, "Vardholm", 8);
+    });
+    ASSERT_EQ(PresentWhole(s), DD_OK);
+  };
+  frame(10, true);
+  EXPECT_EQ(headless::RowsSentLast(), H) << "the first frame";
+  frame(10, true);
+  EXPECT_EQ(headless::RowsSentLast(), 0) << "the same frame again";
+  frame(12, true);
+  EXPECT_EQ(headless::RowsSentLast(), 4) << "the square two rows lower: its first and last two rows";
+  frame(12, false);
+  EXPECT_EQ(headless::RowsSentLast(), 16) << "the text gone: the rows of its cell";
+  frame(12, false);
+  EXPECT_EQ(headless::RowsSentLast(), 0);
+  // Drawing straight on the primary surface shows at once, its rows only.
+  Draw(s.primary, [](HDC hdc) { Fill(hdc, 0, 100, W, 103, kGreen); });
+  EXPECT_EQ(headless::RowsSentLast(), 3);
+  frame(12, false);
+  EXPECT_EQ(headless::RowsSentLast(), 3) << "the primary surface's rows painted over again";
+  // What the screen shows is the frame, whatever was sent.
+  HDC hdc = nullptr;
+  ASSERT_EQ(s.back->GetDC(&hdc), DD_OK);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      ASSERT_EQ(layer::FromRgb565(headless::Screen().Row(y)[x]), GetPixel(hdc, x, y)) << x << ", " << y;
+  s.back->ReleaseDC(hdc);
+}
 
 }  // namespace

@@ -43,6 +43,8 @@ void ClearLogs();
 // The last frame shown on the screen (primary surface and overlays).
 const layer::Image565& Screen();
 int PresentCount();
+// How many rows the last present said had changed (all, for a whole frame).
+int RowsSentLast();
 // The cursor image last shown: nullptr for the arrow.
 const layer::IconImage* ShownCursor();
 

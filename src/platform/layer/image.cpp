@@ -159,6 +159,7 @@ void Image565::Resize(int w, int h) {
   deferredIndex_.assign(static_cast<size_t>(h) * kMaxDeferred, 0);
   writtenRecipe_.assign(static_cast<size_t>(h), 0);
   recipe_.assign(static_cast<size_t>(h), 0);
+  changed_.assign(static_cast<size_t>(h), 1);
   heldRows_ = 0;
   deferringRows_ = 0;
   deferred_.clear();
@@ -212,6 +213,7 @@ void Image565::FillSpan(int y, int x0, int x1, uint16_t colour, bool skipSame) {
   }
   if (count != 0) WriteOut(y);
   writtenRecipe_[y] = 0;
+  changed_[y] = 1;
   FillPixels(pixels_.data() + static_cast<size_t>(y) * width + x0, x1 - x0, colour, skipSame);
 }
 
@@ -316,6 +318,7 @@ void Image565::CopyRow(int y, const Image565& from, int fromY) {
   if (recipe != 0 && writtenRecipe_[y] == recipe) return;
   CopyPixels(pixels_.data() + static_cast<size_t>(y) * width, from.Row(fromY), width);
   writtenRecipe_[y] = recipe;
+  changed_[y] = 1;
 }
 
 void Image565::WriteOut(int y) const {
@@ -334,6 +337,7 @@ void Image565::WriteOut(int y) const {
       d.draw(d, deferredBytes_.data() + d.bytesAt, y, row, width);
     }
     writtenRecipe_[y] = recipe;
+    changed_[y] = 1;
   }
   DropDeferred(y);
   runCount_[y] = 0;

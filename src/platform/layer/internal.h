@@ -85,6 +85,7 @@ class Image565 {
     Touch();
     if (runCount_[y] != 0) WriteOut(y);
     writtenRecipe_[y] = 0;  // whoever has the pixels may change them
+    changed_[y] = 1;
     return pixels_.data() + static_cast<size_t>(y) * width;
   }
   const uint16_t* Row(int y) const {
@@ -96,6 +97,7 @@ class Image565 {
     Touch();
     WriteOutAll();
     std::fill(writtenRecipe_.begin(), writtenRecipe_.end(), uint64_t{0});
+    std::fill(changed_.begin(), changed_.end(), uint8_t{1});
     return pixels_;
   }
   const std::vector<uint16_t>& Pixels() const {
@@ -147,6 +149,10 @@ class Image565 {
   // Changes whenever the picture may have changed: equal versions, of this
   // image or of a copy of it, mean the same picture.
   uint64_t Version() const { return version_; }
+  // One flag a row: whether its pixels may have changed since the last
+  // ForgetChanges (what a present needs to send to the screen).
+  const uint8_t* ChangedRows() const { return changed_.data(); }
+  void ForgetChanges() const { std::fill(changed_.begin(), changed_.end(), uint8_t{0}); }
 
  private:
   void WriteOut(int y) const;
@@ -167,6 +173,7 @@ class Image565 {
   mutable std::vector<uint16_t> deferredIndex_;  // kMaxDeferred per row
   mutable std::vector<uint64_t> writtenRecipe_;  // per row; 0: not known
   mutable std::vector<uint64_t> recipe_;         // per held row, once worked out; 0: not yet
+  mutable std::vector<uint8_t> changed_;         // per row, see ChangedRows
   mutable int heldRows_ = 0;
   mutable int deferringRows_ = 0;
   std::vector<Deferred> deferred_;  // emptied when no row keeps any
@@ -332,7 +339,9 @@ class Backend {
   virtual void WaitForEvent(uint32_t timeoutMs) = 0;
   virtual uint64_t MonotonicMs() = 0;
   virtual std::time_t WallSeconds() = 0;
-  virtual void Present(const Image565& frame) = 0;
+  // Shows the frame; changedRows (one flag a row) says which rows differ
+  // from the frame shown before, nullptr that the whole frame may.
+  virtual void Present(const Image565& frame, const uint8_t* changedRows) = 0;
   virtual POINT PointerPosition() = 0;
   virtual void WarpPointer(int x, int y) = 0;
   virtual void ShowCursorImage(const IconImage* cursor) = 0;  // nullptr: the arrow
@@ -369,7 +378,7 @@ bool ResourceHidden(int id);
 // ------------------------------------------------------- window and screen
 // The screen as shown: the primary surface, with the About box drawn over it
 // while it is open. Called whenever the primary surface changes.
-void ShowPrimary(const Image565& primary);
+void ShowPrimary(const Image565& primary, bool whole = false);
 // Keeps the pointer inside the confinement rectangle (cursor.cpp).
 void EnforceConfinement();
 void ReleaseConfinement();

@@ -56,6 +56,7 @@ struct WindowState {
   bool quitPosted = false;
   int quitCode = 0;
   const Image565* lastPrimary = nullptr;
+  const Image565* lastShown = nullptr;  // what the screen shows now
 };
 
 WindowState state;
@@ -147,24 +148,30 @@ void ResetWindowState() {
   ResetDialogState();
 }
 
-void ShowPrimary(const Image565& primary) {
-  state.lastPrimary = &primary;
+void ShowPrimary(const Image565& primary, bool whole) {
   primary.Pixels();  // the picture handed over whole, every row written out
   Backend& backend = CurrentBackend();
   if (!AboutBoxOpen()) {
-    backend.Present(primary);
-    return;
+    // Only the rows changed since this picture was last shown, unless the
+    // screen may show something else now (the box, another picture).
+    whole = whole || state.lastShown != &primary;
+    backend.Present(primary, whole ? nullptr : primary.ChangedRows());
+    state.lastShown = &primary;
+  } else {
+    if (overlay.width != primary.width || overlay.height != primary.height)
+      overlay.Resize(primary.width, primary.height);
+    std::copy(primary.Pixels().begin(), primary.Pixels().end(), overlay.Pixels().begin());
+    DrawAboutBox(overlay);
+    backend.Present(overlay, nullptr);
+    state.lastShown = &overlay;
   }
-  if (overlay.width != primary.width || overlay.height != primary.height)
-    overlay.Resize(primary.width, primary.height);
-  std::copy(primary.Pixels().begin(), primary.Pixels().end(), overlay.Pixels().begin());
-  DrawAboutBox(overlay);
-  backend.Present(overlay);
+  state.lastPrimary = &primary;
+  primary.ForgetChanges();
 }
 
 void RedrawScreen() {
   if (state.lastPrimary != nullptr) {
-    ShowPrimary(*state.lastPrimary);
+    ShowPrimary(*state.lastPrimary, true);
     return;
   }
   // Nothing has been shown yet: the box, if open, stands on a black screen.
@@ -173,7 +180,8 @@ void RedrawScreen() {
   if (overlay.width != w || overlay.height != h) overlay.Resize(w, h);
   std::fill(overlay.Pixels().begin(), overlay.Pixels().end(), uint16_t{0});
   if (AboutBoxOpen()) DrawAboutBox(overlay);
-  backend.Present(overlay);
+  backend.Present(overlay, nullptr);
+  state.lastShown = &overlay;
 }
 
 }  // namespace layer

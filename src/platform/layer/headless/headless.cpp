@@ -58,9 +58,11 @@ class HeadlessBackend final : public layer::Backend {
   // The screen is the image last shown: the layer's images (the primary
   // surface, the About box's composite) live as long as the program and
   // change only before they are shown again, so no copy is needed.
-  void Present(const layer::Image565& frame) override {
+  void Present(const layer::Image565& frame, const uint8_t* changedRows) override {
     shown_ = &frame;
     ++presentCount_;
+    rowsSent_ = 0;
+    for (int y = 0; y < frame.height; ++y) rowsSent_ += changedRows == nullptr || changedRows[y] != 0;
   }
   const layer::Image565& Screen() const { return shown_ != nullptr ? *shown_ : screen_; }
 
@@ -85,6 +87,7 @@ class HeadlessBackend final : public layer::Backend {
   layer::Image565 screen_;  // black, until the first frame is shown
   const layer::Image565* shown_ = nullptr;
   int presentCount_ = 0;
+  int rowsSent_ = 0;  // rows the last present said had changed
   std::vector<MessageBoxRecord> boxes_;
   std::vector<std::string> sounds_;
 };
@@ -162,6 +165,7 @@ void ClearLogs() {
 
 const layer::Image565& Screen() { return Current().Screen(); }
 int PresentCount() { return Current().presentCount_; }
+int RowsSentLast() { return Current().rowsSent_; }
 const layer::IconImage* ShownCursor() { return Current().cursor_; }
 
 layer::Faults& Faults() { return layer::CurrentFaults(); }

@@ -178,24 +178,50 @@ class SdlBackend final : public layer::Backend {
   uint64_t MonotonicMs() override { return SDL_GetTicks64(); }
   std::time_t WallSeconds() override { return std::time(nullptr); }
 
-  void Present(const layer::Image565& frame) override {
+  void Present(const layer::Image565& frame, const uint8_t* changedRows) override {
     if (window_ == nullptr || frame.width <= 0 || frame.height <= 0) return;
     SDL_Surface* surface = SDL_GetWindowSurface(window_);  // made again after a resize
     if (surface == nullptr) return;
-    Convert(frame, *surface);
-    framePresented_ = true;
-    SDL_UpdateWindowSurface(window_);
+    // The window keeps what it was last given: only the rows that changed
+    // are converted and sent, unless the window's pixels are new.
+    if (surface != shownSurface_ || surface->w != shownWidth_ || surface->h != shownHeight_)
+      changedRows = nullptr;
+    Show(frame, *surface, changedRows);
     if (!fullScreen_) {
       // The switch waits on the window manager (up to a tenth of a second
       // when there is none), so it comes after the first frame is shown.
       fullScreen_ = true;
       SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
       SDL_Surface* resized = SDL_GetWindowSurface(window_);
-      if (resized != nullptr && resized != surface) {
-        Convert(frame, *resized);
-        SDL_UpdateWindowSurface(window_);
-      }
+      if (resized != nullptr && resized != surface) Show(frame, *resized, nullptr);
     }
+  }
+
+  // Converts the rows of the frame that changed (all, for nullptr) into the
+  // window's pixels and sends them to the screen, in bands of neighbouring rows.
+  void Show(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows) {
+    Convert(frame, surface, changedRows);
+    framePresented_ = true;
+    shownSurface_ = &surface;
+    shownWidth_ = surface.w;
+    shownHeight_ = surface.h;
+    if (changedRows == nullptr) {
+      SDL_UpdateWindowSurface(window_);
+      return;
+    }
+    bands_.clear();
+    const int height = frame.height < surface.h ? frame.height : surface.h;
+    for (int y = 0; y < height;) {
+      if (changedRows[y] == 0) {
+        ++y;
+        continue;
+      }
+      int end = y;
+      while (end < height && changedRows[end] != 0) ++end;
+      bands_.push_back(SDL_Rect{0, y, surface.w, end - y});
+      y = end;
+    }
+    if (!bands_.empty()) SDL_UpdateWindowSurfaceRects(window_, bands_.data(), static_cast<int>(bands_.size()));
   }
 
   POINT PointerPosition() override {
@@ -256,25 +282,30 @@ class SdlBackend final : public layer::Backend {
     if (window_ != nullptr && framePresented_) SDL_UpdateWindowSurface(window_);
   }
 
-  // Writes the RGB565 frame into the window's pixels, each channel widened
-  // with its high bits repeated below, as a 16-bit display shows it.
-  void Convert(const layer::Image565& frame, SDL_Surface& surface) {
+  // Writes the RGB565 frame's rows (those flagged, or all for nullptr) into
+  // the window's pixels, each channel widened with its high bits repeated
+  // below, as a 16-bit display shows it.
+  void Convert(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* rows) {
     const SDL_PixelFormat& format = *surface.format;
     const int width = frame.width < surface.w ? frame.width : surface.w;
     const int height = frame.height < surface.h ? frame.height : surface.h;
     if (SDL_MUSTLOCK(&surface) && SDL_LockSurface(&surface) != 0) return;
     auto* base = static_cast<uint8_t*>(surface.pixels);
+    auto wanted = [rows](int y) { return rows == nullptr || rows[y] != 0; };
     if (format.format == SDL_PIXELFORMAT_RGB565) {
       for (int y = 0; y < height; ++y)
-        std::memcpy(base + static_cast<size_t>(y) * surface.pitch, frame.Row(y),
+        if (wanted(y))
+          std::memcpy(base + static_cast<size_t>(y) * surface.pitch, frame.Row(y),
                     static_cast<size_t>(width) * sizeof(uint16_t));
     } else if (format.BytesPerPixel == 4 && WholeBytes(format)) {
       for (int y = 0; y < height; ++y)
-        WidenRow(frame.Row(y), reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * surface.pitch),
+        if (wanted(y))
+          WidenRow(frame.Row(y), reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * surface.pitch),
                  width, format);
     } else if (format.BytesPerPixel == 4) {
       if (formatKey_ != format.format) BuildTables(format);
       for (int y = 0; y < height; ++y) {
+        if (!wanted(y)) continue;
         const uint16_t* in = frame.Row(y);
         auto* out = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * surface.pitch);
         for (int x = 0; x < width; ++x) {
@@ -419,6 +450,7 @@ class SdlBackend final : public layer::Backend {
           return true;
         }
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED) Repaint();
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) shownSurface_ = nullptr;  // new pixels
         return false;
       case SDL_QUIT:
         // Closing the last window also brings SDL_QUIT; one close is enough.
@@ -438,6 +470,10 @@ class SdlBackend final : public layer::Backend {
   Uint32 red_[32] = {};
   Uint32 green_[64] = {};
   Uint32 blue_[32] = {};
+  // The window pixels the last frame went into, and their size then.
+  SDL_Surface* shownSurface_ = nullptr;
+  int shownWidth_ = 0, shownHeight_ = 0;
+  std::vector<SDL_Rect> bands_;
   bool framePresented_ = false;
   bool altCharFromKey_ = false;
   bool closeSent_ = false;
