@@ -101,7 +101,7 @@ dragon walks the hills between the castles and a witch crosses the sky.")
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   else()
     set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libc6, libgcc-s1, libstdc++6, libsdl2-2.0-0, libsdl2-mixer-2.0-0, libfreetype6, libfontconfig1")
+      "libc6, libgcc-s1, libstdc++6, libsdl2-2.0-0, libfreetype6, libfontconfig1")
   endif()
 endif()
 

@@ -45,8 +45,7 @@ DESKTOP = {
 }
 
 # Runtime packages the .deb must depend on: the libraries the program links.
-RUNTIME_PACKAGES = ("libsdl2-2.0-0", "libsdl2-mixer-2.0-0", "libfreetype6", "libfontconfig1",
-                    "libc6", "libstdc++6")
+RUNTIME_PACKAGES = ("libsdl2-2.0-0", "libfreetype6", "libfontconfig1", "libc6", "libstdc++6")
 
 
 def check_tree(root, prefix):

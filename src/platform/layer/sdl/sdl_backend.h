@@ -1,5 +1,5 @@
 // The real backend of our layer: a full-screen SDL2 window, SDL input and
-// SDL2_mixer sound. main() installs it before it calls the game's WinMain.
+// sound on SDL's audio device. main() installs it before it calls the game's WinMain.
 #pragma once
 
 namespace sdl {
@@ -10,8 +10,8 @@ void InstallBackend();
 // Closes the window, the audio device and SDL.
 void Shutdown();
 
-// Sound through SDL2_mixer (sdl_audio.cpp). The device opens on the first
-// play; without one every sound is silent.
+// Sound on SDL's audio device, mixed by us (sdl_audio.cpp). The device opens
+// on the first play; without one every sound is silent.
 void PlayAudio(const char* file);
 void StopAudio(const char* file);
 void CloseAudio();
