@@ -313,29 +313,37 @@ void Image565::CopyRow(int y, const Image565& from, int fromY) {
     held = 0;
     --heldRows_;
   }
-  // Pixels: none to copy when this row holds that recipe already.
+  // Pixels: none to copy when this row holds that recipe already; a row
+  // held with drawings is drawn straight here, and stays held there.
   const uint64_t recipe = from.runCount_[fromY] != 0 ? from.RecipeOf(fromY) : from.writtenRecipe_[fromY];
   if (recipe != 0 && writtenRecipe_[y] == recipe) return;
-  CopyPixels(pixels_.data() + static_cast<size_t>(y) * width, from.Row(fromY), width);
+  uint16_t* row = pixels_.data() + static_cast<size_t>(y) * width;
+  if (from.runCount_[fromY] != 0)
+    from.Render(fromY, row);
+  else
+    CopyPixels(row, from.Row(fromY), width);
   writtenRecipe_[y] = recipe;
   changed_[y] = 1;
+}
+
+void Image565::Render(int y, uint16_t* row) const {
+  const int count = runCount_[y];
+  const Run* runs = runs_.data() + static_cast<size_t>(y) * kMaxRuns;
+  for (int i = 0; i < count; ++i) {
+    const int end = i + 1 < count ? runs[i + 1].x : width;
+    FillPixels(row + runs[i].x, end - runs[i].x, runs[i].colour);
+  }
+  const uint16_t* kept = deferredIndex_.data() + static_cast<size_t>(y) * kMaxDeferred;
+  for (int i = 0; i < deferredCount_[y]; ++i) {
+    const Deferred& d = deferred_[kept[i]];
+    d.draw(d, deferredBytes_.data() + d.bytesAt, y, row, width);
+  }
 }
 
 void Image565::WriteOut(int y) const {
   const uint64_t recipe = RecipeOf(y);
   if (writtenRecipe_[y] != recipe) {
-    const int count = runCount_[y];
-    const Run* runs = runs_.data() + static_cast<size_t>(y) * kMaxRuns;
-    uint16_t* row = pixels_.data() + static_cast<size_t>(y) * width;
-    for (int i = 0; i < count; ++i) {
-      const int end = i + 1 < count ? runs[i + 1].x : width;
-      FillPixels(row + runs[i].x, end - runs[i].x, runs[i].colour);
-    }
-    const uint16_t* kept = deferredIndex_.data() + static_cast<size_t>(y) * kMaxDeferred;
-    for (int i = 0; i < deferredCount_[y]; ++i) {
-      const Deferred& d = deferred_[kept[i]];
-      d.draw(d, deferredBytes_.data() + d.bytesAt, y, row, width);
-    }
+    Render(y, pixels_.data() + static_cast<size_t>(y) * width);
     writtenRecipe_[y] = recipe;
     changed_[y] = 1;
   }

@@ -157,6 +157,8 @@ class Image565 {
  private:
   void WriteOut(int y) const;
   void WriteOutAll() const;
+  // Draws what held row y shows (its runs, then its drawings) into `row`.
+  void Render(int y, uint16_t* row) const;
   uint64_t RecipeOf(int y) const;
   void DropDeferred(int y) const;
   void Touch() { version_ = ++lastVersion_; }
