@@ -92,12 +92,12 @@ Sound* Find(const char* file) {
 
 // The file's samples in the mixing format, or false.
 bool Read(const char* file, std::vector<int16_t>& samples) {
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec wav{};  // the file's own format
   Uint8* data = nullptr;
   Uint32 length = 0;
-  if (SDL_LoadWAV(file, &spec, &data, &length) == nullptr) return false;
+  if (SDL_LoadWAV(file, &wav, &data, &length) == nullptr) return false;
   SDL_AudioCVT cvt;
-  bool ok = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, kChannels,
+  bool ok = SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, AUDIO_S16SYS, kChannels,
                               kRate) >= 0;
   if (ok) {
     std::vector<Uint8> buffer(static_cast<size_t>(length) * static_cast<size_t>(cvt.len_mult));
