@@ -772,14 +772,23 @@ DeviceContext* ContextFromHandle(HDC hdc) {
   return dc->inUse ? dc : nullptr;
 }
 
-void ResetContext(DeviceContext& dc) {
-  DcState old = dc.state;
-  int savedCount = dc.savedCount;
-  dc.state = DefaultState();
-  dc.savedCount = 0;
+namespace {
+
+// The context takes `state` and keeps its first `kept` saved states; what
+// was deleted while selected in the states it drops goes now, unless still
+// selected elsewhere.
+void ReplaceState(DeviceContext& dc, DcState state, int kept) {
+  const DcState old = dc.state;
+  const int oldCount = dc.savedCount;
+  dc.state = state;
+  dc.savedCount = kept;
   SettleDeletes(old);
-  for (int i = 0; i < savedCount; ++i) SettleDeletes(dc.saved[i]);
+  for (int i = kept; i < oldCount; ++i) SettleDeletes(dc.saved[i]);
 }
+
+}  // namespace
+
+void ResetContext(DeviceContext& dc) { ReplaceState(dc, DefaultState(), 0); }
 
 }  // namespace layer
 
@@ -864,29 +873,29 @@ BOOL WINAPI RestoreDC(HDC hdc, int savedDC) {
   // level SaveDC returned. Later saves are dropped.
   int level = savedDC < 0 ? dc->savedCount + savedDC + 1 : savedDC;
   if (savedDC == 0 || level < 1 || level > dc->savedCount) return FALSE;
-  layer::DcState old = dc->state;
-  const int oldCount = dc->savedCount;
-  dc->state = dc->saved[level - 1];
-  dc->savedCount = level - 1;
-  layer::SettleDeletes(old);
-  for (int i = level - 1; i < oldCount; ++i) layer::SettleDeletes(dc->saved[i]);
+  layer::ReplaceState(*dc, dc->saved[level - 1], level - 1);
   return TRUE;
 }
 
-COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color) {
+namespace {
+
+// Sets one of the context's colours; returns the one before.
+COLORREF SetColour(HDC hdc, COLORREF layer::DcState::*which, COLORREF colour) {
   DeviceContext* dc = layer::ContextFromHandle(hdc);
   if (dc == nullptr) return CLR_INVALID;
-  COLORREF previous = dc->state.backgroundColour;
-  dc->state.backgroundColour = color & 0xFFFFFF;
+  const COLORREF previous = dc->state.*which;
+  dc->state.*which = colour & 0xFFFFFF;
   return previous;
 }
 
+}  // namespace
+
+COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color) {
+  return SetColour(hdc, &layer::DcState::backgroundColour, color);
+}
+
 COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {
-  DeviceContext* dc = layer::ContextFromHandle(hdc);
-  if (dc == nullptr) return CLR_INVALID;
-  COLORREF previous = dc->state.textColour;
-  dc->state.textColour = color & 0xFFFFFF;
-  return previous;
+  return SetColour(hdc, &layer::DcState::textColour, color);
 }
 
 int WINAPI SetBkMode(HDC hdc, int mode) {
