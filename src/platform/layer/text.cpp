@@ -650,6 +650,7 @@ struct Ink {
   int r, g, b;
   uint16_t table[256];
 
+  Ink() = default;
   Ink(COLORREF textColour, COLORREF backgroundColour, bool opaque)
       : text(textColour), background(backgroundColour) {
     solid = ToRgb565(text);
@@ -677,6 +678,24 @@ struct Ink {
   }
 };
 
+// Of a few kept things, the one that matches, or else a fresh place for one
+// (while there are fewer than kKept, a new one; then the oldest in turn).
+constexpr size_t kKept = 4;
+template <typename T, typename Matches>
+T& SlotFor(std::vector<T>& slots, size_t& next, Matches matches, bool& fresh) {
+  for (T& slot : slots)
+    if (matches(slot)) {
+      fresh = false;
+      return slot;
+    }
+  fresh = true;
+  if (slots.size() < kKept) {
+    slots.reserve(kKept);  // no slot moves once made
+    return slots.emplace_back();
+  }
+  return slots[next++ % kKept];
+}
+
 // The inks of the last few runs drawn: a frame draws its texts in the same
 // few colours every time, and an ink's table costs 256 blends to make.
 const Ink& InkFor(COLORREF text, COLORREF background, bool opaque) {
@@ -687,34 +706,26 @@ const Ink& InkFor(COLORREF text, COLORREF background, bool opaque) {
   };
   static std::vector<Slot> slots;
   static size_t next = 0;
-  constexpr size_t kSlots = 4;
-  for (const Slot& s : slots)
-    if (s.text == text && s.opaque == opaque && (!opaque || s.background == background)) return s.ink;
-  if (slots.size() < kSlots) {
-    slots.reserve(kSlots);
-    slots.push_back({text, background, opaque, Ink(text, background, opaque)});
-    return slots.back().ink;
-  }
-  Slot& s = slots[next++ % kSlots];
-  s = {text, background, opaque, Ink(text, background, opaque)};
-  return s.ink;
+  bool fresh = false;
+  Slot& slot = SlotFor(
+      slots, next,
+      [&](const Slot& s) {
+        return s.text == text && s.opaque == opaque && (!opaque || s.background == background);
+      },
+      fresh);
+  if (fresh) slot = {text, background, opaque, Ink(text, background, opaque)};
+  return slot.ink;
 }
 
 // The rows of a glyph (at most kInkedWidth wide) drawn in an opaque ink.
 const FontRealization::InkedGlyphs& InkedRows(FontRealization& font, unsigned char code,
                                               const Glyph& glyph, const Ink& ink) {
   using Inked = FontRealization::InkedGlyphs;
-  constexpr size_t kInks = 4;
-  Inked* slot = nullptr;
-  for (Inked& k : font.inked)
-    if (k.text == ink.text && k.background == ink.background) slot = &k;
-  if (slot == nullptr) {
-    if (font.inked.size() < kInks) {
-      font.inked.reserve(kInks);
-      slot = &font.inked.emplace_back();
-    } else {
-      slot = &font.inked[font.nextInked++ % kInks];
-    }
+  bool fresh = false;
+  Inked* slot = &SlotFor(
+      font.inked, font.nextInked,
+      [&](const Inked& k) { return k.text == ink.text && k.background == ink.background; }, fresh);
+  if (fresh) {
     slot->text = ink.text;
     slot->background = ink.background;
     std::fill(std::begin(slot->firstRow), std::end(slot->firstRow), FontRealization::kNotInked);
