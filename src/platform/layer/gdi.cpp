@@ -1261,8 +1261,12 @@ BOOL WINAPI FloodFill(HDC hdc, int x, int y, COLORREF border) {
   if (fillOnSight) layer::lastFill = {&image, image.Version(), edge, colour};
   if (before != 0 && image.Summary() != 0) {  // still runs alone: remember the runs left
     layer::RememberedFill& r = layer::rememberedFills[layer::nextRemembered++ % 2];
-    r = {before, x, y, edge, colour, std::move(r.rows), std::move(r.counts), std::move(r.runs)};
-    r.rows.clear();
+    r.before = before;
+    r.x = x;
+    r.y = y;
+    r.edge = edge;
+    r.colour = colour;
+    r.rows.clear();  // the vectors keep their room: no allocation frame after frame
     r.counts.clear();
     r.runs.clear();
     for (int py = 0; py < h; ++py) {
