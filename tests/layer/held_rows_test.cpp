@@ -7,27 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "canvas.h"
 #include "layer/internal.h"
 
 namespace {
 
 using layer::Image565;
-
-struct Canvas {
-  Canvas(int w, int h, bool holdRuns) {
-    image.Resize(w, h);
-    image.HoldRuns(holdRuns);
-    hdc = layer::AcquireContext(&image);
-  }
-  ~Canvas() { layer::ReleaseContext(hdc); }
-  Image565 image;
-  HDC hdc;
-};
-
-uint32_t Next(uint32_t& state) {
-  state = state * 1664525u + 1013904223u;
-  return state >> 8;
-}
 
 // Few colours, so that fills meet their borders and runs of one colour meet.
 const COLORREF kColours[4] = {RGB(0, 0, 0), RGB(0, 190, 255), RGB(0, 100, 30), RGB(234, 216, 186)};

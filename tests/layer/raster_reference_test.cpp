@@ -8,27 +8,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "canvas.h"
 #include "layer/internal.h"
 
 namespace {
 
 using layer::Image565;
-
-// An image with a context drawing on it.
-struct Canvas {
-  explicit Canvas(int w, int h) {
-    image.Resize(w, h);
-    hdc = layer::AcquireContext(&image);
-  }
-  ~Canvas() { layer::ReleaseContext(hdc); }
-  Image565 image;
-  HDC hdc;
-};
-
-uint32_t Next(uint32_t& state) {
-  state = state * 1664525u + 1013904223u;
-  return state >> 8;
-}
 
 void Scatter(Image565& image, uint32_t seed) {
   for (uint16_t& p : image.Pixels()) p = static_cast<uint16_t>(Next(seed));
