@@ -748,6 +748,17 @@ TEST(GdiFloodFill, ARepeatedFillSeesWhatChangedSinceTheFirst) {
   DeleteObject(brush);
 }
 
+// The frame's recipe for the hills, scaled to W x H: the sky rectangle with
+// its black border in the selected brush, and the closed hill outline with
+// the higher hill's top `peak` rows above the bottom.
+void SkyAndHillOutline(HDC hdc, int W, int H, int peak = 35) {
+  Rectangle(hdc, 0, 0, W, H);
+  const POINT points[] = {{0, H - 20}, {W / 4, H - 30}, {W / 2, H - 20}, {3 * (W / 4), H - peak},
+                          {W, H - 20}, {W, H},          {0, H}};
+  const BYTE types[] = {6, 2, 2, 2, 2, 2, 3};
+  PolyDraw(hdc, points, types, 7);
+}
+
 TEST(GdiFloodFill, FramesOfHillsFillAsIfEachWereTheFirst) {
   // The frame's hills drawn again and again, the outline sometimes moved or
   // broken: each fill must leave what a fill of pixels leaves, whether or
@@ -763,11 +774,7 @@ TEST(GdiFloodFill, FramesOfHillsFillAsIfEachWereTheFirst) {
   HBRUSH sky = CreateSolidBrush(RGB(0, 190, 255)), hill = CreateSolidBrush(RGB(0, 100, 30));
   auto outline = [&](Canvas& c, const Frame& f) {
     SelectObject(c.dc, sky);
-    Rectangle(c.dc, 0, 0, W, H);
-    const POINT points[] = {{0, H - 20}, {W / 4, H - 30}, {W / 2, H - 20}, {3 * (W / 4), H - f.peak},
-                            {W, H - 20}, {W, H},          {0, H}};
-    const BYTE types[] = {6, 2, 2, 2, 2, 2, 3};
-    PolyDraw(c.dc, points, types, 7);
+    SkyAndHillOutline(c.dc, W, H, f.peak);
     if (f.gap) {
       RECT hole = {W / 2 - 1, H - 21, W / 2 + 2, H - 19};
       FillRect(c.dc, &hole, sky);
@@ -802,11 +809,7 @@ TEST(GdiFloodFill, HillsUnderTheOutlineAsTheFrameDrawsThem) {
   Canvas c(W, H);
   HBRUSH sky = CreateSolidBrush(RGB(0, 190, 255));
   SelectObject(c.dc, sky);
-  Rectangle(c.dc, 0, 0, W, H);
-  const POINT points[] = {{0, H - 20}, {W / 4, H - 30}, {W / 2, H - 20}, {3 * (W / 4), H - 35},
-                          {W, H - 20}, {W, H},          {0, H}};
-  const BYTE types[] = {6, 2, 2, 2, 2, 2, 3};
-  PolyDraw(c.dc, points, types, 7);
+  SkyAndHillOutline(c.dc, W, H);
   HBRUSH hill = CreateSolidBrush(RGB(0, 100, 30));
   SelectObject(c.dc, hill);
   EXPECT_TRUE(FloodFill(c.dc, 20, H - 5, RGB(0, 0, 0)));
