@@ -1,0 +1,55 @@
+# The browser build (`cmake --preset web`): the game and our layer on the
+# browser backend, compiled to WebAssembly, as a static site in site/: the
+# page, the program's .js and .wasm, the two sounds and the font faces.
+# Any web server can serve the folder; `./play --web` does.
+
+set(VARDHOLM_SITE ${PROJECT_BINARY_DIR}/site)
+set(web_dir ${PROJECT_SOURCE_DIR}/src/platform/layer/web)
+
+# stb_truetype draws the glyphs: one header, found outside the toolchain's root.
+find_path(VARDHOLM_STB_DIR stb_truetype.h PATHS /usr/include/stb NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+
+# The faces the layer maps the game's fonts to (Liberation Sans, the metric
+# twin of Arial), all four of the family, so the choice among them is the
+# native build's.
+set(VARDHOLM_WEB_FACES LiberationSans-Regular.ttf LiberationSans-Bold.ttf
+    LiberationSans-Italic.ttf LiberationSans-BoldItalic.ttf)
+set(face_files)
+set(face_names)
+foreach(face ${VARDHOLM_WEB_FACES})
+  find_file(face_${face} ${face} PATHS /usr/share/fonts/truetype/liberation NO_CMAKE_FIND_ROOT_PATH
+            NO_DEFAULT_PATH REQUIRED)
+  list(APPEND face_files ${face_${face}})
+  list(APPEND face_names "'${face}'")
+endforeach()
+list(JOIN face_names ", " VARDHOLM_WEB_FACE_LIST)
+configure_file(${web_dir}/faces.js.in ${PROJECT_BINARY_DIR}/web/faces.js @ONLY)
+
+file(GLOB VARDHOLM_LAYER_SOURCES CONFIGURE_DEPENDS src/platform/layer/*.cpp)
+add_library(vardholm_layer STATIC ${VARDHOLM_LAYER_SOURCES} ${web_dir}/stb_face.cpp
+            ${web_dir}/web_backend.cpp)
+target_include_directories(vardholm_layer PUBLIC src/platform src resources)
+target_include_directories(vardholm_layer SYSTEM PRIVATE ${VARDHOLM_STB_DIR})
+target_link_libraries(vardholm_layer PUBLIC vardholm_embedded)
+
+add_executable(vardholm ${web_dir}/main.cxx ${VARDHOLM_GAME_SOURCES})
+target_include_directories(vardholm PRIVATE src resources)
+target_link_libraries(vardholm PRIVATE vardholm_layer)
+set_target_properties(vardholm PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${VARDHOLM_SITE}
+  LINK_DEPENDS "${web_dir}/web.js;${PROJECT_BINARY_DIR}/web/faces.js")
+# Windows never gives out addresses below 64 KiB, and the resource calls
+# tell a resource's number from a name's address by that (IS_INTRESOURCE):
+# the program's memory starts above it, as it would there.
+target_link_options(vardholm PRIVATE
+  -sGLOBAL_BASE=65536
+  -sASYNCIFY "-sASYNCIFY_IMPORTS=['web_wait']"
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
+  -sENVIRONMENT=web -sFILESYSTEM=0
+  --js-library ${web_dir}/web.js --pre-js ${PROJECT_BINARY_DIR}/web/faces.js)
+
+add_custom_command(TARGET vardholm POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${web_dir}/index.html ${VARDHOLM_SOUND_FILES} ${VARDHOLM_SITE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${VARDHOLM_SITE}/fonts
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${face_files} ${VARDHOLM_SITE}/fonts
+  VERBATIM)
+add_dependencies(vardholm vardholm_assets)

@@ -1,0 +1,287 @@
+// The page's side of the browser backend (web_backend.cpp): the canvas, the
+// input queue, the pointer, the cursor, sounds and the end page.
+//
+// Input is only queued here; the program takes it when it asks (web_poll_event)
+// and nothing calls into the program from a handler. web_wait hands control
+// to the browser until input arrives or the time is up.
+mergeInto(LibraryManager.library, {
+  $Web: {
+    canvas: null,
+    context: null,
+    width: 1024,       // the game's screen, in game pixels
+    height: 768,
+    ratio: 1,          // CSS pixels to device pixels
+    scale: 1,          // device pixels a game pixel spans (a whole number)
+    queue: [],
+    pointer: {x: 512, y: 384},
+    waking: null,      // ends the current wait, while there is one
+    image: null,       // the frame's pixels, a view of the program's memory
+    cursors: {},
+    audio: null,
+    sounds: {},        // name: a promise of its decoded samples
+    playing: {},       // name: the sources that play it
+    // Input kinds, as the layer numbers them.
+    LEFT_DOWN: 1, KEY_DOWN: 2, SYS_CHAR: 3, MOUSE_MOVE: 5,
+
+    push: function(event) {
+      var queue = Web.queue;
+      // Moves between two reads of the queue count only where they end.
+      if (event[0] === Web.MOUSE_MOVE && queue.length && queue[queue.length - 1][0] === Web.MOUSE_MOVE) {
+        queue[queue.length - 1] = event;
+      } else if (queue.length < 256) {
+        queue.push(event);
+      }
+      if (Web.waking) Web.waking();
+    },
+
+    // A point of the page in game pixels.
+    gamePoint: function(e) {
+      var box = Web.canvas.getBoundingClientRect();
+      var f = Web.ratio / Web.scale;
+      var x = Math.floor((e.clientX - box.left) * f), y = Math.floor((e.clientY - box.top) * f);
+      return {x: Math.max(0, Math.min(Web.width - 1, x)), y: Math.max(0, Math.min(Web.height - 1, y))};
+    },
+
+    // The Windows virtual key of a key, or 0 for keys the game never sees.
+    virtualKey: function(e) {
+      var k = e.key;
+      if (k.length === 1) {
+        var c = k.toUpperCase().charCodeAt(0);
+        if ((c >= 65 && c <= 90) || (c >= 48 && c <= 57)) return c;
+        if (k === ' ') return 0x20;
+        if (k === '/' || k === '?') return 0xBF;
+        return 0;
+      }
+      var m = /^F([0-9]{1,2})$/.exec(k);
+      if (m && +m[1] >= 1 && +m[1] <= 12) return 0x6F + (+m[1]);
+      var keys = {Escape: 0x1B, Enter: 0x0D, Backspace: 0x08, Tab: 0x09, PageUp: 0x21, PageDown: 0x22,
+                  End: 0x23, Home: 0x24, ArrowLeft: 0x25, ArrowUp: 0x26, ArrowRight: 0x27,
+                  ArrowDown: 0x28, Insert: 0x2D, Delete: 0x2E, Shift: 0x10, Control: 0x11};
+      return keys[k] || 0;
+    },
+
+    // Browsers start sound only after a gesture on the page: the first
+    // click or key makes the audio context.
+    startAudio: function() {
+      if (!Web.audio) {
+        var Context = window.AudioContext || window.webkitAudioContext;
+        if (!Context) return;
+        Web.audio = new Context();
+      }
+      if (Web.audio.state === 'suspended') Web.audio.resume();
+    },
+
+    samples: function(name) {
+      if (!Web.sounds[name]) {
+        Web.sounds[name] = fetch(name).then(function(response) {
+          if (!response.ok) throw new Error('HTTP ' + response.status);
+          return response.arrayBuffer();
+        }).then(function(bytes) {
+          return Web.audio.decodeAudioData(bytes);
+        }).catch(function(error) {
+          console.error(name + ': no sound (' + error.message + ')');
+          return null;
+        });
+      }
+      return Web.sounds[name];
+    },
+  },
+
+  web_start__deps: ['$Web'],
+  web_start: function() {
+    var canvas = document.getElementById('screen');
+    Web.canvas = canvas;
+    // The game's screen is the page at start: its device pixels shown in
+    // whole blocks of `scale`, as a high-DPI desktop shows a program that
+    // knows nothing of DPI.
+    Web.ratio = window.devicePixelRatio || 1;
+    Web.scale = Math.max(1, Math.floor(Web.ratio + 0.01));
+    var f = Web.ratio / Web.scale;
+    Web.width = Math.max(1, Math.floor(window.innerWidth * f));
+    Web.height = Math.max(1, Math.floor(window.innerHeight * f));
+    canvas.width = Web.width;
+    canvas.height = Web.height;
+    canvas.style.width = (Web.width / f) + 'px';
+    canvas.style.height = (Web.height / f) + 'px';
+    Web.context = canvas.getContext('2d', {alpha: false});
+    Web.pointer = {x: Web.width >> 1, y: Web.height >> 1};
+
+    window.addEventListener('mousemove', function(e) {
+      var p = Web.gamePoint(e);
+      Web.pointer = p;
+      Web.push([Web.MOUSE_MOVE, p.x, p.y, 0]);
+    });
+    canvas.addEventListener('mousedown', function(e) {
+      Web.startAudio();
+      if (e.button !== 0) return;
+      e.preventDefault();
+      var p = Web.gamePoint(e);
+      Web.pointer = p;
+      Web.push([Web.LEFT_DOWN, p.x, p.y, 0]);
+    });
+    canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
+    window.addEventListener('keydown', function(e) {
+      Web.startAudio();
+      if (e.altKey) {
+        // With Alt held Windows sends system keys; the only ones the game
+        // sees are the characters of its accelerators.
+        if (e.key === '/' || e.key === '?' || e.code === 'Slash') {
+          e.preventDefault();
+          Web.push([Web.SYS_CHAR, 0, 0, (e.key === '?' || e.shiftKey) ? 63 : 47]);
+        }
+        return;
+      }
+      var vk = Web.virtualKey(e);
+      if (!vk) return;
+      e.preventDefault();
+      Web.push([Web.KEY_DOWN, 0, 0, vk]);
+    });
+    window.vardholm = {width: Web.width, height: Web.height, scale: Web.scale, presents: 0,
+                       firstFrameMs: null, ended: false};
+  },
+
+  web_screen_width__deps: ['$Web'],
+  web_screen_width: function() { return Web.width; },
+  web_screen_height__deps: ['$Web'],
+  web_screen_height: function() { return Web.height; },
+
+  web_open_window: function(title) { document.title = UTF8ToString(title); },
+
+  web_poll_event__deps: ['$Web'],
+  web_poll_event: function(out) {
+    var e = Web.queue.shift();
+    if (!e) return 0;
+    for (var i = 0; i < 4; ++i) HEAP32[(out >> 2) + i] = e[i];
+    return 1;
+  },
+
+  web_wait__deps: ['$Web'],
+  web_wait: function(ms) {
+    ms = Math.min(ms >>> 0, 60000);
+    Asyncify.handleSleep(function(wakeUp) {
+      if (Web.queue.length) {
+        wakeUp();
+        return;
+      }
+      var timer = 0;
+      var finish = function() {
+        if (!Web.waking) return;
+        Web.waking = null;
+        clearTimeout(timer);
+        wakeUp();
+      };
+      Web.waking = function() { Promise.resolve().then(finish); };
+      timer = setTimeout(finish, ms);
+    });
+  },
+
+  web_now: function() { return performance.now(); },
+
+  web_present__deps: ['$Web'],
+  web_present: function(pixels, width, height, rows) {
+    var image = Web.image;
+    if (!image || image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== pixels ||
+        image.width !== width || image.height !== height) {
+      image = Web.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4),
+                                        width, height);
+      rows = 0;
+    }
+    var context = Web.context;
+    if (!rows) {
+      context.putImageData(image, 0, 0);
+    } else {
+      // Bands of neighbouring rows that changed.
+      for (var y = 0; y < height;) {
+        if (!HEAPU8[rows + y]) {
+          ++y;
+          continue;
+        }
+        var end = y;
+        while (end < height && HEAPU8[rows + end]) ++end;
+        context.putImageData(image, 0, 0, 0, y, width, end - y);
+        y = end;
+      }
+    }
+    var state = window.vardholm;
+    state.presents++;
+    if (state.firstFrameMs === null) state.firstFrameMs = performance.now();
+  },
+
+  web_pointer_x__deps: ['$Web'],
+  web_pointer_x: function() { return Web.pointer.x; },
+  web_pointer_y__deps: ['$Web'],
+  web_pointer_y: function() { return Web.pointer.y; },
+  // A page cannot move the real pointer: the layer's pointer goes there
+  // until the real one moves again.
+  web_warp_pointer__deps: ['$Web'],
+  web_warp_pointer: function(x, y) { Web.pointer = {x: x, y: y}; },
+
+  web_show_cursor__deps: ['$Web'],
+  web_show_cursor: function(pixels, width, height, hotspotX, hotspotY, key) {
+    if (!pixels) {
+      Web.canvas.style.cursor = 'default';
+      return;
+    }
+    if (!Web.cursors[key]) {
+      var picture = document.createElement('canvas');
+      picture.width = width;
+      picture.height = height;
+      var bytes = new Uint8ClampedArray(HEAPU8.slice(pixels, pixels + width * height * 4).buffer);
+      picture.getContext('2d').putImageData(new ImageData(bytes, width, height), 0, 0);
+      Web.cursors[key] = 'url(' + picture.toDataURL() + ') ' + hotspotX + ' ' + hotspotY + ', crosshair';
+    }
+    Web.canvas.style.cursor = Web.cursors[key];
+  },
+
+  web_message_box: function(text, caption, error) {
+    var box = document.getElementById('message');
+    var line = UTF8ToString(caption) + ': ' + UTF8ToString(text);
+    (error ? console.error : console.log)(line);
+    if (!box) return;
+    var p = document.createElement('p');
+    p.textContent = line;
+    box.appendChild(p);
+    box.hidden = false;
+  },
+
+  web_play_sound__deps: ['$Web'],
+  web_play_sound: function(file) {
+    var name = UTF8ToString(file);
+    if (!Web.audio) return;  // no gesture yet: silence
+    Web.samples(name).then(function(samples) {
+      if (!samples) return;
+      var source = Web.audio.createBufferSource();
+      source.buffer = samples;
+      source.connect(Web.audio.destination);
+      var list = Web.playing[name] = Web.playing[name] || [];
+      list.push(source);
+      source.onended = function() {
+        var i = list.indexOf(source);
+        if (i >= 0) list.splice(i, 1);
+      };
+      source.start();
+    });
+  },
+
+  web_stop_sound__deps: ['$Web'],
+  web_stop_sound: function(file) {
+    var list = Web.playing[UTF8ToString(file)] || [];
+    while (list.length) list.pop().stop();
+  },
+
+  web_ended__deps: ['$Web'],
+  web_ended: function(status) {
+    Web.canvas.hidden = true;
+    var page = document.getElementById('ended');
+    if (page) page.hidden = false;
+    window.vardholm.ended = true;
+    window.vardholm.status = status;
+  },
+
+  web_face_count: function() { return Module.vardholmFaces.length; },
+  web_face_name: function(index, out, size) {
+    stringToUTF8(Module.vardholmFaces[index].name, out, size);
+  },
+  web_face_size: function(index) { return Module.vardholmFaces[index].bytes.length; },
+  web_face_copy: function(index, out) { HEAPU8.set(Module.vardholmFaces[index].bytes, out); },
+});
