@@ -47,9 +47,37 @@ target_link_options(vardholm PRIVATE
   -sENVIRONMENT=web -sFILESYSTEM=0
   --js-library ${web_dir}/web.js --pre-js ${PROJECT_BINARY_DIR}/web/faces.js)
 
-add_custom_command(TARGET vardholm POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${web_dir}/index.html ${VARDHOLM_SOUND_FILES} ${VARDHOLM_SITE}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${VARDHOLM_SITE}/fonts
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${face_files} ${VARDHOLM_SITE}/fonts
-  VERBATIM)
-add_dependencies(vardholm vardholm_assets)
+# The rest of the site: the page, the sounds and the faces, copied whenever
+# they change.
+set(site_files)
+foreach(file ${web_dir}/index.html ${VARDHOLM_SOUND_FILES})
+  get_filename_component(name ${file} NAME)
+  list(APPEND site_files ${VARDHOLM_SITE}/${name})
+  add_custom_command(OUTPUT ${VARDHOLM_SITE}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${file} ${VARDHOLM_SITE}/${name} DEPENDS ${file} VERBATIM)
+endforeach()
+foreach(file ${face_files})
+  get_filename_component(name ${file} NAME)
+  list(APPEND site_files ${VARDHOLM_SITE}/fonts/${name})
+  add_custom_command(OUTPUT ${VARDHOLM_SITE}/fonts/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${file} ${VARDHOLM_SITE}/fonts/${name} DEPENDS ${file} VERBATIM)
+endforeach()
+add_custom_target(vardholm_site ALL DEPENDS ${site_files})
+add_dependencies(vardholm_site vardholm_assets)
+add_dependencies(vardholm vardholm_site)
+
+# The end-to-end test: the real page in headless Chromium, through Selenium
+# (Debian's python3-selenium, so Debian's own Python). The match in it is
+# aimed by the native build's aim solver.
+if(VARDHOLM_TESTS)
+  enable_testing()
+  find_program(VARDHOLM_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  if(NOT VARDHOLM_SYSTEM_PYTHON)
+    set(VARDHOLM_SYSTEM_PYTHON ${Python3_EXECUTABLE})
+  endif()
+  set(VARDHOLM_AIM_SOLVER ${PROJECT_SOURCE_DIR}/build/native/tools/aim/aim_solver CACHE FILEPATH
+      "The native build's aim_solver, which aims the shots of the browser test's match")
+  add_test(NAME e2e.web COMMAND ${VARDHOLM_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/tests/web/web_e2e.py ${VARDHOLM_SITE})
+  set_tests_properties(e2e.web PROPERTIES LABELS e2e TIMEOUT 900 SKIP_RETURN_CODE 77
+    ENVIRONMENT "VARDHOLM_SOURCE_DIR=${PROJECT_SOURCE_DIR};VARDHOLM_AIM_SOLVER=${VARDHOLM_AIM_SOLVER};VARDHOLM_ARTIFACTS=${PROJECT_BINARY_DIR}/artifacts")
+endif()

@@ -136,8 +136,11 @@ mergeInto(LibraryManager.library, {
       e.preventDefault();
       Web.push([Web.KEY_DOWN, 0, 0, vk]);
     });
+    // What the page's tests read: the screen, the frames shown, where the
+    // game sees the pointer, and whether the game has ended.
     window.vardholm = {width: Web.width, height: Web.height, scale: Web.scale, presents: 0,
-                       firstFrameMs: null, ended: false};
+                       firstFrameMs: null, ended: false,
+                       pointer: function() { return [Web.pointer.x, Web.pointer.y]; }};
   },
 
   web_screen_width__deps: ['$Web'],
