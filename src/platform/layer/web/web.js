@@ -139,7 +139,7 @@ mergeInto(LibraryManager.library, {
     // What the page's tests read: the screen, the frames shown, where the
     // game sees the pointer, and whether the game has ended.
     window.vardholm = {width: Web.width, height: Web.height, scale: Web.scale, presents: 0,
-                       firstFrameMs: null, ended: false,
+                       firstFrameMs: null, presentMs: [], ended: false,
                        pointer: function() { return [Web.pointer.x, Web.pointer.y]; }};
   },
 
@@ -208,6 +208,7 @@ mergeInto(LibraryManager.library, {
     var state = window.vardholm;
     state.presents++;
     if (state.firstFrameMs === null) state.firstFrameMs = performance.now();
+    if (state.presentMs.length < 8) state.presentMs.push(performance.now());
   },
 
   web_pointer_x__deps: ['$Web'],
