@@ -178,6 +178,8 @@ class Run:
                         self.play(s, self.start(s, prefix))
                     finally:
                         prefix.kill_server()
+        except AssertionError as e:  # a check that failed says what it saw
+            self.error = "%s %dx%d: %s" % (self.kind, self.W, self.H, e)
         except BaseException as e:  # reported by the main thread
             self.error = "%s %dx%d: %s\n%s" % (self.kind, self.W, self.H, e, traceback.format_exc()[-1500:])
 
