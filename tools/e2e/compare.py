@@ -24,8 +24,6 @@ far they agree:
 Pictures are driver.py's Images; the pixel work is done with numpy.
 """
 
-import os
-
 import numpy as np
 
 from driver import Image
