@@ -50,26 +50,34 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12])  # utime + stime
 
 
-def chromium_processes():
-    """Chromium's processes by type (renderer, gpu-process, ...), found by
-    their command lines."""
-    out = {}
+def chromium_processes(root):
+    """The processes under root (the session's chromedriver) by type:
+    "browser", "renderer", "gpu-process", ... as their command lines say
+    (Chromium rewrites them, so they are split on spaces too)."""
+    parents = {}
     for pid in os.listdir("/proc"):
-        if not pid.isdigit():
-            continue
+        if pid.isdigit():
+            try:
+                with open("/proc/%s/stat" % pid) as f:
+                    parents[int(pid)] = int(f.read().rsplit(")", 1)[1].split()[1])
+            except OSError:
+                pass
+    tree, grew = {root}, True
+    while grew:
+        grew = False
+        for pid, parent in parents.items():
+            if parent in tree and pid not in tree:
+                tree.add(pid)
+                grew = True
+    out = {}
+    for pid in tree - {root}:
         try:
-            with open("/proc/%s/cmdline" % pid, "rb") as f:
-                argv = f.read().split(b"\0")
+            with open("/proc/%d/cmdline" % pid, "rb") as f:
+                argv = f.read().replace(b"\0", b" ").split()
         except OSError:
             continue
-        if not argv or b"chrom" not in os.path.basename(argv[0]):
-            continue
-        kind = "browser"
-        for a in argv:
-            if a.startswith(b"--type="):
-                kind = a[7:].decode()
-        if any(a.startswith(b"--user-data-dir=") and b"vardholm-chromium-" in a for a in argv) or kind != "browser":
-            out.setdefault(kind, []).append(int(pid))
+        kinds = [a[7:].decode() for a in argv if a.startswith(b"--type=")]
+        out.setdefault(kinds[0] if kinds else "browser", []).append(pid)
     return out
 
 
@@ -107,12 +115,20 @@ def main():
         game.build(1, scenario.CASTLE_PLAN[:10])
         s.move(512, 300)
         time.sleep(1)
-        procs = chromium_processes()
-        before = {kind: sum(cpu_ticks(p) for p in pids) for kind, pids in procs.items()}
+        procs = chromium_processes(s.browser.service.process.pid)
+        def ticks(pids):
+            total = 0
+            for p in pids:
+                try:
+                    total += cpu_ticks(p)
+                except OSError:
+                    pass
+            return total
+        before = {kind: ticks(pids) for kind, pids in procs.items()}
         t0 = time.monotonic()
         time.sleep(CPU_SECONDS)
         elapsed = time.monotonic() - t0
-        after = {kind: sum(cpu_ticks(p) for p in pids) for kind, pids in procs.items()}
+        after = {kind: ticks(pids) for kind, pids in procs.items()}
         hz = os.sysconf("SC_CLK_TCK")
         print("CPU during player 1's building turn, %.0f s, in %% of one core:" % elapsed)
         for kind in sorted(before):

@@ -66,18 +66,20 @@ add_custom_target(vardholm_site ALL DEPENDS ${site_files})
 add_dependencies(vardholm_site vardholm_assets)
 add_dependencies(vardholm vardholm_site)
 
-# The end-to-end test: the real page in headless Chromium, through Selenium
-# (Debian's python3-selenium, so Debian's own Python). The match in it is
-# aimed by the native build's aim solver.
+# The end-to-end tests: the real page in headless Chromium, through
+# Selenium, as pytest cases (tests/e2e/web.py), one CTest test each. The
+# match's shots are aimed by the native build's aim solver, and the parity
+# test compares with the native build: both come from VARDHOLM_NATIVE_DIR.
 if(VARDHOLM_TESTS)
   enable_testing()
-  find_program(VARDHOLM_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-  if(NOT VARDHOLM_SYSTEM_PYTHON)
-    set(VARDHOLM_SYSTEM_PYTHON ${Python3_EXECUTABLE})
-  endif()
-  set(VARDHOLM_AIM_SOLVER ${PROJECT_SOURCE_DIR}/build/native/tools/aim/aim_solver CACHE FILEPATH
-      "The native build's aim_solver, which aims the shots of the browser test's match")
-  add_test(NAME e2e.web COMMAND ${VARDHOLM_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/tests/web/web_e2e.py ${VARDHOLM_SITE})
-  set_tests_properties(e2e.web PROPERTIES LABELS e2e TIMEOUT 900 SKIP_RETURN_CODE 77
-    ENVIRONMENT "VARDHOLM_SOURCE_DIR=${PROJECT_SOURCE_DIR};VARDHOLM_AIM_SOLVER=${VARDHOLM_AIM_SOLVER};VARDHOLM_ARTIFACTS=${PROJECT_BINARY_DIR}/artifacts")
+  set(VARDHOLM_NATIVE_DIR ${PROJECT_SOURCE_DIR}/build/native CACHE PATH
+      "The native build, whose program and aim solver the browser tests use")
+  foreach(case page device_ratio parity)
+    add_test(NAME e2e.web.${case}
+      COMMAND ${Python3_EXECUTABLE} -m pytest -c ${PROJECT_SOURCE_DIR}/tests/pytest.ini
+              --rootdir ${PROJECT_SOURCE_DIR}/tests e2e/web.py::test_${case}
+      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests)
+    set_tests_properties(e2e.web.${case} PROPERTIES LABELS e2e TIMEOUT 900 SKIP_RETURN_CODE 77
+      ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1;VARDHOLM_SITE=${VARDHOLM_SITE};VARDHOLM=${VARDHOLM_NATIVE_DIR}/vardholm;VARDHOLM_BINARY_DIR=${VARDHOLM_NATIVE_DIR};VARDHOLM_SOURCE_DIR=${PROJECT_SOURCE_DIR};VARDHOLM_ARTIFACTS=${PROJECT_BINARY_DIR}/artifacts")
+  endforeach()
 endif()

@@ -23,8 +23,6 @@ import time
 import driver
 from driver import log
 
-SKIP = driver.SKIP
-
 
 class CannotStart(Exception):
     """Chromium or its driver cannot start here (the tests are skipped)."""

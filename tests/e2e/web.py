@@ -1,0 +1,244 @@
+"""The browser build end to end: the real page in headless Chromium, played
+through real pointer and key events (WebDriver actions), the screen read
+back from the page's canvas.  The site is $VARDHOLM_SITE (build/web/site);
+the native build ($VARDHOLM, its aim solver beside it) aims the match's
+shots and is the other side of the parity test.  Without a Chromium that
+starts, every case is skipped with the reason.
+
+test_page, on a 1024 x 768 page at device pixel ratio 1:
+  - start-up: the game's screen is the page's size, and the intro shows;
+  - frames go on with the live pointer: the ready button's label turns
+    green under it and grey again;
+  - Alt+"/" opens the About box, which stays over the frames going on
+    underneath; Enter closes it;
+  - both building turns through clicks: the press with 19 parts is refused,
+    the twentieth part and the press give the turn to player 2, whose
+    twenty parts and press start the first shooting turn with the pointer
+    held in player 1's aiming area;
+  - a whole match of aimed shots to a victory, and the ready button back to
+    the intro;
+  - Escape ends the game: the end page shows instead of the canvas, and its
+    button starts the game again.
+
+test_device_ratio: on a 640 x 400 page at ratio 2 the game's screen is 640 x
+400, each game pixel two device pixels wide, and a click lands on the game
+pixel under it.
+
+test_parity: the browser and the native build brought to the same states at
+1024 x 768 (intro, both building turns, a shooting turn, a victory) draw the
+same pictures, by the bar of parity.py: at least 99.5 % identical pixels
+outside text and moving scenery, and every text box within a pixel per edge.
+"""
+
+import os
+import threading
+import time
+
+import pytest
+
+import browser
+import driver
+import parity
+import scenario
+from driver import log
+from scenario import CASTLE_PLAN
+
+W, H = 1024, 768
+LABEL_BOX = (10, H - 25, 104, H - 6)   # the ready button's label
+LABEL_HOVER = scenario.rgb565((0, 200, 0))
+LABEL_GREY = scenario.rgb565((200, 200, 200))
+DIALOG_FACE = (192, 192, 192)
+AWAY = (W // 2, H // 2)
+
+
+def site():
+    path = os.environ.get("VARDHOLM_SITE", "")
+    if not os.path.exists(os.path.join(path, "index.html")):
+        raise AssertionError("VARDHOLM_SITE=%r holds no site: build the web preset" % path)
+    return path
+
+
+@pytest.fixture
+def session_factory():
+    """Opens browser sessions; skips the test where Chromium cannot start."""
+    def open_session(name, width, height, ratio=1):
+        try:
+            return browser.BrowserSession(name, site(), width, height, ratio).__enter__()
+        except browser.CannotStart as e:
+            pytest.skip(str(e))
+    opened = []
+
+    def factory(*args, **kwargs):
+        s = open_session(*args, **kwargs)
+        opened.append(s)
+        return s
+    yield factory
+    for s in opened:
+        s.__exit__(None, None, None)
+
+
+def label(img, colour):
+    return img.count(colour, LABEL_BOX)
+
+
+def hover_green(img):
+    return label(img, LABEL_HOVER) > 30
+
+
+def hover_grey(img):
+    return label(img, LABEL_HOVER) == 0 and label(img, LABEL_GREY) > 30
+
+
+def about_box(img):
+    """The About box's grey face: rows of at least 150 pixels of it over at
+    least 40 rows; returns its first and last such row."""
+    rows = [int(y) for y in (img.near(DIALOG_FACE, tol=8).sum(axis=1) >= 150).nonzero()[0]]
+    return (rows[0], rows[-1]) if len(rows) >= 40 and rows[-1] - rows[0] >= 40 else None
+
+
+def check_startup(s, page, game):
+    state = page.state()
+    log("the page at its first frame:", {k: state[k] for k in ("width", "height", "scale", "firstFrameMs")})
+    assert (state["width"], state["height"], state["scale"]) == (W, H, 1), \
+        "the game's screen is %sx%s at scale %s, wanted %dx%d at 1" % (
+            state["width"], state["height"], state["scale"], W, H)
+    game.wait_for(game.is_intro, 10, "the intro")
+    s.save(s.last, "intro")
+    s.save_page("page")
+    s.move(*game.ready_point())
+    s.wait_for(hover_green, 5, "the ready button's label green under the pointer",
+               describe=lambda im: "%d green, %d grey" % (label(im, LABEL_HOVER), label(im, LABEL_GREY)))
+    s.move(*AWAY)
+    s.wait_for(hover_grey, 5, "the ready button's label grey again")
+
+
+def check_about_box(s, page, game):
+    s.key("alt+slash")
+    box = s.wait_for(about_box, 5, "the About box after Alt+/", watch=page)
+    log("the About box's face on rows", box)
+    s.save(s.last, "about")
+    s.move(*game.ready_point())
+    s.wait_for(lambda im: hover_green(im) and about_box(im), 5,
+               "the label turning green while the About box stays", watch=page)
+    s.move(*AWAY)
+    s.key("Return")
+    s.wait_for(lambda im: about_box(im) is None and hover_grey(im), 5, "the About box closed by Enter",
+               watch=page)
+
+
+def check_building(s, game):
+    game.press_ready()
+    game.wait_building(1, 0)
+    game.build(1, CASTLE_PLAN[:19])
+    game.wait_building(1, 19)
+    game.wait_castle(1, what="castle 1 with 19 parts")
+    game.press_ready()
+    time.sleep(0.4)  # several ticks: the press must change nothing
+    game.wait_building(1, 19)
+    s.save(s.last, "refused-at-19")
+    log("ok: the press with 19 parts is refused")
+    game.build(1, CASTLE_PLAN[19:])
+    game.wait_building(1, 20)
+    game.press_ready()
+    game.wait_building(2, 0)
+    game.build(2, scenario.mirrored(CASTLE_PLAN))
+    game.wait_building(2, 20)
+    game.wait_castle(2, what="castle 2 with 20 parts")
+    s.save(s.last, "player2-done")
+    game.press_ready()
+    game.wait_for(game.is_shooting, 5, "player 1's first shooting turn")
+    s.move(900, 100)
+    seen = game.wait_pointer((385, 382))
+    assert seen == (385, 382), \
+        "a move to (900, 100) in player 1's turn left the game's pointer at %s, wanted (385, 382)" % (seen,)
+    log("ok: the pointer is held in player 1's aiming area:", seen)
+
+
+def check_match(s, game):
+    winner = game.battle(max_shots=120)
+    game.wait_for(game.is_victory, 5, "the victory message of player %d" % winner)
+    s.save(s.last, "victory")
+    log("player %d won after %d shots" % (winner, len(game.shots)))
+    game.press_ready()
+    game.wait_for(game.is_intro, 5, "the intro after the victory")
+
+
+def check_escape(s, page, game):
+    s.key("Escape")
+    deadline = time.monotonic() + 5
+    while page.running() and time.monotonic() < deadline:
+        time.sleep(0.05)
+    assert not page.running(), "the game still runs 5 s after Escape"
+    assert (page.popen.returncode, s.visible("ended"), s.visible("screen")) == (0, True, False), \
+        "after Escape: status %s, end page shown %s, canvas shown %s" % (
+            page.popen.returncode, s.visible("ended"), s.visible("screen"))
+    s.save_page("ended")
+    log("ok: Escape ended the game with status 0, and the end page shows")
+    s.script("document.getElementById('again').click();")
+    s.open()
+    game.wait_for(game.is_intro, 10, "the intro after starting again")
+    log("ok: the end page's button starts the game again")
+
+
+def test_page(session_factory):
+    s = session_factory("web", W, H)
+    page = s.open()
+    game = scenario.Game(s, page, solver=scenario.solver_path(), width=W, height=H)
+    check_startup(s, page, game)
+    check_about_box(s, page, game)
+    check_building(s, game)
+    check_match(s, game)
+    check_escape(s, page, game)
+
+
+def test_device_ratio(session_factory):
+    s = session_factory("web_ratio2", 640, 400, ratio=2)
+    page = s.open()
+    state = page.state()
+    size = s.script("var c = document.getElementById('screen'); "
+                    "return [c.width, c.height, c.getBoundingClientRect().width];")
+    assert (state["width"], state["height"], state["scale"], size) == (640, 400, 2, [640, 400, 640]), \
+        "at ratio 2 on a 640 x 400 page: screen %sx%s at scale %s, canvas %s" % (
+            state["width"], state["height"], state["scale"], size)
+    game = scenario.Game(s, page, solver=None, width=640, height=400)
+    game.press_ready()  # the first frame is the intro's
+    game.wait_building(1, 0)
+    s.save_page("ratio2")
+
+
+class BrowserRun(parity.Run):
+    """The browser build's run through the parity test's states."""
+
+    def __init__(self, session):
+        super().__init__("web", W, H, True)
+        self.session = session
+
+    def run(self):
+        try:
+            self.play(self.session, self.session.open())
+        except AssertionError as e:
+            self.error = "web %dx%d: %s" % (W, H, e)
+        except BaseException as e:  # reported by the main thread
+            self.error = "web %dx%d: %r" % (W, H, e)
+
+
+def test_parity(session_factory):
+    driver.native_program()
+    native, web = parity.Run("native", W, H, True), BrowserRun(session_factory("parity_web", W, H))
+    threads = [threading.Thread(target=r.run, daemon=True) for r in (native, web)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(400)
+    errors = [r.error for r in (native, web) if r.error]
+    assert not errors, "a run did not reach its states:\n" + "\n".join(errors)
+    icons = parity.Icons()
+    report, faults = [], []
+    for state in [st for st in native.shots if st in web.shots]:
+        f, _ = parity.check_picture("%s-%dx%d" % (state, W, H), native.shots[state], web.shots[state], state,
+                                    W, H, icons, driver.artifacts_dir(), report)
+        faults += f
+    log("agreement per picture (native vs the browser):\n" + "\n".join(report))
+    assert len(web.shots) == len(native.shots) == 5, "pictures: native %s, web %s" % (
+        sorted(native.shots), sorted(web.shots))
+    assert not faults, "the builds draw differently:\n  " + "\n  ".join(faults)
