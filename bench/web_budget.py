@@ -125,10 +125,12 @@ def main():
                     pass
             return total
         before = {kind: ticks(pids) for kind, pids in procs.items()}
+        busy0, presents0 = page.state()["busyMs"], page.state()["presents"]
         t0 = time.monotonic()
         time.sleep(CPU_SECONDS)
         elapsed = time.monotonic() - t0
         after = {kind: ticks(pids) for kind, pids in procs.items()}
+        busy, presents = page.state()["busyMs"] - busy0, page.state()["presents"] - presents0
         hz = os.sysconf("SC_CLK_TCK")
         print("CPU during player 1's building turn, %.0f s, in %% of one core:" % elapsed)
         for kind in sorted(before):
@@ -137,6 +139,8 @@ def main():
             if kind == "renderer":
                 verdict = "  (budget 5 %%: %s)" % ("ok" if share <= 5 else "OVER")
             print("  %-16s %5.1f %%%s" % (kind, share, verdict))
+        print("  of which the program itself (compose and present): %.1f %%, %.2f ms a frame over %d frames" % (
+            100.0 * busy / 1000.0 / elapsed, busy / max(1, presents), presents))
 
 
 if __name__ == "__main__":

@@ -25,6 +25,10 @@ endforeach()
 list(JOIN face_names ", " VARDHOLM_WEB_FACE_LIST)
 configure_file(${web_dir}/faces.js.in ${PROJECT_BINARY_DIR}/web/faces.js @ONLY)
 
+# WebAssembly's 128-bit vectors, which every browser of today runs: the
+# compiler vectorises the layer's row fills and copies with them.
+add_compile_options(-msimd128)
+
 file(GLOB VARDHOLM_LAYER_SOURCES CONFIGURE_DEPENDS src/platform/layer/*.cpp)
 add_library(vardholm_layer STATIC ${VARDHOLM_LAYER_SOURCES} ${web_dir}/stb_face.cpp
             ${web_dir}/web_backend.cpp)

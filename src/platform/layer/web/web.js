@@ -15,6 +15,7 @@ mergeInto(LibraryManager.library, {
     queue: [],
     pointer: {x: 512, y: 384},
     waking: null,      // ends the current wait, while there is one
+    running: 0,        // when the program last woke from a wait
     image: null,       // the frame's pixels, a view of the program's memory
     cursors: {},
     audio: null,
@@ -103,7 +104,7 @@ mergeInto(LibraryManager.library, {
     canvas.height = Web.height;
     canvas.style.width = (Web.width / f) + 'px';
     canvas.style.height = (Web.height / f) + 'px';
-    Web.context = canvas.getContext('2d', {alpha: false});
+    Web.context = canvas.getContext('2d', {alpha: false, desynchronized: true});
     Web.pointer = {x: Web.width >> 1, y: Web.height >> 1};
 
     window.addEventListener('mousemove', function(e) {
@@ -136,10 +137,11 @@ mergeInto(LibraryManager.library, {
       e.preventDefault();
       Web.push([Web.KEY_DOWN, 0, 0, vk]);
     });
-    // What the page's tests read: the screen, the frames shown, where the
+    // What the page's tests and benchmark read: the screen, the frames
+    // shown and when, the time the program ran between waits, where the
     // game sees the pointer, and whether the game has ended.
     window.vardholm = {width: Web.width, height: Web.height, scale: Web.scale, presents: 0,
-                       firstFrameMs: null, presentMs: [], ended: false,
+                       firstFrameMs: null, presentMs: [], busyMs: 0, ended: false,
                        pointer: function() { return [Web.pointer.x, Web.pointer.y]; }};
   },
 
@@ -160,6 +162,8 @@ mergeInto(LibraryManager.library, {
 
   web_wait__deps: ['$Web'],
   web_wait: function(ms) {
+    var state = window.vardholm;
+    if (Web.running) state.busyMs += performance.now() - Web.running;  // the program's own time
     ms = Math.min(ms >>> 0, 60000);
     Asyncify.handleSleep(function(wakeUp) {
       if (Web.queue.length) {
@@ -171,6 +175,7 @@ mergeInto(LibraryManager.library, {
         if (!Web.waking) return;
         Web.waking = null;
         clearTimeout(timer);
+        Web.running = performance.now();
         wakeUp();
       };
       Web.waking = function() { Promise.resolve().then(finish); };
