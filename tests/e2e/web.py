@@ -15,7 +15,8 @@ test_page, on a 1024 x 768 page at device pixel ratio 1:
     the twentieth part and the press give the turn to player 2, whose
     twenty parts and press start the first shooting turn with the pointer
     held in player 1's aiming area;
-  - a whole match of aimed shots to a victory, and the ready button back to
+  - a whole match of aimed shots to a victory, every shot and every hit
+    with its sound started through Web Audio, and the ready button back to
     the intro;
   - Escape ends the game: the end page shows instead of the canvas, and its
     button starts the game again.
@@ -144,7 +145,7 @@ def check_building(s, game):
     game.build(2, scenario.mirrored(CASTLE_PLAN))
     game.wait_building(2, 20)
     game.wait_castle(2, what="castle 2 with 20 parts")
-    s.save(s.last, "player2-done")
+    s.save_page("player2-done")  # Chromium's own picture of the page
     game.press_ready()
     game.wait_for(game.is_shooting, 5, "player 1's first shooting turn")
     s.move(900, 100)
@@ -154,11 +155,19 @@ def check_building(s, game):
     log("ok: the pointer is held in player 1's aiming area:", seen)
 
 
-def check_match(s, game):
+def check_match(s, page, game):
     winner = game.battle(max_shots=120)
     game.wait_for(game.is_victory, 5, "the victory message of player %d" % winner)
     s.save(s.last, "victory")
+    s.save_page("victory-page")
     log("player %d won after %d shots" % (winner, len(game.shots)))
+    # Every shot plays fire.wav and every hit explode.wav through Web Audio,
+    # which the first click on the page started.
+    played = page.state()["soundsPlayed"]
+    hits = sum(len(knocked) > 0 for _, _, _, knocked in game.shots)
+    log("sounds started:", played, "for %d shots and %d hits" % (len(game.shots), hits))
+    assert played.get("fire.wav", 0) >= len(game.shots) and played.get("explode.wav", 0) >= hits, \
+        "sounds started %s for %d shots and %d hits" % (played, len(game.shots), hits)
     game.press_ready()
     game.wait_for(game.is_intro, 5, "the intro after the victory")
 
@@ -187,7 +196,7 @@ def test_page(session_factory):
     check_startup(s, page, game)
     check_about_box(s, page, game)
     check_building(s, game)
-    check_match(s, game)
+    check_match(s, page, game)
     check_escape(s, page, game)
 
 

@@ -138,10 +138,11 @@ mergeInto(LibraryManager.library, {
       Web.push([Web.KEY_DOWN, 0, 0, vk]);
     });
     // What the page's tests and benchmark read: the screen, the frames
-    // shown and when, the time the program ran between waits, where the
-    // game sees the pointer, and whether the game has ended.
+    // shown and when, the time the program ran between waits, the sounds
+    // started, where the game sees the pointer, and whether the game has
+    // ended.
     window.vardholm = {width: Web.width, height: Web.height, scale: Web.scale, presents: 0,
-                       firstFrameMs: null, presentMs: [], busyMs: 0, ended: false,
+                       firstFrameMs: null, presentMs: [], busyMs: 0, soundsPlayed: {}, ended: false,
                        pointer: function() { return [Web.pointer.x, Web.pointer.y]; }};
   },
 
@@ -269,6 +270,8 @@ mergeInto(LibraryManager.library, {
         if (i >= 0) list.splice(i, 1);
       };
       source.start();
+      var played = window.vardholm.soundsPlayed;
+      played[name] = (played[name] || 0) + 1;
     });
   },
 
