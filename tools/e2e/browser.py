@@ -85,7 +85,11 @@ class Page:
         return "\n".join(self.session.console())
 
 
-class BrowserSession:
+class BrowserSession(driver.Session):
+    """A page in headless Chromium where driver.Session has an X display:
+    saving pictures and waiting on them are the same; the screen, the
+    pointer and the input are the page's."""
+
     def __init__(self, name, site, width=1024, height=768, ratio=1):
         self.name = name
         self.site = site
@@ -194,17 +198,6 @@ class BrowserSession:
         self.last = driver.Image(data[0], data[1], base64.b64decode(data[2]))
         return self.last
 
-    def save(self, image, label):
-        self.shots += 1
-        path = os.path.join(self.artifacts, "%s.%02d-%s.png" % (self.name, self.shots, label))
-        image.save_png(path)
-        log("saved", path)
-        return path
-
-    def snapshot(self, label):
-        with contextlib.suppress(Exception):
-            return self.save(self.screenshot(), label)
-
     def save_page(self, label):
         """What the browser shows, page and all, as Chromium's own screenshot."""
         self.shots += 1
@@ -212,24 +205,6 @@ class BrowserSession:
         self.browser.save_screenshot(path)
         log("saved", path)
         return path
-
-    def wait_for(self, predicate, timeout, what, interval=0.05, describe=None, watch=None):
-        deadline = time.monotonic() + timeout
-        while True:
-            image = self.screenshot()
-            value = predicate(image)
-            if value:
-                return value
-            if watch is not None and not watch.running():
-                self.save(image, "ended")
-                raise AssertionError("the game ended (status %s) while waiting for %s\n%s" % (
-                    watch.popen.returncode, what, watch.output()[-2000:]))
-            if time.monotonic() >= deadline:
-                break
-            time.sleep(interval)
-        path = self.save(image, "timeout")
-        seen = describe(image) if describe else "most frequent colours %s" % image.colours()
-        raise AssertionError("timed out after %.0f s waiting for %s; saw %s (%s)" % (timeout, what, seen, path))
 
     # -- input: WebDriver actions, real pointer and key events on the page --
 
