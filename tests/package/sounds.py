@@ -1,10 +1,10 @@
-"""The installed game finds its sounds when started the way its desktop
-entry starts it.
+"""The installed game finds its sounds wherever it is started.
 
-The build is installed into a staging folder; the staged bin/vardholm runs
-in Xvfb with the entry's Path (the staged share/vardholm) as its working
-directory and SDL's disk audio driver, which writes everything the mixer
-plays into a file.  Both castles are built by clicks, and player 1 fires one
+The build is installed into a staging folder, and the desktop entry's Path
+(the staged share/vardholm) must hold the sounds.  The staged bin/vardholm
+runs in Xvfb from a folder without them, as from a shell, so it must find
+them in its data folder beside its bin/; SDL's disk audio driver writes
+everything the mixer plays into a file.  Both castles are built by clicks, and player 1 fires one
 aimed shot.  The game opens the audio device at its first sound, so the
 file starts with the shot: its first part, before the ball can have struck,
 must not be silent (fire.wav); and once fire.wav is over, the audio from the
@@ -60,8 +60,10 @@ def test():
             raise AssertionError("no fire.wav in the entry's Path %s" % cwd)
         fire_length = seconds(os.path.join(cwd, "fire.wav"))
         audio = os.path.join(tmp, "audio.raw")
+        elsewhere = os.path.join(tmp, "elsewhere")
+        os.mkdir(elsewhere)
         with pkgcheck.driver.Session("package_sounds", W, H) as s:
-            prog = s.start([os.path.join(root, "bin", entry["Exec"])], cwd=cwd,
+            prog = s.start([os.path.join(root, "bin", entry["Exec"])], cwd=elsewhere,
                            env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": audio,
                                 "SDL_VIDEODRIVER": "x11"}, name="vardholm")
             game = scenario.Game(s, prog, solver, W, H)
@@ -97,11 +99,11 @@ def test():
             s.save(s.last, "struck")
             failures = []
             if in_flight == 0:
-                failures.append("silence after the shot: fire.wav was not played from %s" % cwd)
+                failures.append("silence after the shot: fire.wav was not played from the data folder %s" % cwd)
             if strike / BYTES_PER_SECOND <= fire_length:
                 log("the strike showed while fire.wav still sounded: explode.wav is not told apart")
             elif after_strike == 0:
-                failures.append("silence after the strike: explode.wav was not played from %s" % cwd)
+                failures.append("silence after the strike: explode.wav was not played from the data folder %s" % cwd)
             pkgcheck.check(failures)
             s.key("Escape")
             code = s.wait_exit(prog, 5)
