@@ -49,17 +49,7 @@ def native():
         with driver.Session("native_bad_sounds", W, H) as s:
             prog = s.start([exe], cwd=cwd, env={"SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": "x11"})
             game = scenario.Game(s, prog, scenario.solver_path(), W, H)
-            game.wait_for(game.is_intro, 20, "the intro")
-            game.press_ready()
-            game.wait_building(1, 0)
-            game.build(1, scenario.CASTLE_PLAN)
-            game.wait_castle(1)
-            game.press_ready()
-            game.wait_building(2, 0)
-            game.build(2, scenario.mirrored(scenario.CASTLE_PLAN))
-            game.wait_castle(2)
-            game.press_ready()
-            game.wait_for(game.is_shooting, 5, "player 1's first shooting turn")
+            game.build_both()
             solving = None
             for shooter in (1, 2, 1):  # each shot must strike, or fire() fails
                 solving = game.fire(shooter, solving=solving)["next_solving"]

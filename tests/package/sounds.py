@@ -67,17 +67,7 @@ def test():
                            env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": audio,
                                 "SDL_VIDEODRIVER": "x11"}, name="vardholm")
             game = scenario.Game(s, prog, solver, W, H)
-            game.wait_for(game.is_intro, 20, "the intro")
-            game.press_ready()
-            game.wait_building(1, 0)
-            game.build(1, scenario.CASTLE_PLAN)
-            game.wait_castle(1)
-            game.press_ready()
-            game.wait_building(2, 0)
-            game.build(2, scenario.mirrored(scenario.CASTLE_PLAN))
-            game.wait_castle(2)
-            game.press_ready()
-            game.wait_for(game.is_shooting, 5, "player 1's first shooting turn")
+            game.build_both()
             if os.path.exists(audio):
                 raise AssertionError("audio was opened before any sound was played")
 
