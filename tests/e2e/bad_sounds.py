@@ -9,27 +9,15 @@ error why it is silent, and its resident memory stays small.
 """
 
 import os
-import struct
-import sys
 import tempfile
+import wave
 
-sys.dont_write_bytecode = True  # keep the source tree clean
-sys.path.insert(0, os.path.join(os.environ.get("VARDHOLM_SOURCE_DIR",
-                                               os.path.join(os.path.dirname(__file__), "..", "..")),
-                                "tools", "e2e"))
-import driver  # noqa: E402
-import scenario  # noqa: E402
-from driver import log  # noqa: E402
+import driver
+import scenario
+from driver import log
 
 W, H = 1024, 768
 MAX_RESIDENT_KB = 64 * 1024
-
-
-def one_hertz_wave(data_bytes):
-    fmt = struct.pack("<HHIIHH", 1, 1, 1, 1, 1, 8)  # PCM, mono, 1 Hz, 1 byte a second, 8 bits
-    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt
-    body += b"data" + struct.pack("<I", data_bytes) + b"\x80" * data_bytes
-    return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
 def resident_kb(pid):
@@ -40,12 +28,15 @@ def resident_kb(pid):
     return 0
 
 
-def native():
+def test_bad_sounds():
     exe = driver.native_program()
     with tempfile.TemporaryDirectory(prefix="vardholm-bad-sounds-") as cwd:
         os.mkfifo(os.path.join(cwd, "fire.wav"))
-        with open(os.path.join(cwd, "explode.wav"), "wb") as f:
-            f.write(one_hertz_wave(4096))
+        with wave.open(os.path.join(cwd, "explode.wav"), "wb") as w:
+            w.setnchannels(1)
+            w.setsampwidth(1)
+            w.setframerate(1)
+            w.writeframes(b"\x80" * 4096)
         with driver.Session("native_bad_sounds", W, H) as s:
             prog = s.start([exe], cwd=cwd, env={"SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": "x11"})
             game = scenario.Game(s, prog, scenario.solver_path(), W, H)
@@ -73,7 +64,3 @@ def native():
                 failures.append("standard error says %r, wanted each of %r once" % (lines, wanted))
             if failures:
                 raise AssertionError("; ".join(failures) + "\n" + output[-2000:])
-
-
-if __name__ == "__main__":
-    sys.exit(driver.run_test(native))
