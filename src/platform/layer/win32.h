@@ -159,7 +159,10 @@ struct LOGBRUSH {
 
 #define VK_RETURN 0x0D
 #define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
+#define VK_F4 0x73
 #define VK_F12 0x7B
+#define SC_CLOSE 0xF060
 #define MK_LBUTTON 0x0001
 
 #define IDOK 1

@@ -119,7 +119,7 @@ class SdlBackend final : public layer::Backend {
   int ScreenWidth() override { return DesktopMode().w; }
   int ScreenHeight() override { return DesktopMode().h; }
 
-  bool OpenWindow(const char* titleUtf8, const layer::IconImage* icon) override {
+  bool OpenWindow(const char* titleUtf8, const layer::IconImage* icon, bool topmost) override {
     if (!video_) return false;
     if (window_ != nullptr) return true;
     const SDL_DisplayMode mode = DesktopMode();
@@ -128,7 +128,7 @@ class SdlBackend final : public layer::Backend {
     // Borderless over the whole desktop first; the switch to full-screen
     // state follows the first frame (see Present).
     window_ = SDL_CreateWindow(titleUtf8 != nullptr ? titleUtf8 : "", bounds.x, bounds.y, mode.w,
-                               mode.h, SDL_WINDOW_BORDERLESS);
+                               mode.h, SDL_WINDOW_BORDERLESS | (topmost ? SDL_WINDOW_ALWAYS_ON_TOP : 0));
     if (window_ == nullptr) return false;
     if (HasPixels(icon)) {
       std::vector<uint32_t> pixels = ToArgbPixels(*icon);
@@ -250,6 +250,10 @@ class SdlBackend final : public layer::Backend {
     SDL_Cursor* shown = HasPixels(cursor) ? CursorFor(*cursor) : nullptr;
     SDL_SetCursor(shown != nullptr ? shown : SDL_GetDefaultCursor());
     SDL_ShowCursor(SDL_ENABLE);
+  }
+
+  void HideCursor() override {
+    if (video_) SDL_ShowCursor(SDL_DISABLE);
   }
 
   void ShowMessageBox(const char* textUtf8, const char* captionUtf8, bool error) override {
@@ -405,8 +409,10 @@ class SdlBackend final : public layer::Backend {
   bool Translate(const SDL_Event& e, layer::InputEvent& event) {
     switch (e.type) {
       case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
         if (e.button.button != SDL_BUTTON_LEFT) return false;
-        event = {layer::InputEvent::LeftDown, e.button.x, e.button.y, 0};
+        event = {e.type == SDL_MOUSEBUTTONDOWN ? layer::InputEvent::LeftDown : layer::InputEvent::LeftUp,
+                 e.button.x, e.button.y, 0};
         return true;
       case SDL_MOUSEMOTION:
         event = {layer::InputEvent::MouseMove, e.motion.x, e.motion.y, 0};
@@ -421,14 +427,28 @@ class SdlBackend final : public layer::Backend {
           unsigned character = 0;
           if (key == SDLK_SLASH) character = (mod & KMOD_SHIFT) != 0 ? '?' : '/';
           if (key == SDLK_QUESTION) character = '?';
-          if (character == 0) return false;
-          altCharFromKey_ = true;
-          event = {layer::InputEvent::SysChar, 0, 0, character};
+          if (character != 0) {
+            altCharFromKey_ = true;
+            event = {layer::InputEvent::SysChar, 0, 0, character};
+            return true;
+          }
+          // Any other key with Alt is a system key, Alt+F4 among them.
+          const unsigned vk = VirtualKey(key);
+          if (vk == 0) return false;
+          event = {layer::InputEvent::SysKeyDown, 0, 0, vk};
           return true;
         }
         const unsigned vk = VirtualKey(key);
         if (vk == 0) return false;
         event = {layer::InputEvent::KeyDown, 0, 0, vk};
+        return true;
+      }
+      case SDL_KEYUP: {
+        // Releases matter to the About box's button; with Alt they are not asked for.
+        if ((e.key.keysym.mod & KMOD_ALT) != 0) return false;
+        const unsigned vk = VirtualKey(e.key.keysym.sym);
+        if (vk == 0) return false;
+        event = {layer::InputEvent::KeyUp, 0, 0, vk};
         return true;
       }
       case SDL_TEXTINPUT: {
