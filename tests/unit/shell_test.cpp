@@ -169,6 +169,32 @@ TEST_F(ShellTest, AnAimCursorThatFailedToLoadHidesThePointerWhileShooting) {
   EXPECT_TRUE(headless::CursorHidden());
 }
 
+TEST_F(ShellTest, TheScreensClipperKeepsTheAboutBoxAboveTheFrames) {
+  // A point of the box's caption bar (the box stands at the screen's top left).
+  const int captionX = 291, captionY = 24;
+  const COLORREF navy = layer::FromRgb565(layer::ToRgb565(RGB(0, 0, 128)));
+  for (bool clipper : {true, false}) {
+    ResetGame(W, H);
+    HWND hwnd = StartGameWindow();
+    ASSERT_NE(hwnd, nullptr);
+    if (!clipper) primarySurface->SetClipper(NULL);
+    ASSERT_NE(SetTimer(hwnd, 1, 50, NULL), 0u);
+    std::vector<COLORREF> caption;  // at each present while the box is open
+    headless::OnPresent([&] {
+      if (!layer::AboutBoxOpen()) return;
+      caption.push_back(layer::FromRgb565(headless::Screen().Row(captionY)[captionX]));
+      if (caption.size() == 4) headless::PushKey(VK_ESCAPE);
+    });
+    MainWindowProc(hwnd, WM_COMMAND, 104, 0);
+    headless::OnPresent(nullptr);
+    ASSERT_EQ(caption.size(), 4u) << clipper;
+    // The box shows as it opens; each frame after it leaves it alone only
+    // through the clipper.
+    EXPECT_EQ(caption[0], navy) << clipper;
+    for (size_t i = 1; i < caption.size(); ++i) EXPECT_EQ(caption[i] == navy, clipper) << clipper << " " << i;
+  }
+}
+
 TEST_F(ShellTest, PresentRetriesABusyBlitterAndDropsALostFrame) {
   HWND hwnd = StartGameWindow();
   ASSERT_NE(hwnd, nullptr);

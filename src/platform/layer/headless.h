@@ -4,6 +4,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ const layer::Image565& Screen();
 int PresentCount();
 // How many rows the last present said had changed (all, for a whole frame).
 int RowsSentLast();
+// Runs after every present, with the screen showing it (nullptr: nothing).
+void OnPresent(std::function<void()> hook);
 // The cursor image last shown: nullptr for the arrow (or no pointer at all).
 const layer::IconImage* ShownCursor();
 // Whether the pointer is hidden over the window.

@@ -382,8 +382,9 @@ bool ResourceHidden(int id);
 
 // ------------------------------------------------------- window and screen
 // The screen as shown: the primary surface, with the About box drawn over it
-// while it is open. Called whenever the primary surface changes.
-void ShowPrimary(const Image565& primary, bool whole = false);
+// while it is open, unless the change covered it. Called whenever the
+// primary surface changes.
+void ShowPrimary(const Image565& primary, bool whole = false, bool coversDialog = false);
 // Keeps the pointer inside the confinement rectangle (cursor.cpp).
 void EnforceConfinement();
 void ReleaseConfinement();

@@ -292,13 +292,26 @@ namespace layer {
 struct SurfaceState;
 }
 
+struct DDBLTFX;  // effects of Blt, which this subset never uses
+typedef DDBLTFX* LPDDBLTFX;
+
+// A clipper: limits blits onto a surface to what a window shows of itself.
+struct IDirectDrawClipper {
+  HRESULT SetHWnd(DWORD flags, HWND hwnd);
+
+  HWND window;
+};
+typedef IDirectDrawClipper* LPDIRECTDRAWCLIPPER;
+
 // A surface of our DirectDraw subset: the primary surface or its back buffer.
 struct IDirectDrawSurface {
   HRESULT GetAttachedSurface(LPDDSCAPS caps, IDirectDrawSurface** attached);
   HRESULT GetDC(HDC* hdc);
   HRESULT ReleaseDC(HDC hdc);
   HRESULT BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT sourceRect, DWORD flags);
+  HRESULT Blt(LPRECT destRect, IDirectDrawSurface* source, LPRECT sourceRect, DWORD flags, LPDDBLTFX fx);
   HRESULT Restore();
+  HRESULT SetClipper(LPDIRECTDRAWCLIPPER clipper);
 
   layer::SurfaceState* state;
 };
@@ -309,6 +322,7 @@ struct IDirectDraw {
   HRESULT SetCooperativeLevel(HWND hwnd, DWORD flags);
   HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel);
   HRESULT CreateSurface(LPDDSURFACEDESC desc, LPDIRECTDRAWSURFACE* surface, IUnknown* outer);
+  HRESULT CreateClipper(DWORD flags, LPDIRECTDRAWCLIPPER* clipper, IUnknown* outer);
 
   HWND cooperativeWindow;
   DWORD cooperativeFlags;

@@ -157,10 +157,10 @@ void ResetWindowState() {
   ResetDialogState();
 }
 
-void ShowPrimary(const Image565& primary, bool whole) {
+void ShowPrimary(const Image565& primary, bool whole, bool coversDialog) {
   primary.Pixels();  // the picture handed over whole, every row written out
   Backend& backend = CurrentBackend();
-  if (!AboutBoxOpen()) {
+  if (!AboutBoxOpen() || coversDialog) {
     // Only the rows changed since this picture was last shown, unless the
     // screen may show something else now (the box, another picture).
     whole = whole || state.lastShown != &primary;

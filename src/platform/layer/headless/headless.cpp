@@ -7,6 +7,7 @@
 #include "layer/headless.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -65,6 +66,7 @@ class HeadlessBackend final : public layer::Backend {
     ++presentCount_;
     rowsSent_ = 0;
     for (int y = 0; y < frame.height; ++y) rowsSent_ += changedRows == nullptr || changedRows[y] != 0;
+    if (onPresent_) onPresent_();
   }
   const layer::Image565& Screen() const { return shown_ != nullptr ? *shown_ : screen_; }
 
@@ -99,6 +101,7 @@ class HeadlessBackend final : public layer::Backend {
   const layer::Image565* shown_ = nullptr;
   int presentCount_ = 0;
   int rowsSent_ = 0;  // rows the last present said had changed
+  std::function<void()> onPresent_;
   std::vector<MessageBoxRecord> boxes_;
   std::vector<std::string> sounds_;
 };
@@ -180,6 +183,7 @@ void ClearLogs() {
 const layer::Image565& Screen() { return Current().Screen(); }
 int PresentCount() { return Current().presentCount_; }
 int RowsSentLast() { return Current().rowsSent_; }
+void OnPresent(std::function<void()> hook) { Current().onPresent_ = std::move(hook); }
 const layer::IconImage* ShownCursor() { return Current().cursor_; }
 bool CursorHidden() { return Current().cursorHidden_; }
 bool WindowTopmost() { return Current().windowOpen_ && Current().windowTopmost_; }
