@@ -2,6 +2,8 @@
 // sound on SDL's audio device. main() installs it before it calls the game's WinMain.
 #pragma once
 
+#include <string>
+
 namespace sdl {
 
 // Starts SDL's video and installs the SDL backend. With no display the
@@ -15,5 +17,9 @@ void Shutdown();
 void PlayAudio(const char* file);
 void StopAudio(const char* file);
 void CloseAudio();
+
+// The X resource database's Xft.dpi, as Xft and GTK read it ("" when it has
+// none, or there is no X display), from a connection of its own (xft_dpi.cpp).
+std::string XftDpi();
 
 }  // namespace sdl
