@@ -51,6 +51,11 @@ std::vector<uint32_t> ToArgbPixels(const layer::IconImage& image) {
   return pixels;
 }
 
+bool OnX11() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && SDL_strcmp(driver, "x11") == 0;
+}
+
 bool HasPixels(const layer::IconImage* image) {
   if (image == nullptr || image->width <= 0 || image->height <= 0) return false;
   const size_t count = static_cast<size_t>(image->width) * image->height;
@@ -109,9 +114,8 @@ class SdlBackend final : public layer::Backend {
     }
     if (video_) {
       const SDL_DisplayMode mode = DesktopMode();
-      const char* driver = SDL_GetCurrentVideoDriver();
-      const bool x11 = driver != nullptr && SDL_strcmp(driver, "x11") == 0;
-      scale_ = layer::DesktopScale(SDL_getenv("GDK_SCALE"), x11 ? XftDpi().c_str() : nullptr, mode.w, mode.h);
+      scale_ = layer::DesktopScale(SDL_getenv("GDK_SCALE"), OnX11() ? XftDpi().c_str() : nullptr, mode.w,
+                                   mode.h);
     }
   }
 
@@ -136,11 +140,21 @@ class SdlBackend final : public layer::Backend {
     const SDL_DisplayMode mode = DesktopMode();
     SDL_Rect bounds{0, 0, mode.w, mode.h};
     SDL_GetDisplayBounds(0, &bounds);
-    // Borderless over the whole desktop first; the switch to full-screen
-    // state follows the first frame (see Present).
+    // Borderless over the whole desktop, in full-screen state from the
+    // start. On X11 the state is set before the window is shown, which the
+    // window manager honours as it maps it: SDL's own switch of a shown
+    // window waits up to a tenth of a second to see the window change,
+    // which one of the desktop's size never does.
+    const bool x11 = OnX11();
+    const Uint32 flags = SDL_WINDOW_BORDERLESS | (topmost ? SDL_WINDOW_ALWAYS_ON_TOP : 0) |
+                         (x11 ? SDL_WINDOW_HIDDEN : SDL_WINDOW_FULLSCREEN_DESKTOP);
     window_ = SDL_CreateWindow(titleUtf8 != nullptr ? titleUtf8 : "", bounds.x, bounds.y, mode.w,
-                               mode.h, SDL_WINDOW_BORDERLESS | (topmost ? SDL_WINDOW_ALWAYS_ON_TOP : 0));
+                               mode.h, flags);
     if (window_ == nullptr) return false;
+    if (x11) {
+      AskFullScreenBeforeShowing(window_);
+      SDL_ShowWindow(window_);
+    }
     if (HasPixels(icon)) {
       std::vector<uint32_t> pixels = ToArgbPixels(*icon);
       SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -158,7 +172,6 @@ class SdlBackend final : public layer::Backend {
     // Until the first frame, the window shows black.
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     SDL_UpdateWindowSurface(window_);
-    fullScreen_ = false;
     return true;
   }
 
@@ -198,14 +211,6 @@ class SdlBackend final : public layer::Backend {
     if (surface != shownSurface_ || surface->w != shownWidth_ || surface->h != shownHeight_)
       changedRows = nullptr;
     Show(frame, *surface, changedRows);
-    if (!fullScreen_) {
-      // The switch waits on the window manager (up to a tenth of a second
-      // when there is none), so it comes after the first frame is shown.
-      fullScreen_ = true;
-      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
-      SDL_Surface* resized = SDL_GetWindowSurface(window_);
-      if (resized != nullptr && resized != surface) Show(frame, *resized, nullptr);
-    }
   }
 
   // Converts the rows of the frame that changed (all, for nullptr) into the
@@ -522,7 +527,6 @@ class SdlBackend final : public layer::Backend {
   bool video_ = false;
   int scale_ = 1;  // the desktop's, see DesktopScale
   SDL_Window* window_ = nullptr;
-  bool fullScreen_ = false;
   Uint32 formatKey_ = SDL_PIXELFORMAT_UNKNOWN;
   Uint32 red_[32] = {};
   Uint32 green_[64] = {};

@@ -4,6 +4,8 @@
 
 #include <string>
 
+struct SDL_Window;
+
 namespace sdl {
 
 // Starts SDL's video and installs the SDL backend. With no display the
@@ -19,7 +21,11 @@ void StopAudio(const char* file);
 void CloseAudio();
 
 // The X resource database's Xft.dpi, as Xft and GTK read it ("" when it has
-// none, or there is no X display), from a connection of its own (xft_dpi.cpp).
+// none, or there is no X display), from a connection of its own (x11.cpp).
 std::string XftDpi();
+// Marks a window that is not shown yet as full screen for the window
+// manager, which takes it so when the window is shown; false when the
+// window is not on X11.
+bool AskFullScreenBeforeShowing(SDL_Window* window);
 
 }  // namespace sdl
