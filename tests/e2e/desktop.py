@@ -102,14 +102,6 @@ def check_push_button(s, prog):
     startup.check_frames_go_on(s, prog, "after Alt+F4 closed the box")
 
 
-def check_alt_f4_exits(s, prog, timeout):
-    s.key("alt+F4")
-    code = s.wait_exit(prog, timeout)
-    log("exit code after Alt+F4:", code)
-    if code != 0:
-        raise AssertionError("exit code %d after Alt+F4, wanted 0\n%s" % (code, prog.output()[-2000:]))
-
-
 def native():
     exe = driver.native_program()
     with driver.Session("native_desktop", W, H) as s:
@@ -118,7 +110,7 @@ def native():
         startup.wait_first_picture(s, prog, 15)
         check_topmost(s)
         check_push_button(s, prog)
-        check_alt_f4_exits(s, prog, 5)
+        startup.check_escape_exits(s, prog, 5, key="alt+F4")
 
 
 def windows():
@@ -128,7 +120,7 @@ def windows():
     with driver.windows_game("windows_desktop", W, H, exe) as (s, prog):
         startup.wait_first_picture(s, prog, 45)
         check_push_button(s, prog)
-        check_alt_f4_exits(s, prog, 15)
+        startup.check_escape_exits(s, prog, 15, key="alt+F4")
 
 
 if __name__ == "__main__":
