@@ -1,7 +1,5 @@
-"""Desktop manners of the real program, as on Windows.
-
-    python3 desktop.py native    the native build ($VARDHOLM)
-    python3 desktop.py windows   the Windows build under Wine ($VARDHOLM_WINDOWS_EXE)
+"""Desktop manners of the real program, as on Windows, for the native build
+and the Windows build under Wine (conftest.py's `build`).
 
 What is checked, at 1024 x 768:
   - the native window asks to stay above the others (_NET_WM_STATE_ABOVE);
@@ -13,27 +11,19 @@ What is checked, at 1024 x 768:
   - Alt+F4 on the game ends it with exit code 0.
 """
 
-import os
-import sys
 import time
 
-sys.dont_write_bytecode = True  # keep the source tree clean
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(os.environ.get("VARDHOLM_SOURCE_DIR",
-                                               os.path.join(os.path.dirname(__file__), "..", "..")),
-                                "tools", "e2e"))
-import driver  # noqa: E402
-import startup  # noqa: E402
-from driver import log  # noqa: E402
+import startup
+from driver import log
 
 W, H = startup.W, startup.H
 SETTLE = 0.5  # several ticks, for input that must change nothing
 
 
 def is_edge(p):
-    """Darker than the dialog's face: a button's frame (black in our layer,
-    dark grey in Wine's theme), text, the caption."""
-    return max(p) < 170
+    """For each pixel of an n x 3 array: darker than the dialog's face, as a
+    button's frame is (black in our layer, dark grey in Wine's theme)."""
+    return p.max(axis=1) < 170
 
 
 def find_ok_button(img, box):
@@ -46,7 +36,7 @@ def find_ok_button(img, box):
             if x0 < l - 4 or x1 > r + 4 or x1 - x0 > 120:
                 continue
             for y2 in range(y + 8, min(y + 40, H)):
-                if all(is_edge(p) for p in img.row(y2, x0, x1)):
+                if is_edge(img.a[y2, x0:x1].astype(int)).all():
                     return (x0 + x1) // 2, (y + y2) // 2
     return None
 
@@ -102,27 +92,10 @@ def check_push_button(s, prog):
     startup.check_frames_go_on(s, prog, "after Alt+F4 closed the box")
 
 
-def native():
-    exe = driver.native_program()
-    with driver.Session("native_desktop", W, H) as s:
-        prog = s.start([exe], cwd=os.path.dirname(os.path.abspath(exe)),
-                       env={"SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": "x11"})
-        startup.wait_first_picture(s, prog, 15)
-        check_topmost(s)
+def test_desktop(build):
+    with build.run("desktop", W, H) as (s, prog):
+        startup.wait_first_picture(s, prog, build.start_timeout)
+        if build.kind == "native":
+            check_topmost(s)
         check_push_button(s, prog)
-        startup.check_escape_exits(s, prog, 5, key="alt+F4")
-
-
-def windows():
-    exe = driver.windows_program()
-    if exe is None:
-        return driver.SKIP
-    with driver.windows_game("windows_desktop", W, H, exe) as (s, prog):
-        startup.wait_first_picture(s, prog, 45)
-        check_push_button(s, prog)
-        startup.check_escape_exits(s, prog, 15, key="alt+F4")
-
-
-if __name__ == "__main__":
-    which = sys.argv[1] if len(sys.argv) > 1 else "native"
-    sys.exit(driver.run_test({"native": native, "windows": windows}[which]))
+        startup.check_escape_exits(s, prog, build.exit_timeout, key="alt+F4")

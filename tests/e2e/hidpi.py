@@ -1,7 +1,5 @@
 """The native build on a desktop scaled by 2, in a 1920 x 1080 display.
 
-    python3 hidpi.py
-
 What is checked:
   - with GDK_SCALE=2 the game lays out for a 960 x 540 screen (the
     intro's panel and palette, castle 1's highlight at (50, 234) in game
@@ -17,17 +15,12 @@ What is checked:
 
 import os
 import subprocess
-import sys
 import time
 
-sys.dont_write_bytecode = True  # keep the source tree clean
-sys.path.insert(0, os.path.join(os.environ.get("VARDHOLM_SOURCE_DIR",
-                                               os.path.join(os.path.dirname(__file__), "..", "..")),
-                                "tools", "e2e"))
-import driver  # noqa: E402
-import scenario  # noqa: E402
-from driver import log  # noqa: E402
-from scenario import CASTLE_PLAN, ROOF  # noqa: E402
+import driver
+import scenario
+from driver import log
+from scenario import CASTLE_PLAN, ROOF
 
 SW, SH = 1920, 1080  # the screen
 SCALE = 2
@@ -36,14 +29,9 @@ W, H = SW // SCALE, SH // SCALE  # what the game sees
 
 def unblocked_rows(img):
     """Rows of the screen whose pixels are not in 2 x 2 blocks of one colour."""
-    stride = img.width * 3
-    bad = []
-    for y in range(0, img.height, 2):
-        row = img.rgb[y * stride:(y + 1) * stride]
-        below = img.rgb[(y + 1) * stride:(y + 2) * stride]
-        if row != below or any(row[c::6] != row[c + 3::6] for c in range(3)):
-            bad.append(y)
-    return bad
+    a = img.a
+    bad = (a[0::2] != a[1::2]).any(axis=(1, 2)) | (a[0::2, 0::2] != a[0::2, 1::2]).any(axis=(1, 2))
+    return [2 * int(y) for y in bad.nonzero()[0]]
 
 
 def check_blocks(s, img, label):
@@ -67,15 +55,7 @@ class ScaledSession:
         self.last = None
 
     def shrink(self, img):
-        k, stride = self.k, img.width * 3
-        out = bytearray()
-        for y in range(self.height):
-            row = img.rgb[y * k * stride:(y * k + 1) * stride]
-            part = bytearray(self.width * 3)
-            for c in range(3):
-                part[c::3] = row[c::3 * k][:self.width]
-            out += part
-        self.last = driver.Image(self.width, self.height, bytes(out))
+        self.last = driver.Image(self.width, self.height, img.a[::self.k, ::self.k][:self.height, :self.width])
         return self.last
 
     def screenshot(self):
@@ -128,7 +108,8 @@ def shooting(game, img):
             and game.counter_pixels(img, scenario.counter_colour(0)) == 0)
 
 
-def scaled_by_gdk_scale(exe):
+def test_scaled_by_gdk_scale():
+    exe = driver.native_program()
     with driver.Session("native_hidpi", SW, SH) as s:
         prog = s.start([exe], cwd=os.path.dirname(exe),
                        env={"GDK_SCALE": "2", "SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": "x11"})
@@ -161,7 +142,9 @@ def scaled_by_gdk_scale(exe):
             raise AssertionError("exit code %d after Escape" % code)
 
 
-def scaled_by_xft_dpi(exe):
+def test_scaled_by_xft_dpi():
+    driver.require("xrdb")
+    exe = driver.native_program()
     with driver.Session("native_hidpi_xft", SW, SH) as s:
         subprocess.run(["xrdb", "-nocpp", "-merge"], input=b"Xft.dpi: 192\n", env=s.env(), check=True, timeout=20)
         prog = s.start([exe], cwd=os.path.dirname(exe),
@@ -170,14 +153,3 @@ def scaled_by_xft_dpi(exe):
         game = scenario.Game(scaled, prog, solver=None, width=W, height=H)
         game.wait_for(game.is_intro, 30, "the intro laid out for 960 x 540 at Xft.dpi 192")
         check_blocks(s, s.last, "intro at Xft.dpi 192")
-
-
-def main():
-    driver.require("xrdb")
-    exe = driver.native_program()
-    scaled_by_gdk_scale(exe)
-    scaled_by_xft_dpi(exe)
-
-
-if __name__ == "__main__":
-    sys.exit(driver.run_test(main))

@@ -1,5 +1,0 @@
-#!/usr/bin/env bash
-# The Windows build under Wine: the About box's push-button manners (acts on
-# release, Space, Alt+F4) and Alt+F4 ending the game.
-set -euo pipefail
-exec python3 "$(dirname "${BASH_SOURCE[0]}")/desktop.py" windows
