@@ -21,9 +21,10 @@ test_page, on a 1024 x 768 page at device pixel ratio 1:
   - Escape ends the game: the end page shows instead of the canvas, and its
     button starts the game again.
 
-test_device_ratio: on a 640 x 400 page at ratio 2 the game's screen is 640 x
-400, each game pixel two device pixels wide, and a click lands on the game
-pixel under it.
+test_device_ratio: on a 640 x 480 page at ratio 2 the game's screen is 640 x
+480, each game pixel two device pixels wide, and a click lands on the game
+pixel under it; at ratio 2 on a 640 x 400 page the scale is lowered to 1, so
+that the game keeps at least 480 rows, and its screen is 1280 x 800.
 
 test_parity: the browser and the native build brought to the same states at
 1024 x 768 (intro, both building turns, a shooting turn, a victory) draw the
@@ -201,18 +202,19 @@ def test_page(session_factory):
 
 
 def test_device_ratio(session_factory):
-    s = session_factory("web_ratio2", 640, 400, ratio=2)
-    page = s.open()
-    state = page.state()
-    size = s.script("var c = document.getElementById('screen'); "
-                    "return [c.width, c.height, c.getBoundingClientRect().width];")
-    assert (state["width"], state["height"], state["scale"], size) == (640, 400, 2, [640, 400, 640]), \
-        "at ratio 2 on a 640 x 400 page: screen %sx%s at scale %s, canvas %s" % (
-            state["width"], state["height"], state["scale"], size)
-    game = scenario.Game(s, page, solver=None, width=640, height=400)
-    game.press_ready()  # the first frame is the intro's
-    game.wait_building(1, 0)
-    s.save_page("ratio2")
+    for (w, h), want in (((640, 480), (640, 480, 2)), ((640, 400), (1280, 800, 1))):
+        s = session_factory("web_ratio2_%dx%d" % (w, h), w, h, ratio=2)
+        page = s.open()
+        state = page.state()
+        size = s.script("var c = document.getElementById('screen'); "
+                        "return [c.width, c.height, c.getBoundingClientRect().width];")
+        assert (state["width"], state["height"], state["scale"], size) == want + ([want[0], want[1], w],), \
+            "at ratio 2 on a %d x %d page: screen %sx%s at scale %s, canvas %s" % (
+                w, h, state["width"], state["height"], state["scale"], size)
+        game = scenario.Game(s, page, solver=None, width=want[0], height=want[1])
+        game.press_ready()  # the first frame is the intro's
+        game.wait_building(1, 0)
+        s.save_page("building")
 
 
 class BrowserRun(parity.Run):

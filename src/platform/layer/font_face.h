@@ -32,6 +32,12 @@ std::vector<FaceCandidate> FacesOfFamily(const char* family);
 // empty when there is none.
 std::string PreferredFamily(const char* generic, bool cyrillic);
 
+// What finds the faces, for messages ("fontconfig").
+const char* FaceFinder();
+// Why no face can be opened at all (the rasteriser does not start), or
+// nullptr.
+const char* RasteriserProblem();
+
 // A face's metrics in font units, as its tables give them.
 struct FaceMetrics {
   long unitsPerEm = 0;

@@ -322,6 +322,22 @@ void ApplySize(FontRealization& font) {
   keepInside(font.strikeTop, font.strikeThickness);
 }
 
+// With no face every text is blank, so this is said, once.
+void SayNoFace(const FontRequest& request, const FaceCandidate& choice) {
+  static bool said = false;
+  if (said) return;
+  said = true;
+  if (const char* problem = RasteriserProblem()) {
+    Complain("no text: %s", problem);
+  } else if (!choice.file.empty()) {
+    Complain("no text: cannot load the font file %s", choice.file.c_str());
+  } else {
+    Complain("no text: %s finds no font for \"%s\" nor its stand-in \"%s\" "
+             "(fonts-liberation provides it)",
+             FaceFinder(), request.face, GenericFamily(request.pitchAndFamily));
+  }
+}
+
 FontRealization* MakeRealization(const FontRequest& request) {
   auto font = std::make_unique<FontRealization>();
   font->request = request;
@@ -337,6 +353,7 @@ FontRealization* MakeRealization(const FontRequest& request) {
     ApplySize(*font);
   } else {
     // No face at all: boxes of the right size and no glyphs.
+    SayNoFace(request, choice);
     font->face = nullptr;
     font->cellHeight = request.height > 0 ? request.height : (request.height < 0 ? -request.height : 16);
     font->ascent = font->cellHeight * 4 / 5;

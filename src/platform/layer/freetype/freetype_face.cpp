@@ -106,12 +106,20 @@ std::vector<FaceCandidate> FacesOfFamily(const char* family) {
   return faces;
 }
 
-FontFace* OpenFace(const FaceCandidate& candidate) {
+bool FreetypeReady() {
   if (!g_freetypeTried) {
     g_freetypeTried = true;
     if (FT_Init_FreeType(&g_freetype) != 0) g_freetype = nullptr;
   }
-  if (g_freetype == nullptr) return nullptr;
+  return g_freetype != nullptr;
+}
+
+const char* FaceFinder() { return "fontconfig"; }
+
+const char* RasteriserProblem() { return FreetypeReady() ? nullptr : "FreeType cannot start"; }
+
+FontFace* OpenFace(const FaceCandidate& candidate) {
+  if (!FreetypeReady()) return nullptr;
   FT_Face face = nullptr;
   if (FT_New_Face(g_freetype, candidate.file.c_str(), candidate.index, &face) != 0) return nullptr;
   FontFace* opened = new FontFace;  // never freed, see font_face.h

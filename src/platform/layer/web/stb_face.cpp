@@ -123,6 +123,11 @@ std::string PreferredFamily(const char*, bool) {
   return Shipped().empty() ? std::string() : Shipped().front().family;
 }
 
+const char* FaceFinder() { return "the page"; }
+
+// stb_truetype needs nothing to start.
+const char* RasteriserProblem() { return nullptr; }
+
 FontFace* OpenFace(const FaceCandidate& candidate) {
   const ShippedFace* file = ShippedFile(candidate.file);
   if (file == nullptr) return nullptr;

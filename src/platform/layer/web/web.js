@@ -21,13 +21,13 @@ mergeInto(LibraryManager.library, {
     audio: null,
     sounds: {},        // name: a promise of its decoded samples
     playing: {},       // name: the sources that play it
-    // Input kinds, as the layer numbers them.
-    LEFT_DOWN: 1, KEY_DOWN: 2, SYS_CHAR: 3, MOUSE_MOVE: 5,
+    kinds: null,       // the layer's input kinds by name (web_start)
 
     push: function(event) {
       var queue = Web.queue;
       // Moves between two reads of the queue count only where they end.
-      if (event[0] === Web.MOUSE_MOVE && queue.length && queue[queue.length - 1][0] === Web.MOUSE_MOVE) {
+      var move = Web.kinds.mouseMove;
+      if (event[0] === move && queue.length && queue[queue.length - 1][0] === move) {
         queue[queue.length - 1] = event;
       } else if (queue.length < 256) {
         queue.push(event);
@@ -88,29 +88,33 @@ mergeInto(LibraryManager.library, {
     },
   },
 
+  // The page's size in device pixels, and how many of them make a CSS pixel.
+  web_device_width: function() { return Math.floor(window.innerWidth * (window.devicePixelRatio || 1)); },
+  web_device_height: function() { return Math.floor(window.innerHeight * (window.devicePixelRatio || 1)); },
+  web_device_ratio: function() { return window.devicePixelRatio || 1; },
+
   web_start__deps: ['$Web'],
-  web_start: function() {
-    var canvas = document.getElementById('screen');
-    Web.canvas = canvas;
-    // The game's screen is the page at start: its device pixels shown in
-    // whole blocks of `scale`, as a high-DPI desktop shows a program that
-    // knows nothing of DPI.
+  web_start: function(width, height, scale, leftDown, leftUp, keyDown, keyUp, sysKeyDown, sysChar, mouseMove) {
+    var kinds = Web.kinds = {leftDown: leftDown, leftUp: leftUp, keyDown: keyDown, keyUp: keyUp,
+                             sysKeyDown: sysKeyDown, sysChar: sysChar, mouseMove: mouseMove};
+    var canvas = Web.canvas = document.getElementById('screen');
+    // The game's screen is width x height game pixels, each shown as a
+    // block of scale x scale device pixels.
     Web.ratio = window.devicePixelRatio || 1;
-    Web.scale = Math.max(1, Math.floor(Web.ratio + 0.01));
-    var f = Web.ratio / Web.scale;
-    Web.width = Math.max(1, Math.floor(window.innerWidth * f));
-    Web.height = Math.max(1, Math.floor(window.innerHeight * f));
-    canvas.width = Web.width;
-    canvas.height = Web.height;
-    canvas.style.width = (Web.width / f) + 'px';
-    canvas.style.height = (Web.height / f) + 'px';
+    Web.scale = scale;
+    Web.width = width;
+    Web.height = height;
+    canvas.width = width;
+    canvas.height = height;
+    canvas.style.width = (width * scale / Web.ratio) + 'px';
+    canvas.style.height = (height * scale / Web.ratio) + 'px';
     Web.context = canvas.getContext('2d', {alpha: false, desynchronized: true});
-    Web.pointer = {x: Web.width >> 1, y: Web.height >> 1};
+    Web.pointer = {x: width >> 1, y: height >> 1};
 
     window.addEventListener('mousemove', function(e) {
       var p = Web.gamePoint(e);
       Web.pointer = p;
-      Web.push([Web.MOUSE_MOVE, p.x, p.y, 0]);
+      Web.push([kinds.mouseMove, p.x, p.y, 0]);
     });
     canvas.addEventListener('mousedown', function(e) {
       Web.startAudio();
@@ -118,30 +122,36 @@ mergeInto(LibraryManager.library, {
       e.preventDefault();
       var p = Web.gamePoint(e);
       Web.pointer = p;
-      Web.push([Web.LEFT_DOWN, p.x, p.y, 0]);
+      Web.push([kinds.leftDown, p.x, p.y, 0]);
+    });
+    window.addEventListener('mouseup', function(e) {
+      if (e.button !== 0) return;
+      var p = Web.gamePoint(e);
+      Web.pointer = p;
+      Web.push([kinds.leftUp, p.x, p.y, 0]);
     });
     canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
-    window.addEventListener('keydown', function(e) {
-      Web.startAudio();
-      if (e.altKey) {
-        // With Alt held Windows sends system keys; the only ones the game
-        // sees are the characters of its accelerators.
-        if (e.key === '/' || e.key === '?' || e.code === 'Slash') {
-          e.preventDefault();
-          Web.push([Web.SYS_CHAR, 0, 0, (e.key === '?' || e.shiftKey) ? 63 : 47]);
-        }
+    var key = function(e, down) {
+      if (down) Web.startAudio();
+      if (e.altKey && down && (e.key === '/' || e.key === '?' || e.code === 'Slash')) {
+        // The characters of the game's accelerators, typed with Alt held.
+        e.preventDefault();
+        Web.push([kinds.sysChar, 0, 0, (e.key === '?' || e.shiftKey) ? 63 : 47]);
         return;
       }
       var vk = Web.virtualKey(e);
       if (!vk) return;
       e.preventDefault();
-      Web.push([Web.KEY_DOWN, 0, 0, vk]);
-    });
+      // With Alt held Windows sends system keys.
+      Web.push([down ? (e.altKey ? kinds.sysKeyDown : kinds.keyDown) : kinds.keyUp, 0, 0, vk]);
+    };
+    window.addEventListener('keydown', function(e) { key(e, true); });
+    window.addEventListener('keyup', function(e) { key(e, false); });
     // What the page's tests and benchmark read: the screen, the frames
     // shown and when, the time the program ran between waits, the sounds
     // started, where the game sees the pointer, and whether the game has
     // ended.
-    window.vardholm = {width: Web.width, height: Web.height, scale: Web.scale, presents: 0,
+    window.vardholm = {width: width, height: height, scale: scale, presents: 0,
                        firstFrameMs: null, presentMs: [], busyMs: 0, soundsPlayed: {}, ended: false,
                        pointer: function() { return [Web.pointer.x, Web.pointer.y]; }};
   },
@@ -225,6 +235,9 @@ mergeInto(LibraryManager.library, {
   // until the real one moves again.
   web_warp_pointer__deps: ['$Web'],
   web_warp_pointer: function(x, y) { Web.pointer = {x: x, y: y}; },
+
+  web_hide_cursor__deps: ['$Web'],
+  web_hide_cursor: function() { Web.canvas.style.cursor = 'none'; },
 
   web_show_cursor__deps: ['$Web'],
   web_show_cursor: function(pixels, width, height, hotspotX, hotspotY, key) {

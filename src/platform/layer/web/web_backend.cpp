@@ -8,7 +8,9 @@
 // rewinds it afterwards, so GetMessageA's loop and its timer rules are the
 // same as on a desktop. The script only queues input while the program
 // waits: nothing calls into the program from outside.
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -18,7 +20,11 @@
 
 // The page's script (web.js).
 extern "C" {
-void web_start(void);
+int web_device_width(void);
+int web_device_height(void);
+double web_device_ratio(void);
+void web_start(int width, int height, int scale, int leftDown, int leftUp, int keyDown, int keyUp,
+               int sysKeyDown, int sysChar, int mouseMove);
 int web_screen_width(void);
 int web_screen_height(void);
 void web_open_window(const char* titleUtf8);
@@ -29,6 +35,7 @@ void web_present(const uint32_t* rgba, int width, int height, const uint8_t* cha
 int web_pointer_x(void);
 int web_pointer_y(void);
 void web_warp_pointer(int x, int y);
+void web_hide_cursor(void);
 void web_show_cursor(const uint32_t* rgba, int width, int height, int hotspotX, int hotspotY, int key);
 void web_message_box(const char* textUtf8, const char* captionUtf8, int error);
 void web_play_sound(const char* file);
@@ -63,7 +70,8 @@ class WebBackend final : public layer::Backend {
   int ScreenWidth() override { return web_screen_width(); }
   int ScreenHeight() override { return web_screen_height(); }
 
-  bool OpenWindow(const char* titleUtf8, const layer::IconImage*) override {
+  // The page is the window, above everything of its own.
+  bool OpenWindow(const char* titleUtf8, const layer::IconImage*, bool) override {
     web_open_window(titleUtf8 != nullptr ? titleUtf8 : "");
     open_ = true;
     return true;
@@ -133,6 +141,8 @@ class WebBackend final : public layer::Backend {
                     key);
   }
 
+  void HideCursor() override { web_hide_cursor(); }
+
   void ShowMessageBox(const char* textUtf8, const char* captionUtf8, bool error) override {
     web_message_box(textUtf8 != nullptr ? textUtf8 : "", captionUtf8 != nullptr ? captionUtf8 : "",
                     error ? 1 : 0);
@@ -155,7 +165,17 @@ WebBackend& TheBackend() {
 }  // namespace
 
 void InstallBackend() {
-  web_start();
+  // The device pixel ratio is the browser's desktop scale: the game sees the
+  // page's device pixels in whole blocks of the scale a desktop of that
+  // many dots per inch would have.
+  const int width = web_device_width(), height = web_device_height();
+  char dpi[16];
+  std::snprintf(dpi, sizeof dpi, "%ld", std::lround(web_device_ratio() * 96));
+  const int scale = layer::DesktopScale(nullptr, dpi, width, height);
+  using layer::InputEvent;
+  web_start(width / scale, height / scale, scale, InputEvent::LeftDown, InputEvent::LeftUp,
+            InputEvent::KeyDown, InputEvent::KeyUp, InputEvent::SysKeyDown, InputEvent::SysChar,
+            InputEvent::MouseMove);
   layer::InstallBackend(&TheBackend());
 }
 
