@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "layer/font_face.h"
@@ -122,9 +123,11 @@ FontFace* OpenFace(const FaceCandidate& candidate) {
   if (!FreetypeReady()) return nullptr;
   FT_Face face = nullptr;
   if (FT_New_Face(g_freetype, candidate.file.c_str(), candidate.index, &face) != 0) return nullptr;
-  FontFace* opened = new FontFace;  // never freed, see font_face.h
-  opened->face = face;
-  return opened;
+  // Kept here for the program's life, see font_face.h.
+  static std::vector<std::unique_ptr<FontFace>> opened;
+  opened.push_back(std::make_unique<FontFace>());
+  opened.back()->face = face;
+  return opened.back().get();
 }
 
 FaceMetrics MetricsOf(const FontFace& font) {

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "layer/font_face.h"
@@ -131,15 +132,15 @@ const char* RasteriserProblem() { return nullptr; }
 FontFace* OpenFace(const FaceCandidate& candidate) {
   const ShippedFace* file = ShippedFile(candidate.file);
   if (file == nullptr) return nullptr;
-  auto* face = new FontFace;  // never freed, see font_face.h
+  auto face = std::make_unique<FontFace>();
   face->data = file->bytes.data();
   const int offset = stbtt_GetFontOffsetForIndex(face->data, candidate.index);
-  if (offset < 0 || !stbtt_InitFont(&face->info, face->data, offset)) {
-    delete face;
-    return nullptr;
-  }
+  if (offset < 0 || !stbtt_InitFont(&face->info, face->data, offset)) return nullptr;
   SetPixelsPerEm(*face, 16);
-  return face;
+  // Kept here for the program's life, see font_face.h.
+  static std::vector<std::unique_ptr<FontFace>> opened;
+  opened.push_back(std::move(face));
+  return opened.back().get();
 }
 
 FaceMetrics MetricsOf(const FontFace& face) {
