@@ -5,7 +5,8 @@ the native build ($VARDHOLM, its aim solver beside it) aims the match's
 shots and is the other side of the parity test.  Without a Chromium that
 starts, every case is skipped with the reason.
 
-test_page, on a 1024 x 768 page at device pixel ratio 1:
+test_page, on a 1024 x 768 page at device pixel ratio 1, opened with
+?nolock, so that the real pointer stays where the browser refuses the lock:
   - start-up: the game's screen is the page's size, and the intro shows;
   - frames go on with the live pointer: the ready button's label turns
     green under it and grey again;
@@ -26,7 +27,12 @@ test_device_ratio: on a 640 x 480 page at ratio 2 the game's screen is 640 x
 pixel under it; at ratio 2 on a 640 x 400 page the scale is lowered to 1, so
 that the game keeps at least 480 rows, and its screen is 1280 x 800.
 
-test_parity: the browser and the native build brought to the same states at
+test_pointer_lock: in the first shooting turn the page holds the pointer
+lock and moves a pointer of its own: the mouse's motion moves it by as much,
+never beyond player 1's aiming area; the game's aim cursor is drawn at it;
+a click fires from it, and the game then puts it in player 2's area.
+
+test_parity (on ?nolock pages too): the browser and the native build brought to the same states at
 1024 x 768 (intro, both building turns, a shooting turn, a victory) draw the
 same pictures, by the bar of parity.py: at least 99.5 % identical pixels
 outside text and moving scenery, and every text box within a pixel per edge.
@@ -185,14 +191,14 @@ def check_escape(s, page, game):
     s.save_page("ended")
     log("ok: Escape ended the game with status 0, and the end page shows")
     s.script("document.getElementById('again').click();")
-    s.open()
+    s.open(query="?nolock")
     game.wait_for(game.is_intro, 10, "the intro after starting again")
     log("ok: the end page's button starts the game again")
 
 
 def test_page(session_factory):
     s = session_factory("web", W, H)
-    page = s.open()
+    page = s.open(query="?nolock")
     game = scenario.Game(s, page, solver=scenario.solver_path(), width=W, height=H)
     check_startup(s, page, game)
     check_about_box(s, page, game)
@@ -217,6 +223,47 @@ def test_device_ratio(session_factory):
         s.save_page("building")
 
 
+def test_pointer_lock(session_factory):
+    s = session_factory("web_lock", W, H)
+    page = s.open()
+    game = scenario.Game(s, page, solver=None)
+    game.build_both()
+    deadline = time.monotonic() + 3
+    while not s.script("return window.vardholm.locked();") and time.monotonic() < deadline:
+        time.sleep(0.05)
+    assert s.script("return window.vardholm.locked();"), "no pointer lock in player 1's shooting turn"
+    start = s.pointer()
+    s.move_by(40, -60)
+    want = (start[0] + 40, start[1] - 60)
+    assert game.wait_pointer(want) == want, "40, -60 of motion moved the pointer from %s to %s" % (
+        start, s.pointer())
+    s.move(W - 10, 10)  # far to the right and up: the area's top right corner
+    assert game.wait_pointer((385, 382)) == (385, 382), "the pointer left the aiming area: %s" % (
+        s.pointer(),)
+    drawn = s.script("var p = document.getElementById('pointer'); "
+                     "return [getComputedStyle(p).display !== 'none', p.offsetLeft, p.offsetTop];")
+    hotspot = scenario_cursor_hotspot()
+    assert drawn == [True, 385 - hotspot[0], 382 - hotspot[1]], \
+        "the page's pointer at (385, 382) is drawn as %s (shown, left, top), hotspot %s" % (drawn, hotspot)
+    s.save_page("locked")
+    s.click_here()
+    want = game.pointer_after_shot(1)
+    assert game.wait_pointer(want) == want, "after the shot the pointer is at %s, wanted %s" % (
+        s.pointer(), want)
+    assert s.script("return window.vardholm.locked();"), "the lock ended with the shot"
+    log("ok: locked pointer moved by motion, held in the area, drawn with the cursor, put there by the game")
+
+
+def scenario_cursor_hotspot():
+    """The aim cursor's hotspot, from its pixel map (resources/art/106.txt)."""
+    with open(os.path.join(scenario.source_dir(), "resources", "art", "106.txt")) as f:
+        for line in f:
+            if line.startswith("cursor "):
+                _, x, y = line.split()
+                return int(x), int(y)
+    raise AssertionError("no hotspot in resources/art/106.txt")
+
+
 class BrowserRun(parity.Run):
     """The browser build's run through the parity test's states."""
 
@@ -226,7 +273,7 @@ class BrowserRun(parity.Run):
 
     def run(self):
         try:
-            self.play(self.session, self.session.open())
+            self.play(self.session, self.session.open(query="?nolock"))
         except AssertionError as e:
             self.error = "web %dx%d: %s" % (W, H, e)
         except BaseException as e:  # reported by the main thread

@@ -153,9 +153,10 @@ class BrowserSession(driver.Session):
 
     # -- the page --
 
-    def open(self, timeout=20):
-        """Navigates to the page and waits for its first frame; returns the Page."""
-        self.browser.get(self.server.url)
+    def open(self, timeout=20, query=""):
+        """Navigates to the page (with the query, "?nolock" say) and waits
+        for its first frame; returns the Page."""
+        self.browser.get(self.server.url + query)
         page = Page(self)
         deadline = time.monotonic() + timeout
         while True:
@@ -233,6 +234,19 @@ class BrowserSession(driver.Session):
         actions = self._pointer_to(x, y)
         actions.w3c_actions.pointer_action.click()
         actions.perform()
+
+    def move_by(self, dx, dy):
+        """Moves the real pointer by (dx, dy) game pixels: the motion a page
+        holding the pointer lock sees."""
+        from selenium.webdriver.common.action_chains import ActionChains
+        state = self.script("return window.vardholm;")
+        f = state["scale"] / float(self.ratio)
+        ActionChains(self.browser).move_by_offset(int(dx * f), int(dy * f)).perform()
+
+    def click_here(self):
+        """A click where the real pointer is."""
+        from selenium.webdriver.common.action_chains import ActionChains
+        ActionChains(self.browser).click().perform()
 
     def key(self, *keys):
         """Key names as the native tests give them to xdotool: "Escape",

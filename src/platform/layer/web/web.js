@@ -4,6 +4,14 @@
 // Input is only queued here; the program takes it when it asks (web_poll_event)
 // and nothing calls into the program from a handler. web_wait hands control
 // to the browser until input arrives or the time is up.
+//
+// While the game confines the pointer, the page asks for the pointer lock:
+// the real pointer is then hidden and held by the browser, and the page
+// moves a pointer of its own by the mouse's motion, kept inside the
+// confinement and drawn with the game's cursor, so that the game can also
+// move it (SetCursorPos). Where the browser refuses the lock (or the page
+// is opened with ?nolock) the real pointer stays, and the layer keeps the
+// point it reads inside the confinement.
 mergeInto(LibraryManager.library, {
   $Web: {
     canvas: null,
@@ -14,6 +22,11 @@ mergeInto(LibraryManager.library, {
     scale: 1,          // device pixels a game pixel spans (a whole number)
     queue: [],
     pointer: {x: 512, y: 384},
+    exact: {x: 512.5, y: 384.5},  // the pointer with the motion's fractions, while locked
+    clip: null,        // the confinement, {left, top, right, bottom}, or null
+    locked: false,     // whether the page holds the pointer lock
+    lockAllowed: true,
+    shape: null,       // the game's cursor: {url, x, y} (its hotspot), or null
     waking: null,      // ends the current wait, while there is one
     running: 0,        // when the program last woke from a wait
     image: null,       // the frame's pixels, a view of the program's memory
@@ -33,6 +46,34 @@ mergeInto(LibraryManager.library, {
         queue.push(event);
       }
       if (Web.waking) Web.waking();
+    },
+
+    // Moves the page's pointer to a game pixel, inside the confinement.
+    pointTo: function(x, y) {
+      var c = Web.clip;
+      x = Math.max(0, Math.min(Web.width - 1, x));
+      y = Math.max(0, Math.min(Web.height - 1, y));
+      if (c) {
+        x = Math.max(c.left, Math.min(c.right - 1, x));
+        y = Math.max(c.top, Math.min(c.bottom - 1, y));
+      }
+      Web.pointer = {x: Math.floor(x), y: Math.floor(y)};
+      Web.drawPointer();
+    },
+
+    // The page's own pointer, while locked: the game's cursor at the point.
+    drawPointer: function() {
+      var img = document.getElementById('pointer');
+      if (!img) return;
+      if (!Web.locked || !Web.shape) {
+        img.hidden = true;
+        return;
+      }
+      var f = Web.scale / Web.ratio;
+      if (img.getAttribute('src') !== Web.shape.url) img.src = Web.shape.url;
+      img.style.left = (Web.pointer.x * f - Web.shape.x) + 'px';
+      img.style.top = (Web.pointer.y * f - Web.shape.y) + 'px';
+      img.hidden = false;
     },
 
     // A point of the page in game pixels.
@@ -111,24 +152,36 @@ mergeInto(LibraryManager.library, {
     Web.context = canvas.getContext('2d', {alpha: false, desynchronized: true});
     Web.pointer = {x: width >> 1, y: height >> 1};
 
+    Web.lockAllowed = !/[?&]nolock\b/.test(window.location.search) && !!canvas.requestPointerLock;
+    document.addEventListener('pointerlockchange', function() {
+      Web.locked = document.pointerLockElement === canvas;
+      Web.exact = {x: Web.pointer.x + 0.5, y: Web.pointer.y + 0.5};
+      Web.drawPointer();
+    });
     window.addEventListener('mousemove', function(e) {
-      var p = Web.gamePoint(e);
-      Web.pointer = p;
-      Web.push([kinds.mouseMove, p.x, p.y, 0]);
+      if (Web.locked) {
+        var f = Web.ratio / Web.scale;
+        Web.exact.x += e.movementX * f;
+        Web.exact.y += e.movementY * f;
+        Web.pointTo(Web.exact.x, Web.exact.y);
+        Web.exact = {x: Math.max(Web.pointer.x, Math.min(Web.pointer.x + 0.999, Web.exact.x)),
+                     y: Math.max(Web.pointer.y, Math.min(Web.pointer.y + 0.999, Web.exact.y))};
+      } else {
+        Web.pointer = Web.gamePoint(e);
+      }
+      Web.push([kinds.mouseMove, Web.pointer.x, Web.pointer.y, 0]);
     });
     canvas.addEventListener('mousedown', function(e) {
       Web.startAudio();
       if (e.button !== 0) return;
       e.preventDefault();
-      var p = Web.gamePoint(e);
-      Web.pointer = p;
-      Web.push([kinds.leftDown, p.x, p.y, 0]);
+      if (!Web.locked) Web.pointer = Web.gamePoint(e);
+      Web.push([kinds.leftDown, Web.pointer.x, Web.pointer.y, 0]);
     });
     window.addEventListener('mouseup', function(e) {
       if (e.button !== 0) return;
-      var p = Web.gamePoint(e);
-      Web.pointer = p;
-      Web.push([kinds.leftUp, p.x, p.y, 0]);
+      if (!Web.locked) Web.pointer = Web.gamePoint(e);
+      Web.push([kinds.leftUp, Web.pointer.x, Web.pointer.y, 0]);
     });
     canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
     var key = function(e, down) {
@@ -153,7 +206,8 @@ mergeInto(LibraryManager.library, {
     // ended.
     window.vardholm = {width: width, height: height, scale: scale, presents: 0,
                        firstFrameMs: null, presentMs: [], busyMs: 0, soundsPlayed: {}, ended: false,
-                       pointer: function() { return [Web.pointer.x, Web.pointer.y]; }};
+                       pointer: function() { return [Web.pointer.x, Web.pointer.y]; },
+                       locked: function() { return Web.locked; }};
   },
 
   web_screen_width__deps: ['$Web'],
@@ -232,17 +286,45 @@ mergeInto(LibraryManager.library, {
   web_pointer_y__deps: ['$Web'],
   web_pointer_y: function() { return Web.pointer.y; },
   // A page cannot move the real pointer: the layer's pointer goes there
-  // until the real one moves again.
+  // until the real one moves again (or for good, while locked).
   web_warp_pointer__deps: ['$Web'],
-  web_warp_pointer: function(x, y) { Web.pointer = {x: x, y: y}; },
+  web_warp_pointer: function(x, y) {
+    Web.pointer = {x: x, y: y};
+    Web.exact = {x: x + 0.5, y: y + 0.5};
+    Web.drawPointer();
+  },
+
+  web_confine_pointer__deps: ['$Web'],
+  web_confine_pointer: function(confined, left, top, right, bottom) {
+    if (!confined) {
+      Web.clip = null;
+      if (Web.locked) document.exitPointerLock();
+      return;
+    }
+    Web.clip = {left: left, top: top, right: right, bottom: bottom};
+    // The lock is granted only soon after a click or key on the page,
+    // which the game's confinements follow; a refusal leaves the real pointer.
+    if (Web.lockAllowed && !Web.locked) {
+      try {
+        var asked = Web.canvas.requestPointerLock();
+        if (asked && asked.catch) asked.catch(function() {});
+      } catch (e) {}
+    }
+  },
 
   web_hide_cursor__deps: ['$Web'],
-  web_hide_cursor: function() { Web.canvas.style.cursor = 'none'; },
+  web_hide_cursor: function() {
+    Web.canvas.style.cursor = 'none';
+    Web.shape = null;
+    Web.drawPointer();
+  },
 
   web_show_cursor__deps: ['$Web'],
   web_show_cursor: function(pixels, width, height, hotspotX, hotspotY, key) {
     if (!pixels) {
       Web.canvas.style.cursor = 'default';
+      Web.shape = null;
+      Web.drawPointer();
       return;
     }
     if (!Web.cursors[key]) {
@@ -251,9 +333,11 @@ mergeInto(LibraryManager.library, {
       picture.height = height;
       var bytes = new Uint8ClampedArray(HEAPU8.slice(pixels, pixels + width * height * 4).buffer);
       picture.getContext('2d').putImageData(new ImageData(bytes, width, height), 0, 0);
-      Web.cursors[key] = 'url(' + picture.toDataURL() + ') ' + hotspotX + ' ' + hotspotY + ', crosshair';
+      Web.cursors[key] = {url: picture.toDataURL(), x: hotspotX, y: hotspotY};
     }
-    Web.canvas.style.cursor = Web.cursors[key];
+    var shape = Web.shape = Web.cursors[key];
+    Web.canvas.style.cursor = 'url(' + shape.url + ') ' + shape.x + ' ' + shape.y + ', crosshair';
+    Web.drawPointer();
   },
 
   web_message_box: function(text, caption, error) {
@@ -296,6 +380,8 @@ mergeInto(LibraryManager.library, {
 
   web_ended__deps: ['$Web'],
   web_ended: function(status) {
+    Web.clip = null;
+    if (Web.locked) document.exitPointerLock();
     Web.canvas.hidden = true;
     var page = document.getElementById('ended');
     if (page) page.hidden = false;

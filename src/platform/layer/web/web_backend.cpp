@@ -35,6 +35,7 @@ void web_present(const uint32_t* rgba, int width, int height, const uint8_t* cha
 int web_pointer_x(void);
 int web_pointer_y(void);
 void web_warp_pointer(int x, int y);
+void web_confine_pointer(int confined, int left, int top, int right, int bottom);
 void web_hide_cursor(void);
 void web_show_cursor(const uint32_t* rgba, int width, int height, int hotspotX, int hotspotY, int key);
 void web_message_box(const char* textUtf8, const char* captionUtf8, int error);
@@ -113,6 +114,13 @@ class WebBackend final : public layer::Backend {
 
   POINT PointerPosition() override { return POINT{web_pointer_x(), web_pointer_y()}; }
   void WarpPointer(int x, int y) override { web_warp_pointer(x, y); }
+  void ConfinePointer(const RECT* rect) override {
+    if (rect == nullptr) {
+      web_confine_pointer(0, 0, 0, 0, 0);
+    } else {
+      web_confine_pointer(1, rect->left, rect->top, rect->right, rect->bottom);
+    }
+  }
 
   // The cursor's picture with its hotspot. Where the AND mask keeps the
   // screen the pixel is transparent, unless the colour would invert the
