@@ -1,7 +1,7 @@
 """The installed game finds its sounds when started the way its desktop
 entry starts it.
 
-The build is installed into a staging folder; the staged bin/vardholm runs
+The build is installed into a staging folder; the staged games/vardholm runs
 in Xvfb with the entry's Path (the staged share/vardholm) as its working
 directory and SDL's disk audio driver, which writes everything the mixer
 plays into a file.  Both castles are built by clicks, and player 1 fires one
@@ -61,7 +61,7 @@ def test():
         fire_length = seconds(os.path.join(cwd, "fire.wav"))
         audio = os.path.join(tmp, "audio.raw")
         with pkgcheck.driver.Session("package_sounds", W, H) as s:
-            prog = s.start([os.path.join(root, "bin", entry["Exec"])], cwd=cwd,
+            prog = s.start([os.path.join(root, "games", entry["Exec"])], cwd=cwd,
                            env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": audio,
                                 "SDL_VIDEODRIVER": "x11"}, name="vardholm")
             game = scenario.Game(s, prog, solver, W, H)
