@@ -80,7 +80,7 @@ def make_gif(video, out, folder):
     rectangle that changed)."""
     palette = os.path.join(folder, "palette.png")
     subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-i", video,
-                    "-vf", "palettegen=max_colors=64:stats_mode=full", palette], check=True)
+                    "-vf", "palettegen=max_colors=64:stats_mode=full:reserve_transparent=0", palette], check=True)
     subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-i", video, "-i", palette,
                     "-lavfi", "paletteuse=dither=none", "-gifflags", "-offsetting-transdiff",
                     "-loop", "0", out], check=True)
