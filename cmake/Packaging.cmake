@@ -4,12 +4,13 @@
 # sounds to share/vardholm/, a desktop entry, icons and AppStream metadata to
 # where desktops look for them, the manual page to share/man/man6 and the
 # licence and changelog to share/doc/vardholm.  The game plays fire.wav and
-# explode.wav from its working directory, so the desktop entry starts it in
-# share/vardholm (its Path key), written for the prefix the install goes to.
+# explode.wav from its working directory, or else from share/vardholm beside
+# its games/; the desktop entry starts it in share/vardholm too (its Path
+# key), written for the prefix the install goes to.
 #
 # Windows (`cpack` in the cross build, or the `package` target): a zip of
-# vardholm.exe, the two sounds, a read-me and the licence, all in one folder, since the
-# exe also looks its sounds up in the folder it is started from.
+# vardholm.exe, the two sounds, a read-me and the licence, all in one folder,
+# since the exe also looks its sounds up in the folder it is started from.
 
 set(CPACK_PACKAGE_NAME vardholm)
 set(CPACK_PACKAGE_VENDOR "Vardholm project")
@@ -39,9 +40,8 @@ else()
   include(GNUInstallDirs)
   set(vardholm_data_subdir ${CMAKE_INSTALL_DATADIR}/vardholm)
 
-  # Games go to games/ (/usr/games in the package), as Debian keeps them.
-  set(VARDHOLM_INSTALL_GAMESDIR games CACHE PATH "Where the program is installed, under the prefix")
-  mark_as_advanced(VARDHOLM_INSTALL_GAMESDIR)
+  # The program goes to games/ (VARDHOLM_INSTALL_GAMESDIR, set in
+  # CMakeLists.txt, where the path from it to the data folder is made).
   install(TARGETS vardholm RUNTIME DESTINATION ${VARDHOLM_INSTALL_GAMESDIR})
   install(FILES ${VARDHOLM_SOUND_FILES} DESTINATION ${vardholm_data_subdir})
 
@@ -117,8 +117,9 @@ else()
 small grid; then they take turns firing cannonballs at each other's castle,
 aiming with the mouse, until one castle is knocked out. A three-headed
 dragon walks the hills between the castles and a witch crosses the sky.")
-  # The text needs a scalable font with Cyrillic letters.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, fonts-dejavu-extra")
+  # The game's fonts are mapped to Arial, which fontconfig finds as
+  # Liberation Sans (with Cyrillic letters); without it every text is blank.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
   # dpkg-shlibdeps reads the runtime packages off the libraries the program
   # is linked with; without it, these are the same for Debian 12 and later.
   find_program(VARDHOLM_DPKG_SHLIBDEPS dpkg-shlibdeps)
@@ -126,8 +127,8 @@ dragon walks the hills between the castles and a witch crosses the sky.")
   if(VARDHOLM_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   else()
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libc6, libgcc-s1, libstdc++6, libsdl2-2.0-0, libfreetype6, libfontconfig1")
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS
+      ", libc6, libgcc-s1, libstdc++6, libsdl2-2.0-0, libfreetype6, libfontconfig1")
   endif()
 endif()
 

@@ -47,8 +47,10 @@ DESKTOP = {
     "Categories": "Game;StrategyGame;",
 }
 
-# Runtime packages the .deb must depend on: the libraries the program links.
-RUNTIME_PACKAGES = ("libsdl2-2.0-0", "libfreetype6", "libfontconfig1", "libc6", "libstdc++6")
+# Runtime packages the .deb must depend on: the libraries the program links,
+# and the fonts its texts are drawn with.
+RUNTIME_PACKAGES = ("libsdl2-2.0-0", "libfreetype6", "libfontconfig1", "libc6", "libstdc++6",
+                    "fonts-liberation")
 
 
 def check_tree(root, prefix):
@@ -259,6 +261,6 @@ def test_deb():
         failures += lintian(deb)
         failures += hardening(os.path.join(extracted, "usr/games/vardholm"))
         check(failures)
-    log("the .deb holds the game under /usr, depends on its runtime libraries, "
+    log("the .deb holds the game under /usr, depends on its runtime libraries and fonts, "
         "satisfies lintian and is hardened")
 

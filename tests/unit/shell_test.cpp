@@ -89,7 +89,7 @@ TEST(AboutDialogProc, AnswersAsADialogProcedure) {
 }
 
 // Each step of taking the display fails alone; the program says only
-// "Error of initialization" and ends with code 0.
+// "Error of initialization" and ends with code 1, a failure.
 TEST_F(ShellTest, DisplayFailuresEndWithTheInitializationBox) {
   bool layer::Faults::*switches[] = {
       &layer::Faults::directDrawCreate, &layer::Faults::setCooperativeLevel,
@@ -100,7 +100,7 @@ TEST_F(ShellTest, DisplayFailuresEndWithTheInitializationBox) {
   for (auto fault : switches) {
     ResetGame(W, H);
     headless::Faults().*fault = true;
-    EXPECT_EQ(RunWinMain(), 0);
+    EXPECT_EQ(RunWinMain(), 1);
     ASSERT_EQ(headless::MessageBoxes().size(), 1u);
     EXPECT_EQ(headless::MessageBoxes()[0].text, "Error of initialization");
     EXPECT_EQ(headless::MessageBoxes()[0].caption, "ERROE");
@@ -114,7 +114,7 @@ TEST_F(ShellTest, AssetBoxesComeFirstInTheirOrder) {
   headless::HideResource(145);
   headless::HideResource(148);
   headless::Faults().setDisplayMode = true;
-  EXPECT_EQ(RunWinMain(), 0);
+  EXPECT_EQ(RunWinMain(), 1);
   const auto& boxes = headless::MessageBoxes();
   ASSERT_EQ(boxes.size(), 5u);
   EXPECT_EQ(boxes[0].caption, "\xCE\xF8\xE8\xE1\xEA\xE0");  // the tree's box

@@ -1,4 +1,5 @@
-// The backend the layer runs on, the fault switches and the clock.
+// The backend the layer runs on, the fault switches, the clock, and the one
+// way the layer says on standard error what went wrong.
 //
 // A built-in null backend is installed from the start, so the layer always
 // has one: it has no display (window creation fails, which the game reports
@@ -7,6 +8,8 @@
 // writes in any case.
 #include <algorithm>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <thread>
 
 #include "internal.h"
@@ -59,6 +62,18 @@ Backend* installed = nullptr;
 Backend& CurrentBackend() { return installed != nullptr ? *installed : TheNullBackend(); }
 
 void InstallBackend(Backend* backend) { installed = backend; }
+
+void Complain(const char* format, ...) {
+  // Written in one piece, so lines from two threads never mix.
+  char line[512];
+  std::va_list arguments;
+  va_start(arguments, format);
+  const int length = std::vsnprintf(line, sizeof line, format, arguments);
+  va_end(arguments);
+  if (length < 0) return;
+  std::fprintf(stderr, "vardholm: %s\n", line);
+  std::fflush(stderr);
+}
 
 Faults& CurrentFaults() {
   static Faults faults;

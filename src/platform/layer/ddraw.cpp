@@ -97,6 +97,10 @@ HRESULT IDirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixe
   // and 16 bits is the one depth our surfaces hold.
   if (width != static_cast<DWORD>(backend.ScreenWidth()) ||
       height != static_cast<DWORD>(backend.ScreenHeight()) || bitsPerPixel != 16) {
+    layer::Complain("the display cannot show %lu x %lu at %lu bits a pixel (it is %d x %d at 16)",
+                    static_cast<unsigned long>(width), static_cast<unsigned long>(height),
+                    static_cast<unsigned long>(bitsPerPixel), backend.ScreenWidth(),
+                    backend.ScreenHeight());
     return DDERR_INVALIDMODE;
   }
   modeWidth = width;

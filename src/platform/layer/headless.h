@@ -1,6 +1,8 @@
 // The headless backend: our layer with no window, for unit and frame tests.
 // A memory screen of any size, a settable pointer and clock, a scripted input
 // queue, and logs of the message boxes shown and the sound commands sent.
+// The sounds themselves are read and mixed as on a real device (mixer.h);
+// a test pulls the mix with layer::MixSounds.
 #pragma once
 
 #include <ctime>

@@ -358,6 +358,10 @@ class Backend {
 Backend& CurrentBackend();
 void InstallBackend(Backend* backend);
 
+// One line on standard error, "vardholm: " and the text: why something the
+// player should hear or see is missing, or why the program cannot start.
+void Complain(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // ----------------------------------------------------------------- faults
 // Switches with which the headless backend makes calls fail.
 struct Faults {

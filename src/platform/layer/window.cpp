@@ -214,7 +214,6 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD st
   if (c == nullptr) return nullptr;
   if (state.window.alive) return nullptr;  // the program has one top-level window
   Backend& backend = CurrentBackend();
-  if (!backend.HasDisplay()) return nullptr;
   char title[256];
   Cp1251ToUtf8(windowName != nullptr ? windowName : "", title, sizeof title);
   if (!backend.OpenWindow(title, IconFromHandle(c->icon != nullptr ? c->icon : c->iconSmall)))

@@ -10,6 +10,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "layer/mixer.h"
+
 namespace headless {
 
 namespace {
@@ -73,8 +75,16 @@ class HeadlessBackend final : public layer::Backend {
     boxes_.push_back(MessageBoxRecord{text, caption, type});
   }
   void ShowMessageBox(const char*, const char*, bool) override {}
-  void PlaySound(const char* file) override { sounds_.push_back(std::string("play ") + file); }
-  void StopSound(const char* file) override { sounds_.push_back(std::string("stop ") + file); }
+  // Sounds go through the same reading and mixing as on a real device;
+  // only nothing pulls the mix unless a test does.
+  void PlaySound(const char* file) override {
+    sounds_.push_back(std::string("play ") + file);
+    layer::PlaySoundFile(file);
+  }
+  void StopSound(const char* file) override {
+    sounds_.push_back(std::string("stop ") + file);
+    layer::StopSoundFile(file);
+  }
 
   int width_, height_;
   bool windowOpen_ = false;
@@ -110,6 +120,8 @@ void Install(int width, int height) {
   layer::CurrentFaults() = layer::Faults{};
   layer::ResetWindowState();
   layer::ResetCursorState();
+  layer::ResetSounds();
+  layer::SetSoundFolder("");
 }
 
 void SetScreenSize(int width, int height) {

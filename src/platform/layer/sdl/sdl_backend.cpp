@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cstdint>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -16,6 +17,7 @@
 #endif
 
 #include "layer/internal.h"
+#include "layer/mixer.h"
 #include "sdl_backend.h"
 
 namespace sdl {
@@ -90,18 +92,31 @@ class SdlBackend final : public layer::Backend {
     // put a 3D renderer behind it, which costs far more to start than a frame.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!video_) {
+      noDisplay_ = DisplayNamed() + ": " + SDL_GetError();
+      return;
+    }
     // With no display server SDL falls back to a window-less driver; that is
     // no display, unless someone asked for it by name.
-    if (video_) {
-      const char* driver = SDL_GetCurrentVideoDriver();
-      const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-      const bool windowless = driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 ||
-                                                    SDL_strcmp(driver, "dummy") == 0);
-      if (windowless && (asked == nullptr || SDL_strcasecmp(asked, driver) != 0)) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        video_ = false;
-      }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const bool windowless = driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 ||
+                                                  SDL_strcmp(driver, "dummy") == 0);
+    if (windowless && (asked == nullptr || SDL_strcasecmp(asked, driver) != 0)) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      video_ = false;
+      noDisplay_ = DisplayNamed();
     }
+  }
+
+  // What was tried, for the line that says why the game cannot start.
+  static std::string DisplayNamed() {
+    const char* x11 = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    if (x11 != nullptr && *x11 != '\0') return std::string("cannot open the X display '") + x11 + "'";
+    if (wayland != nullptr && *wayland != '\0')
+      return std::string("cannot open the Wayland display '") + wayland + "'";
+    return "no display to open (DISPLAY is not set)";
   }
 
   void Stop() {
@@ -120,7 +135,10 @@ class SdlBackend final : public layer::Backend {
   int ScreenHeight() override { return DesktopMode().h; }
 
   bool OpenWindow(const char* titleUtf8, const layer::IconImage* icon) override {
-    if (!video_) return false;
+    if (!video_) {
+      layer::Complain("%s", noDisplay_.c_str());
+      return false;
+    }
     if (window_ != nullptr) return true;
     const SDL_DisplayMode mode = DesktopMode();
     SDL_Rect bounds{0, 0, mode.w, mode.h};
@@ -129,7 +147,10 @@ class SdlBackend final : public layer::Backend {
     // state follows the first frame (see Present).
     window_ = SDL_CreateWindow(titleUtf8 != nullptr ? titleUtf8 : "", bounds.x, bounds.y, mode.w,
                                mode.h, SDL_WINDOW_BORDERLESS);
-    if (window_ == nullptr) return false;
+    if (window_ == nullptr) {
+      layer::Complain("cannot make the game's window: %s", SDL_GetError());
+      return false;
+    }
     if (HasPixels(icon)) {
       std::vector<uint32_t> pixels = ToArgbPixels(*icon);
       SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -141,6 +162,7 @@ class SdlBackend final : public layer::Backend {
     }
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) {
+      layer::Complain("cannot draw in the game's window: %s", SDL_GetError());
       CloseWindow();
       return false;
     }
@@ -464,6 +486,7 @@ class SdlBackend final : public layer::Backend {
   }
 
   bool video_ = false;
+  std::string noDisplay_;  // why there is no display
   SDL_Window* window_ = nullptr;
   bool fullScreen_ = false;
   Uint32 formatKey_ = SDL_PIXELFORMAT_UNKNOWN;
@@ -491,6 +514,12 @@ SdlBackend& TheBackend() {
 void InstallBackend() {
   TheBackend().Start();
   layer::InstallBackend(&TheBackend());
+  // The installed game's sounds lie in its data folder, found from where
+  // the program itself is.
+  if (char* base = SDL_GetBasePath()) {
+    layer::SetSoundFolder((std::string(base) + VARDHOLM_DATA_FROM_BIN).c_str());
+    SDL_free(base);
+  }
 }
 
 void Shutdown() {

@@ -10,8 +10,9 @@ void InstallBackend();
 // Closes the window, the audio device and SDL.
 void Shutdown();
 
-// Sound on SDL's audio device, mixed by us (sdl_audio.cpp). The device opens
-// on the first play; without one every sound is silent.
+// Sound on SDL's audio device (sdl_audio.cpp), read and mixed by the layer
+// (layer/mixer.h). The device opens on the first play; without one every
+// sound is silent.
 void PlayAudio(const char* file);
 void StopAudio(const char* file);
 void CloseAudio();
