@@ -455,11 +455,13 @@ class Game:
 
     def witch_visible(self, img):
         """Whether the witch flies in plain sky, clear of the palette and of
-        the message at the top centre: her olive mortar is the only olive
-        there.  (On her first crossing she flies along the top of the
-        screen.)"""
+        the message at the top centre, and not cut by the screen's top edge:
+        her olive mortar is the only olive there.  (On her first crossing
+        she flies along the top of the screen.)"""
         palette_right = 50 + 32 * 5 + 4
         message_left, message_right = self.W // 2 - 170, self.W // 2 + 170
+        if img.count(OLIVE, (0, 0, self.W, 4), step=1):
+            return False
         return (img.count(OLIVE, (0, 100, self.W, self.H // 2 + 60), step=1)
                 + img.count(OLIVE, (palette_right, 0, message_left, 100), step=1)
                 + img.count(OLIVE, (message_right, 0, self.W, 100), step=1)) >= 60
