@@ -188,12 +188,13 @@ def check_f12_does_nothing(s, prog):
         raise AssertionError("F12 ended the program with code %s" % prog.popen.returncode)
 
 
-def check_escape_exits(s, prog, timeout):
-    s.key("Escape")
+def check_escape_exits(s, prog, timeout, key="Escape"):
+    """The key (Escape unless said) ends the program with exit code 0."""
+    s.key(key)
     code = s.wait_exit(prog, timeout)
-    log("exit code after Escape:", code)
+    log("exit code after %s:" % key, code)
     if code != 0:
-        raise AssertionError("exit code %d after Escape, wanted 0\n%s" % (code, prog.output()[-2000:]))
+        raise AssertionError("exit code %d after %s, wanted 0\n%s" % (code, key, prog.output()[-2000:]))
 
 
 def test_startup(build):

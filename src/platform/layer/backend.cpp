@@ -24,7 +24,7 @@ class NullBackend final : public Backend {
   bool HasDisplay() override { return false; }
   int ScreenWidth() override { return 1024; }
   int ScreenHeight() override { return 768; }
-  bool OpenWindow(const char*, const IconImage*) override { return false; }
+  bool OpenWindow(const char*, const IconImage*, bool) override { return false; }
   void CloseWindow() override {}
   bool PollEvent(InputEvent&) override { return false; }
   void WaitForEvent(uint32_t timeoutMs) override {
@@ -42,6 +42,7 @@ class NullBackend final : public Backend {
   POINT PointerPosition() override { return pointer_; }
   void WarpPointer(int x, int y) override { pointer_ = {x, y}; }
   void ShowCursorImage(const IconImage*) override {}
+  void HideCursor() override {}
   void ShowMessageBox(const char*, const char*, bool) override {}
   void PlaySound(const char*) override {}
   void StopSound(const char*) override {}

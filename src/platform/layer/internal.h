@@ -317,13 +317,22 @@ void ResetContext(DeviceContext& dc);
 // Realize the font object (text.cpp).
 FontRealization* RealizeFont(GdiObject& font);
 
+// ------------------------------------------------------------ desktop scale
+// The whole-number scale a desktop announces, as GTK and Qt programs read
+// it on X11: GDK_SCALE when it holds a number, otherwise the Xft.dpi
+// resource over 96 dots per inch (192: 2); 1 when neither says more. The
+// game sees a W x H screen at scale s as W / s x H / s, and a scale that
+// would leave it less than 640 x 480 is lowered.
+int DesktopScale(const char* gdkScale, const char* xftDpi, int width, int height);
+
 // ------------------------------------------------------------------ backend
 struct InputEvent {
-  enum Kind : uint8_t { None, LeftDown, KeyDown, SysChar, Close, MouseMove };
+  // SysKeyDown is a key pressed with Alt held.
+  enum Kind : uint8_t { None, LeftDown, LeftUp, KeyDown, KeyUp, SysKeyDown, SysChar, Close, MouseMove };
   Kind kind = None;
-  int x = 0;          // pointer position, for LeftDown and MouseMove
+  int x = 0;          // pointer position, for LeftDown, LeftUp and MouseMove
   int y = 0;
-  unsigned code = 0;  // the virtual key for KeyDown, the character for SysChar
+  unsigned code = 0;  // the virtual key for the key events, the character for SysChar
 };
 
 // What a backend gives the layer: a screen, input, a clock, sound and boxes.
@@ -334,7 +343,8 @@ class Backend {
   virtual bool HasDisplay() = 0;
   virtual int ScreenWidth() = 0;
   virtual int ScreenHeight() = 0;
-  virtual bool OpenWindow(const char* titleUtf8, const IconImage* icon) = 0;
+  // A topmost window stays above every other window.
+  virtual bool OpenWindow(const char* titleUtf8, const IconImage* icon, bool topmost) = 0;
   virtual void CloseWindow() = 0;
   virtual bool PollEvent(InputEvent& event) = 0;
   // Blocks until an event may be ready or the time is up.
@@ -347,6 +357,7 @@ class Backend {
   virtual POINT PointerPosition() = 0;
   virtual void WarpPointer(int x, int y) = 0;
   virtual void ShowCursorImage(const IconImage* cursor) = 0;  // nullptr: the arrow
+  virtual void HideCursor() = 0;  // no pointer over the window, until a shape is shown
   virtual void ShowMessageBox(const char* textUtf8, const char* captionUtf8, bool error) = 0;
   virtual void PlaySound(const char* file) = 0;
   virtual void StopSound(const char* file) = 0;
@@ -383,8 +394,9 @@ bool ResourceHidden(int id);
 
 // ------------------------------------------------------- window and screen
 // The screen as shown: the primary surface, with the About box drawn over it
-// while it is open. Called whenever the primary surface changes.
-void ShowPrimary(const Image565& primary, bool whole = false);
+// while it is open, unless the change covered it. Called whenever the
+// primary surface changes.
+void ShowPrimary(const Image565& primary, bool whole = false, bool coversDialog = false);
 // Keeps the pointer inside the confinement rectangle (cursor.cpp).
 void EnforceConfinement();
 void ReleaseConfinement();

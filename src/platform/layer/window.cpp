@@ -106,17 +106,26 @@ bool MapEvent(const InputEvent& event, MSG& msg) {
   if (!state.window.alive) return false;  // input with no window goes nowhere
   switch (event.kind) {
     case InputEvent::LeftDown:
+    case InputEvent::LeftUp:
     case InputEvent::MouseMove: {
       EnforceConfinement();
       const POINT p = ConfinedPoint(POINT{event.x, event.y});
       const bool press = event.kind == InputEvent::LeftDown;
-      Fill(msg, Handle(), press ? WM_LBUTTONDOWN : WM_MOUSEMOVE, press ? MK_LBUTTON : 0,
-           MAKELPARAM(p.x, p.y));
+      const UINT message = press ? WM_LBUTTONDOWN
+                                 : event.kind == InputEvent::LeftUp ? WM_LBUTTONUP : WM_MOUSEMOVE;
+      Fill(msg, Handle(), message, press ? MK_LBUTTON : 0, MAKELPARAM(p.x, p.y));
       msg.pt = p;
       return true;
     }
     case InputEvent::KeyDown:
       Fill(msg, Handle(), WM_KEYDOWN, event.code, 1);
+      return true;
+    case InputEvent::KeyUp:
+      // Repeat count 1; bits 30 and 31: the key was down and is being released.
+      Fill(msg, Handle(), WM_KEYUP, event.code, 1 | (LPARAM{3} << 30));
+      return true;
+    case InputEvent::SysKeyDown:
+      Fill(msg, Handle(), WM_SYSKEYDOWN, event.code, 1 | (LPARAM{1} << 29));
       return true;
     case InputEvent::SysChar:
       // Repeat count 1, and bit 29: the Alt key is down.
@@ -148,10 +157,10 @@ void ResetWindowState() {
   ResetDialogState();
 }
 
-void ShowPrimary(const Image565& primary, bool whole) {
+void ShowPrimary(const Image565& primary, bool whole, bool coversDialog) {
   primary.Pixels();  // the picture handed over whole, every row written out
   Backend& backend = CurrentBackend();
-  if (!AboutBoxOpen()) {
+  if (!AboutBoxOpen() || coversDialog) {
     // Only the rows changed since this picture was last shown, unless the
     // screen may show something else now (the box, another picture).
     whole = whole || state.lastShown != &primary;
@@ -207,7 +216,7 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc) {
   return 0;
 }
 
-HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, int, int,
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int, int,
                             int, int, HWND, HMENU, HINSTANCE, LPVOID) {
   if (CurrentFaults().createWindow) return nullptr;
   const WindowClass* c = FindClass(className);
@@ -216,7 +225,8 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD st
   Backend& backend = CurrentBackend();
   char title[256];
   Cp1251ToUtf8(windowName != nullptr ? windowName : "", title, sizeof title);
-  if (!backend.OpenWindow(title, IconFromHandle(c->icon != nullptr ? c->icon : c->iconSmall)))
+  if (!backend.OpenWindow(title, IconFromHandle(c->icon != nullptr ? c->icon : c->iconSmall),
+                          (exStyle & WS_EX_TOPMOST) != 0))
     return nullptr;
 
   Window& w = state.window;
@@ -346,8 +356,16 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg) {
   return Send(msg->message, msg->wParam, msg->lParam);
 }
 
-LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM, LPARAM) {
+LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_SYSKEYDOWN:
+      // Alt+F4 asks the window to close, through the system command.
+      if (wParam == VK_F4 && ((lParam >> 29) & 1) != 0 && IsMainWindow(hwnd))
+        Send(WM_SYSCOMMAND, SC_CLOSE, 0);
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE && IsMainWindow(hwnd)) Send(WM_CLOSE, 0, 0);
+      return 0;
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;

@@ -7,6 +7,7 @@
 #include "layer/headless.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -25,8 +26,9 @@ class HeadlessBackend final : public layer::Backend {
   bool HasDisplay() override { return true; }
   int ScreenWidth() override { return width_; }
   int ScreenHeight() override { return height_; }
-  bool OpenWindow(const char*, const layer::IconImage*) override {
+  bool OpenWindow(const char*, const layer::IconImage*, bool topmost) override {
     windowOpen_ = true;
+    windowTopmost_ = topmost;
     return true;
   }
   void CloseWindow() override { windowOpen_ = false; }
@@ -39,7 +41,8 @@ class HeadlessBackend final : public layer::Backend {
       next_ = 0;
     }
     // A scripted pointer event moves the pointer, as the real mouse would.
-    if (event.kind == layer::InputEvent::MouseMove || event.kind == layer::InputEvent::LeftDown)
+    if (event.kind == layer::InputEvent::MouseMove || event.kind == layer::InputEvent::LeftDown ||
+        event.kind == layer::InputEvent::LeftUp)
       pointer_ = POINT{event.x, event.y};
     return true;
   }
@@ -65,12 +68,20 @@ class HeadlessBackend final : public layer::Backend {
     ++presentCount_;
     rowsSent_ = 0;
     for (int y = 0; y < frame.height; ++y) rowsSent_ += changedRows == nullptr || changedRows[y] != 0;
+    if (onPresent_) onPresent_();
   }
   const layer::Image565& Screen() const { return shown_ != nullptr ? *shown_ : screen_; }
 
   POINT PointerPosition() override { return pointer_; }
   void WarpPointer(int x, int y) override { pointer_ = POINT{x, y}; }
-  void ShowCursorImage(const layer::IconImage* cursor) override { cursor_ = cursor; }
+  void ShowCursorImage(const layer::IconImage* cursor) override {
+    cursor_ = cursor;
+    cursorHidden_ = false;
+  }
+  void HideCursor() override {
+    cursor_ = nullptr;
+    cursorHidden_ = true;
+  }
   void RecordMessageBox(const char* text, const char* caption, unsigned type) override {
     boxes_.push_back(MessageBoxRecord{text, caption, type});
   }
@@ -88,6 +99,8 @@ class HeadlessBackend final : public layer::Backend {
 
   int width_, height_;
   bool windowOpen_ = false;
+  bool windowTopmost_ = false;
+  bool cursorHidden_ = false;
   std::vector<layer::InputEvent> events_;
   size_t next_ = 0;
   uint64_t monotonicMs_ = 0;
@@ -98,6 +111,7 @@ class HeadlessBackend final : public layer::Backend {
   const layer::Image565* shown_ = nullptr;
   int presentCount_ = 0;
   int rowsSent_ = 0;  // rows the last present said had changed
+  std::function<void()> onPresent_;
   std::vector<MessageBoxRecord> boxes_;
   std::vector<std::string> sounds_;
 };
@@ -136,20 +150,23 @@ void AdvanceMs(uint64_t ms) { Current().monotonicMs_ += ms; }
 
 void PushEvent(const layer::InputEvent& event) { Current().events_.push_back(event); }
 
-void PushClick(int x, int y) {
-  layer::InputEvent move;
-  move.kind = layer::InputEvent::MouseMove;
-  move.x = x;
-  move.y = y;
-  PushEvent(move);
-  layer::InputEvent press = move;
-  press.kind = layer::InputEvent::LeftDown;
-  PushEvent(press);
+void PushPointer(layer::InputEvent::Kind kind, int x, int y) {
+  layer::InputEvent event;
+  event.kind = kind;
+  event.x = x;
+  event.y = y;
+  PushEvent(event);
 }
 
-void PushKey(unsigned virtualKey) {
+void PushClick(int x, int y) {
+  PushPointer(layer::InputEvent::MouseMove, x, y);
+  PushPointer(layer::InputEvent::LeftDown, x, y);
+  PushPointer(layer::InputEvent::LeftUp, x, y);
+}
+
+void PushKey(unsigned virtualKey, layer::InputEvent::Kind kind) {
   layer::InputEvent event;
-  event.kind = layer::InputEvent::KeyDown;
+  event.kind = kind;
   event.code = virtualKey;
   PushEvent(event);
 }
@@ -178,7 +195,10 @@ void ClearLogs() {
 const layer::Image565& Screen() { return Current().Screen(); }
 int PresentCount() { return Current().presentCount_; }
 int RowsSentLast() { return Current().rowsSent_; }
+void OnPresent(std::function<void()> hook) { Current().onPresent_ = std::move(hook); }
 const layer::IconImage* ShownCursor() { return Current().cursor_; }
+bool CursorHidden() { return Current().cursorHidden_; }
+bool WindowTopmost() { return Current().windowOpen_ && Current().windowTopmost_; }
 
 layer::Faults& Faults() { return layer::CurrentFaults(); }
 
