@@ -62,24 +62,7 @@ int main(int argc, char** argv) {
   }
   // Every icon by id, then the cursor.
   std::vector<const layer::IconImage*> pictures;
-  const int icons[] = {
-      IDI_CASTLE,
-      IDI_WITCH,
-      IDI_DRAGON_FRONT,
-      IDI_DRAGON_FIRE_LEFT,
-      IDI_DRAGON_FIRE_MIDDLE,
-      IDI_DRAGON_FIRE_RIGHT,
-      IDI_DRAGON_LEFT_1,
-      IDI_DRAGON_LEFT_2,
-      IDI_DRAGON_RIGHT_1,
-      IDI_DRAGON_RIGHT_2,
-      IDI_TREE,
-      IDI_ROOF,
-      IDI_TOWER,
-      IDI_WALL,
-      IDI_WINDOW,
-  };
-  for (int id : icons) pictures.push_back(layer::FindIconResource(id));
+  for (int id : kIconIds) pictures.push_back(layer::FindIconResource(id));
   pictures.push_back(layer::FindCursorResource(IDC_AIM));
   for (size_t i = 0; i < pictures.size(); ++i) {
     if (pictures[i] == nullptr) {

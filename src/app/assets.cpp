@@ -5,16 +5,8 @@
 
 // The icons of dragonFrames[1] to [8], and of partIcons[Roof] to [Window].
 static const int kDragonFrameIds[9] = {
-    0,
-    IDI_DRAGON_FRONT,
-    IDI_DRAGON_FIRE_LEFT,
-    IDI_DRAGON_FIRE_MIDDLE,
-    IDI_DRAGON_FIRE_RIGHT,
-    IDI_DRAGON_LEFT_1,
-    IDI_DRAGON_LEFT_2,
-    IDI_DRAGON_RIGHT_1,
-    IDI_DRAGON_RIGHT_2,
-};
+    0, IDI_DRAGON_FRONT, IDI_DRAGON_FIRE_LEFT, IDI_DRAGON_FIRE_MIDDLE, IDI_DRAGON_FIRE_RIGHT,
+    IDI_DRAGON_LEFT_1, IDI_DRAGON_LEFT_2, IDI_DRAGON_RIGHT_1, IDI_DRAGON_RIGHT_2};
 static const int kPartIconIds[5] = {0, IDI_ROOF, IDI_TOWER, IDI_WALL, IDI_WINDOW};
 
 void LoadAssets(HINSTANCE instance, HWND hwnd) {

@@ -16,24 +16,6 @@ class Resources : public ::testing::Test {
   void SetUp() override { headless::Install(1024, 768); }
 };
 
-const int kIconIds[] = {
-    IDI_CASTLE,
-    IDI_WITCH,
-    IDI_DRAGON_FRONT,
-    IDI_DRAGON_FIRE_LEFT,
-    IDI_DRAGON_FIRE_MIDDLE,
-    IDI_DRAGON_FIRE_RIGHT,
-    IDI_DRAGON_LEFT_1,
-    IDI_DRAGON_LEFT_2,
-    IDI_DRAGON_RIGHT_1,
-    IDI_DRAGON_RIGHT_2,
-    IDI_TREE,
-    IDI_ROOF,
-    IDI_TOWER,
-    IDI_WALL,
-    IDI_WINDOW,
-};
-
 // What DrawIcon leaves on a destination pixel of the given colour.
 COLORREF Drawn(const std::vector<uint8_t>& mask, const std::vector<COLORREF>& colour, size_t at,
                COLORREF destination) {
