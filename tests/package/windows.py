@@ -1,7 +1,8 @@
 """The Windows zip.
 
 cpack in the Windows build makes vardholm-<version>-windows.zip holding
-vardholm.exe, fire.wav, explode.wav and README.txt side by side.  The exe
+vardholm.exe, fire.wav, explode.wav, README.txt and LICENSE.txt (the
+project's licence, with Windows line ends) side by side.  The exe
 carries the castle (icon group IDI_CASTLE) as its first icon group, the one
 Explorer shows, and version information from the project's version; it
 declares no DPI awareness, so Windows shows it at the desktop's scale.
@@ -22,7 +23,7 @@ import startup  # the start-up checks of the Windows build
 from pkgcheck import check, log
 from resource_ids import ID
 
-CONTENTS = {"vardholm.exe", "fire.wav", "explode.wav", "README.txt"}
+CONTENTS = {"vardholm.exe", "fire.wav", "explode.wav", "README.txt", "LICENSE.txt"}
 
 
 def check_exe(path, version):
@@ -92,6 +93,11 @@ def test_zip():
         if os.path.exists(os.path.join(folder, "README.txt")):
             with open(os.path.join(folder, "README.txt"), "rb") as f:
                 failures += check_readme(f.read())
+        if os.path.exists(os.path.join(folder, "LICENSE.txt")):
+            with open(os.path.join(folder, "LICENSE.txt"), "rb") as f, \
+                    open(os.path.join(pkgcheck.SOURCE_DIR, "LICENSE"), "rb") as g:
+                if f.read() != g.read().replace(b"\n", b"\r\n"):
+                    failures.append("LICENSE.txt is not the project's LICENSE with Windows line ends")
         if os.path.exists(os.path.join(folder, "vardholm.exe")):
             failures += check_exe(os.path.join(folder, "vardholm.exe"), version)
         check(failures)

@@ -455,9 +455,16 @@ class Game:
                 im.colours((self.W // 2 - 120, self.H // 2 - 12, self.W // 2 + 120, self.H // 2 + 12))))
 
     def witch_visible(self, img):
-        """Whether the witch flies in plain sky, below the message: her
-        olive mortar is the only olive of the picture."""
-        return img.count(OLIVE, (0, 100, self.W, self.H // 2 + 60), step=1) >= 60
+        """Whether the witch flies whole in plain sky, clear of the palette
+        and of the message at the top centre: her olive mortar and broom are
+        the only olive there, and nearly all of their 126 pixels show only
+        when no edge of the screen cuts her.  (On her first crossing she
+        flies along the top of the screen.)"""
+        palette_right = 50 + 32 * 5 + 4
+        message_left, message_right = self.W // 2 - 170, self.W // 2 + 170
+        return (img.count(OLIVE, (0, 100, self.W, self.H // 2 + 60), step=1)
+                + img.count(OLIVE, (palette_right, 0, message_left, 100), step=1)
+                + img.count(OLIVE, (message_right, 0, self.W, 100), step=1)) >= 120
 
     def is_intro(self, img):
         """The intro: the message panel behind the palette's place and no part
