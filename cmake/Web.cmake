@@ -29,14 +29,14 @@ configure_file(${web_dir}/faces.js.in ${PROJECT_BINARY_DIR}/web/faces.js @ONLY)
 # compiler vectorises the layer's row fills and copies with them.
 add_compile_options(-msimd128)
 
-file(GLOB VARDHOLM_LAYER_SOURCES CONFIGURE_DEPENDS src/platform/layer/*.cpp)
-add_library(vardholm_layer STATIC ${VARDHOLM_LAYER_SOURCES} ${web_dir}/stb_face.cpp
-            ${web_dir}/web_backend.cpp)
+add_library(vardholm_layer STATIC ${VARDHOLM_LAYER_SOURCES}
+  ${web_dir}/stb_face.cpp
+  ${web_dir}/web_backend.cpp)
 target_include_directories(vardholm_layer PUBLIC src/platform src resources)
 target_include_directories(vardholm_layer SYSTEM PRIVATE ${VARDHOLM_STB_DIR})
 target_link_libraries(vardholm_layer PUBLIC vardholm_embedded)
 
-add_executable(vardholm ${web_dir}/main.cxx ${VARDHOLM_GAME_SOURCES})
+add_executable(vardholm ${web_dir}/main.cpp ${VARDHOLM_GAME_SOURCES})
 target_include_directories(vardholm PRIVATE src resources)
 target_link_libraries(vardholm PRIVATE vardholm_layer)
 set_target_properties(vardholm PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${VARDHOLM_SITE}

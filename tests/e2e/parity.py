@@ -44,6 +44,7 @@ import compare
 import driver
 import scenario
 from driver import log
+from resource_ids import ID
 from scenario import CASTLE_PLAN
 
 SOURCE = os.environ.get("VARDHOLM_SOURCE_DIR", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
@@ -61,8 +62,10 @@ PARTS_SHOWN = 17
 
 # Icons of the moving scenery (resources/art/<id>.txt) and the colour each
 # is found by.
-DRAGON_ICONS = range(139, 147)
-WITCH_ICON = 138
+DRAGON_ICONS = [ID[name] for name in (
+    "IDI_DRAGON_FRONT", "IDI_DRAGON_FIRE_LEFT", "IDI_DRAGON_FIRE_MIDDLE", "IDI_DRAGON_FIRE_RIGHT",
+    "IDI_DRAGON_LEFT_1", "IDI_DRAGON_LEFT_2", "IDI_DRAGON_RIGHT_1", "IDI_DRAGON_RIGHT_2")]
+WITCH_ICON = ID["IDI_WITCH"]
 
 
 def fixed_point(W, H):

@@ -22,6 +22,7 @@ import numpy as np
 import make_art  # the pixel-map reader
 import pkgcheck
 from pkgcheck import check, log
+from resource_ids import ID
 
 # Every file of the install, relative to the prefix.
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
@@ -77,7 +78,8 @@ def check_icons(root):
     """Each hicolor PNG is the castle's map resampled by nearest neighbour:
     16 from the 16 x 16 image, the rest from the 32 x 32 one; every pixel a
     palette colour at full opacity or fully transparent, as the map says."""
-    picture = make_art.read_picture(os.path.join(pkgcheck.SOURCE_DIR, "resources", "art", "130.txt"), 130)
+    castle = ID["IDI_CASTLE"]
+    picture = make_art.read_picture(os.path.join(pkgcheck.SOURCE_DIR, "resources", "art", "%d.txt" % castle), castle)
     images = {len(im): im for im in picture.images}
     colours = {ch: rgb + (255,) for ch, rgb in make_art.PALETTE}
     failures = []

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "game/ballistics.h"
-#include "game/flow.h"
+#include "game/firing.h"
 #include "game_setup.h"
 
 namespace {

@@ -24,11 +24,12 @@ import numpy as np
 
 import driver
 from driver import log
+from resource_ids import ID
 
 # Part kinds as the game numbers them; palette slot i stands for kind i.
 EMPTY, ROOF, TOWER, WALL, WINDOW = range(5)
 KIND_NAMES = {EMPTY: "empty", ROOF: "roof", TOWER: "tower", WALL: "wall", WINDOW: "window"}
-KIND_ICONS = {ROOF: 148, TOWER: 149, WALL: 150, WINDOW: 151}
+KIND_ICONS = {ROOF: ID["IDI_ROOF"], TOWER: ID["IDI_TOWER"], WALL: ID["IDI_WALL"], WINDOW: ID["IDI_WINDOW"]}
 
 # Parts each player must place.
 BUDGET = 20

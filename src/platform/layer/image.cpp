@@ -88,6 +88,7 @@ void FillPixels(uint16_t* p, int n, uint16_t colour, bool skipSame) {
     return;
   }
 #endif
+  (void)skipSame;  // the plain fill writes every block
   // Short runs (most of a frame's are a pixel or a few wide) with a few
   // stores that may overlap, never a loop over the pixels.
   const uint64_t four = colour * 0x0001000100010001ull;

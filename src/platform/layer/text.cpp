@@ -595,7 +595,7 @@ const Ink& InkFor(COLORREF text, COLORREF background, bool opaque) {
 }
 
 // The rows of a glyph (at most kInkedWidth wide) drawn in an opaque ink.
-const FontRealization::InkedGlyphs& InkedRows(FontRealization& font, unsigned char code,
+[[maybe_unused]] const FontRealization::InkedGlyphs& InkedRows(FontRealization& font, unsigned char code,
                                               const Glyph& glyph, const Ink& ink) {
   using Inked = FontRealization::InkedGlyphs;
   bool fresh = false;
@@ -660,6 +660,9 @@ void BlitGlyphRow(uint16_t* row, int width, FontRealization& font, unsigned char
                  static_cast<uint16_t>(ink.backgroundKey)))
       return;
   }
+#else
+  (void)width;  // only the 16-pixel step needs them
+  (void)code;
 #endif
   const uint16_t* span = font.spans.data() + glyph.spans;
   for (int k = 0; k < r; ++k) span += 1 + 2 * span[0];
