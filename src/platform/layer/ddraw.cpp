@@ -235,6 +235,10 @@ HRESULT IDirectDrawSurface::BltFast(DWORD x, DWORD y, IDirectDrawSurface* source
   return DD_OK;
 }
 
+const layer::Image565& layer::SurfaceImage(const IDirectDrawSurface& surface) {
+  return surface.state->image;
+}
+
 HRESULT IDirectDrawSurface::Restore() {
   if (!state->created) return DDERR_NOTINITIALIZED;
   // Restoring either surface of the chain brings back the whole chain; the

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ const layer::Image565& Screen();
 int PresentCount();
 // How many rows the last present said had changed (all, for a whole frame).
 int RowsSentLast();
+// Runs after every present, with the frame on the screen (a script that
+// reacts to frames, as a player would); an empty hook runs nothing.
+void SetPresentHook(std::function<void()> hook);
 // The cursor image last shown: nullptr for the arrow.
 const layer::IconImage* ShownCursor();
 

@@ -377,6 +377,10 @@ struct Faults {
 Faults& CurrentFaults();
 bool ResourceHidden(int id);
 
+// The pixels of a surface of the flip chain (ddraw.cpp), for tests that look
+// at what was composed.
+const Image565& SurfaceImage(const IDirectDrawSurface& surface);
+
 // ------------------------------------------------------- window and screen
 // The screen as shown: the primary surface, with the About box drawn over it
 // while it is open. Called whenever the primary surface changes.

@@ -583,6 +583,26 @@ const char* FontFileOf(HFONT handle) {
   return font != nullptr ? font->file.c_str() : "";
 }
 
+// What the golden frame tests read: what text pixels depend on besides our
+// code, the FreeType version and the face files of every realization made.
+std::string FontEnvironment() {
+  std::string out = "FreeType";
+  if (g_freetype != nullptr) {
+    FT_Int major = 0, minor = 0, patch = 0;
+    FT_Library_Version(g_freetype, &major, &minor, &patch);
+    out += " " + std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
+  }
+  std::vector<std::string> files;
+  for (auto& font : Cache()) {
+    const std::string& file = font->file;
+    files.push_back(file.substr(file.find_last_of('/') + 1));
+  }
+  std::sort(files.begin(), files.end());
+  files.erase(std::unique(files.begin(), files.end()), files.end());
+  for (const std::string& file : files) out += " " + file;
+  return out;
+}
+
 // ------------------------------------------------------------------ drawing
 namespace {
 

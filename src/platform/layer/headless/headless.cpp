@@ -7,6 +7,7 @@
 #include "layer/headless.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -63,6 +64,7 @@ class HeadlessBackend final : public layer::Backend {
     ++presentCount_;
     rowsSent_ = 0;
     for (int y = 0; y < frame.height; ++y) rowsSent_ += changedRows == nullptr || changedRows[y] != 0;
+    if (presentHook_) presentHook_();
   }
   const layer::Image565& Screen() const { return shown_ != nullptr ? *shown_ : screen_; }
 
@@ -90,6 +92,7 @@ class HeadlessBackend final : public layer::Backend {
   int rowsSent_ = 0;  // rows the last present said had changed
   std::vector<MessageBoxRecord> boxes_;
   std::vector<std::string> sounds_;
+  std::function<void()> presentHook_;
 };
 
 std::unique_ptr<HeadlessBackend> current;
@@ -166,6 +169,7 @@ void ClearLogs() {
 const layer::Image565& Screen() { return Current().Screen(); }
 int PresentCount() { return Current().presentCount_; }
 int RowsSentLast() { return Current().rowsSent_; }
+void SetPresentHook(std::function<void()> hook) { Current().presentHook_ = std::move(hook); }
 const layer::IconImage* ShownCursor() { return Current().cursor_; }
 
 layer::Faults& Faults() { return layer::CurrentFaults(); }
