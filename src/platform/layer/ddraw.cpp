@@ -4,8 +4,7 @@
 //
 // The primary surface is what the screen shows: every change to it (a blit,
 // or drawing through its device context) is handed to ShowPrimary. The chain
-// is never flipped; presenting copies the back buffer, where the rows the
-// back buffer holds as runs of colour (see Image565) are copied as runs.
+// is never flipped; presenting copies the back buffer onto the primary.
 #include <algorithm>
 #include <cstring>
 
@@ -214,21 +213,11 @@ HRESULT IDirectDrawSurface::BltFast(DWORD x, DWORD y, IDirectDrawSurface* source
     const int dx = static_cast<int>(destX + (left - rect.left));
     const int dy = static_cast<int>(destY + (top - rect.top));
     const size_t span = static_cast<size_t>(right - left) * sizeof(uint16_t);
-    const bool wholeRows = left == 0 && dx == 0 && right == from.width && from.width == to.width;
-    if (&from == &to) {  // onto itself: the rows may overlap
-      for (LONG row = top; row < bottom; ++row) {
-        const LONG r = dy > top ? bottom - 1 - (row - top) : row;  // away from the overlap
-        std::memmove(to.Row(dy + static_cast<int>(r - top)) + dx, from.Row(r) + left, span);
-      }
-    } else if (wholeRows) {
-      // As every frame is presented: a row held as runs is copied as runs.
-      for (LONG row = top; row < bottom; ++row)
-        to.CopyRow(dy + static_cast<int>(row - top), from, static_cast<int>(row));
-    } else {
-      for (LONG row = top; row < bottom; ++row) {
-        layer::CopyPixels(to.Row(dy + static_cast<int>(row - top)) + dx, from.Row(row) + left,
-                   static_cast<size_t>(right - left));
-      }
+    // Onto itself the rows may overlap: copied away from the overlap.
+    const bool upwards = &from == &to && dy > top;
+    for (LONG row = top; row < bottom; ++row) {
+      const LONG r = upwards ? bottom - 1 - (row - top) : row;
+      std::memmove(to.Row(dy + static_cast<int>(r - top)) + dx, from.Row(r) + left, span);
     }
   }
   if (state->primary) layer::ShowPrimary(to);

@@ -20,7 +20,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -657,8 +656,10 @@ int RunWidth(FontRealization& font, const unsigned char* text, int count,
   return width;
 }
 
+// Fills a box inside the image.
 void FillSolid(Image565& image, const Box& box, uint16_t colour) {
-  image.FillBox(box.left, box.top, box.right, box.bottom, colour);
+  for (int y = box.top; y < box.bottom; ++y)
+    FillPixels(image.Row(y) + box.left, box.right - box.left, colour);
 }
 
 // The colours of one run: solid text, the 256 blends over the background
@@ -818,8 +819,7 @@ void BlitGlyphRow(uint16_t* row, int width, FontRealization& font, unsigned char
   }
 }
 
-// A run of text's glyphs, as drawn on each of its rows: at once on a row of
-// pixels, or later, when it is written out, on a row held as runs.
+// A run of text's glyphs, drawn row by row.
 struct TextDrawing {
   FontRealization* font;
   int x, baseline;  // the pen's start, the baseline's row
@@ -829,8 +829,6 @@ struct TextDrawing {
   Justification justify;
   int count;
 };
-static_assert(std::is_trivially_copyable_v<TextDrawing> &&
-              sizeof(TextDrawing) <= sizeof(Image565::Deferred::payload));
 
 void DrawTextRow(const TextDrawing& d, const unsigned char* text, int y, uint16_t* row, int width) {
   const Ink& ink = InkFor(d.text, d.background, d.opaque);
@@ -843,26 +841,6 @@ void DrawTextRow(const TextDrawing& d, const unsigned char* text, int y, uint16_
     pen += glyph.advance;
     if (text[i] == kBreakChar) pen += d.justify.Extra(breaks++);
   }
-}
-
-Image565::Deferred Deferring(const TextDrawing& d, const unsigned char* text) {
-  Image565::Deferred kept{};
-  kept.draw = [](const Image565::Deferred& self, const unsigned char* bytes, int y, uint16_t* row,
-                 int width) {
-    TextDrawing drawing;
-    std::memcpy(&drawing, self.payload, sizeof drawing);
-    DrawTextRow(drawing, bytes, y, row, width);
-  };
-  std::memcpy(kept.payload, &d, sizeof d);
-  uint64_t h = MixHash(0x54455854, reinterpret_cast<uintptr_t>(d.font));
-  const int64_t fields[] = {d.x,      d.baseline,         d.clip.left,        d.clip.top,
-                            d.clip.right, d.clip.bottom,  d.text,             d.background,
-                            d.opaque, d.justify.perBreak, d.justify.remainder, d.justify.step,
-                            d.count};
-  for (int64_t f : fields) h = MixHash(h, static_cast<uint64_t>(f));
-  for (int i = 0; i < d.count; ++i) h = MixHash(h, text[i]);
-  kept.signature = h;
-  return kept;
 }
 
 // One run of text with its top-left cell corner at (x, y), GDI's default
@@ -893,15 +871,8 @@ int DrawRun(DeviceContext& dc, FontRealization& font, int x, int y, const unsign
                             opaque,
                             justify,
                             count};
-  int kept = -1;
-  for (int py = glyphClip.top; py < glyphClip.bottom; ++py) {
-    if (image.Defers(py)) {
-      if (kept < 0) kept = image.AddDeferred(Deferring(drawing, text), text, static_cast<size_t>(count));
-      image.Defer(py, kept);
-    } else {
-      DrawTextRow(drawing, text, py, image.Row(py), image.width);
-    }
-  }
+  for (int py = glyphClip.top; py < glyphClip.bottom; ++py)
+    DrawTextRow(drawing, text, py, image.Row(py), image.width);
   const uint16_t ink = ToRgb565(dc.state.textColour);
   auto line = [&](int top, int thickness) {
     Box bar = Intersect({x, y + top, x + width, y + top + thickness}, clip);

@@ -56,12 +56,15 @@ struct WindowState {
   bool quitPosted = false;
   int quitCode = 0;
   const Image565* lastPrimary = nullptr;
-  const Image565* lastShown = nullptr;  // what the screen shows now
 };
 
 WindowState state;
-// The frame with the About box drawn over it: kept for the program's life so
-// that presenting with the box open does not allocate after the first time.
+// What the backend was last given to show, and for each row whether the
+// last present changed it. Kept for the program's life, as is the frame
+// with the About box drawn over it, so that presenting does not allocate
+// after the first time.
+Image565 presented;
+std::vector<uint8_t> changedRows;
 Image565 overlay;
 // What BeginPaint's context draws on: the window itself is never painted.
 Image565 paintTarget;
@@ -145,43 +148,46 @@ HWND MainWindow() { return state.window.alive ? Handle() : nullptr; }
 
 void ResetWindowState() {
   state = WindowState{};
+  presented = Image565{};  // a new screen starts black
   ResetDialogState();
 }
 
-void ShowPrimary(const Image565& primary, bool whole) {
-  primary.Pixels();  // the picture handed over whole, every row written out
-  Backend& backend = CurrentBackend();
-  if (!AboutBoxOpen()) {
-    // Only the rows changed since this picture was last shown, unless the
-    // screen may show something else now (the box, another picture).
-    whole = whole || state.lastShown != &primary;
-    backend.Present(primary, whole ? nullptr : primary.ChangedRows());
-    state.lastShown = &primary;
-  } else {
-    if (overlay.width != primary.width || overlay.height != primary.height)
-      overlay.Resize(primary.width, primary.height);
-    std::copy(primary.Pixels().begin(), primary.Pixels().end(), overlay.Pixels().begin());
-    DrawAboutBox(overlay);
-    backend.Present(overlay, nullptr);
-    state.lastShown = &overlay;
+// Hands the frame to the backend with the rows that differ from the frame
+// presented before: the one place where changes are found.
+void Present(const Image565& frame) {
+  if (presented.width != frame.width || presented.height != frame.height) {
+    presented.Resize(frame.width, frame.height);  // black, as a screen starts
+    changedRows.resize(static_cast<size_t>(frame.height));
   }
+  const size_t bytes = static_cast<size_t>(frame.width) * sizeof(uint16_t);
+  for (int y = 0; y < frame.height; ++y) {
+    changedRows[y] = std::memcmp(presented.Row(y), frame.Row(y), bytes) != 0;
+    if (changedRows[y]) std::memcpy(presented.Row(y), frame.Row(y), bytes);
+  }
+  CurrentBackend().Present(presented, changedRows.data());
+}
+
+void ShowPrimary(const Image565& primary) {
   state.lastPrimary = &primary;
-  primary.ForgetChanges();
+  if (!AboutBoxOpen()) {
+    Present(primary);
+    return;
+  }
+  overlay = primary;  // the same size every time: no allocation
+  DrawAboutBox(overlay);
+  Present(overlay);
 }
 
 void RedrawScreen() {
   if (state.lastPrimary != nullptr) {
-    ShowPrimary(*state.lastPrimary, true);
+    ShowPrimary(*state.lastPrimary);
     return;
   }
   // Nothing has been shown yet: the box, if open, stands on a black screen.
   Backend& backend = CurrentBackend();
-  const int w = backend.ScreenWidth(), h = backend.ScreenHeight();
-  if (overlay.width != w || overlay.height != h) overlay.Resize(w, h);
-  std::fill(overlay.Pixels().begin(), overlay.Pixels().end(), uint16_t{0});
+  overlay.Resize(backend.ScreenWidth(), backend.ScreenHeight());
   if (AboutBoxOpen()) DrawAboutBox(overlay);
-  backend.Present(overlay, nullptr);
-  state.lastShown = &overlay;
+  Present(overlay);
 }
 
 }  // namespace layer
