@@ -25,9 +25,7 @@ writes OUT_DIR/<N>x<N>/vardholm.png for each size.
 """
 
 import os
-import struct
 import sys
-import zlib
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "art"))
@@ -47,25 +45,6 @@ def scaled(image, size):
     return ["".join(image[y][x] for x in pick) for y in pick]
 
 
-def rgba_rows(image):
-    """The rows of the image as RGBA bytes; transparent is (0, 0, 0, 0)."""
-    colours = {ch: bytes(rgb + (255,)) for ch, rgb in make_art.PALETTE}
-    colours[make_art.TRANSPARENT] = bytes(4)
-    return [b"".join(colours[ch] for ch in line) for line in image]
-
-
-def write_png(path, side, rows):
-    def chunk(kind, data):
-        return (struct.pack(">I", len(data)) + kind + data +
-                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
-    raw = b"".join(b"\x00" + row for row in rows)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 6, 0, 0, 0)))
-        f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
-        f.write(chunk(b"IEND", b""))
-
-
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__.strip().splitlines()[-2])
@@ -78,7 +57,7 @@ def main():
             sys.exit("%s: no %d x %d image for the %d pixel icon" % (path, side, side, size))
         folder = os.path.join(out, "%dx%d" % (size, size))
         os.makedirs(folder, exist_ok=True)
-        write_png(os.path.join(folder, "vardholm.png"), size, rgba_rows(scaled(images[side], size)))
+        make_art.rgba_image(scaled(images[side], size)).save(os.path.join(folder, "vardholm.png"))
 
 
 if __name__ == "__main__":

@@ -1,7 +1,6 @@
-"""Building both castles through real input, up to the first shooting turn.
-
-    python3 building.py native    the native build ($VARDHOLM)
-    python3 building.py windows   the Windows build under Wine ($VARDHOLM_WINDOWS_EXE)
+"""Building both castles through real input, up to the first shooting turn,
+for the native build and the Windows build under Wine (conftest.py's
+`build`).
 
 What is checked, at 1024 x 768:
   - the intro shows the message panel; clicks on the ready button's border
@@ -20,18 +19,11 @@ What is checked, at 1024 x 768:
     aiming area: a move to (900, 100) leaves it at (385, 382).
 """
 
-import os
-import sys
 import time
 
-sys.dont_write_bytecode = True  # keep the source tree clean
-sys.path.insert(0, os.path.join(os.environ.get("VARDHOLM_SOURCE_DIR",
-                                               os.path.join(os.path.dirname(__file__), "..", "..")),
-                                "tools", "e2e"))
-import driver  # noqa: E402
-import scenario  # noqa: E402
-from driver import log  # noqa: E402
-from scenario import CASTLE_PLAN, EMPTY, ROOF, TOWER  # noqa: E402
+import scenario
+from driver import log
+from scenario import CASTLE_PLAN, EMPTY, ROOF, TOWER
 
 W, H = 1024, 768
 
@@ -46,6 +38,11 @@ def settle_then(game, predicate, what, describe=None):
     """After SETTLE seconds the predicate must hold (and keep holding)."""
     time.sleep(SETTLE)
     return game.wait_for(predicate, 3, what, describe=describe)
+
+
+def test_building(build):
+    with build.run("building", W, H) as (s, prog):
+        walk(s, prog)
 
 
 def walk(s, prog):
@@ -132,24 +129,3 @@ def walk(s, prog):
         raise AssertionError("a move to (900, 100) in player 1's turn left the pointer at %s, wanted (385, 382)"
                              % (seen,))
     s.snapshot("pointer-confined")
-
-
-def native():
-    exe = driver.native_program()
-    with driver.Session("native_building", W, H) as s:
-        prog = s.start([os.path.abspath(exe)], cwd=os.path.dirname(os.path.abspath(exe)),
-                       env={"SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": "x11"})
-        walk(s, prog)
-
-
-def windows():
-    exe = driver.windows_program()
-    if exe is None:
-        return driver.SKIP
-    with driver.windows_game("windows_building", W, H, exe) as (s, prog):
-        walk(s, prog)
-
-
-if __name__ == "__main__":
-    which = sys.argv[1] if len(sys.argv) > 1 else "native"
-    sys.exit(driver.run_test({"native": native, "windows": windows}[which]))

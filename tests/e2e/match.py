@@ -1,8 +1,6 @@
-"""A whole match through real input.
-
-    python3 match.py native    the native build ($VARDHOLM), the whole match
-    python3 match.py windows   the Windows build under Wine ($VARDHOLM_WINDOWS_EXE),
-                               up to the first hit of each player
+"""A match through real input: the whole match for the native build, and
+for the Windows build under Wine (which starts and aims more slowly) up to
+the first hit of each player (conftest.py's `build`).
 
 What is checked, at 1024 x 768:
   - both castles are built by clicks and the battle begins;
@@ -21,18 +19,12 @@ What is checked, at 1024 x 768:
 
 import array
 import os
-import sys
 import tempfile
 import time
 import wave
 
-sys.dont_write_bytecode = True  # keep the source tree clean
-sys.path.insert(0, os.path.join(os.environ.get("VARDHOLM_SOURCE_DIR",
-                                               os.path.join(os.path.dirname(__file__), "..", "..")),
-                                "tools", "e2e"))
-import driver  # noqa: E402
-import scenario  # noqa: E402
-from driver import log  # noqa: E402
+import scenario
+from driver import log
 
 W, H = 1024, 768
 
@@ -102,69 +94,73 @@ def check_pointer_free(game):
         raise AssertionError("pointer held at %s after the victory, wanted it free at (900, 100)" % (seen,))
 
 
-def native():
-    exe = driver.native_program()
-    exe = os.path.abspath(exe)
-    exe_dir = os.path.dirname(exe)
+def test_match(build):
+    if build.kind == "native":
+        whole_match_with_sound(build)
+    else:
+        first_hits(build)
+
+
+def whole_match_with_sound(build):
+    exe_dir = os.path.dirname(build.exe)
     fire_samples = wav_nonzero_at(os.path.join(exe_dir, "fire.wav"))
     explode_samples = wav_nonzero_at(os.path.join(exe_dir, "explode.wav"))
-    with tempfile.TemporaryDirectory(prefix="vardholm-audio-") as tmp, \
-            driver.Session("native_match", W, H) as s:
+    with tempfile.TemporaryDirectory(prefix="vardholm-audio-") as tmp:
         audio = os.path.join(tmp, "out.raw")
-        prog = s.start([exe], cwd=exe_dir,
-                       env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": audio, "SDL_VIDEODRIVER": "x11"})
-        game = scenario.Game(s, prog, scenario.solver_path(), W, H)
-        checks = Checks(s)
-        sound = {}
-
-        def after_click(n, shooter):
-            if n != 1:
-                return
-            sound["before"] = sound.get("before", 0)
-            deadline = time.monotonic() + 3
-            while nonzero_samples(audio) == 0 and time.monotonic() < deadline:
-                time.sleep(0.02)
-            sound["shot"] = nonzero_samples(audio)
-
-        def on_shot(n, shooter, rec):
-            checks.on_shot(n, shooter, rec)
-            if n == 1:
-                s.save(rec["image"], "first-hit")
-                # Both sounds are over within a second.
-                time.sleep(1.2)
-                sound["hit"] = nonzero_samples(audio)
-            elif n in (2, 9):
-                s.save(rec["image"], "hit-%d" % n)
-
-        def shot(label):
-            s.save(s.last, label)
-            if label == "shooting-start":
-                sound["before"] = nonzero_samples(audio)
-
-        winner = game.play_match(shot=shot, on_shot=on_shot, check_pointer=checks.pointer,
-                                 after_click=after_click, after_victory=lambda: check_pointer_free(game))
-        log("player %d won after %d shots; %d struck their predicted cell" % (
-            winner, checks.shots, checks.predicted_hits))
-        checks.verify()
-
-        log("sound: non-zero samples before the first shot %d, right after it %d, after its hit %d "
-            "(fire.wav makes %d, explode.wav %d)" % (sound["before"], sound["shot"], sound["hit"],
-                                                     fire_samples, explode_samples))
-        if sound["before"] != 0:
-            raise AssertionError("%d non-zero samples before the first shot, wanted silence" % sound["before"])
-        if sound["shot"] == 0:
-            raise AssertionError("no sound in %s after the first shot" % audio)
-        if sound["hit"] <= sound["shot"] or sound["hit"] < fire_samples + explode_samples // 2:
-            raise AssertionError("after the first hit %d non-zero samples, wanted more than %d (the shot) and at "
-                                 "least %d (the firing sound and half the explosion)" % (
-                                     sound["hit"], sound["shot"], fire_samples + explode_samples // 2))
+        with build.run("match", W, H, env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": audio}) as (s, prog):
+            play_whole_match(s, prog, audio, fire_samples, explode_samples)
 
 
-def windows():
-    exe = driver.windows_program()
-    if exe is None:
-        return driver.SKIP
-    with driver.windows_game("windows_match", W, H, exe) as (s, prog):
+def play_whole_match(s, prog, audio, fire_samples, explode_samples):
+    game = scenario.Game(s, prog, scenario.solver_path(), W, H)
+    checks = Checks(s)
+    sound = {}
+
+    def after_click(n, shooter):
+        if n != 1:
+            return
+        sound["before"] = sound.get("before", 0)
+        deadline = time.monotonic() + 3
+        while nonzero_samples(audio) == 0 and time.monotonic() < deadline:
+            time.sleep(0.02)
+        sound["shot"] = nonzero_samples(audio)
+
+    def on_shot(n, shooter, rec):
+        checks.on_shot(n, shooter, rec)
+        if n == 1:
+            s.save(rec["image"], "first-hit")
+            # Both sounds are over within a second.
+            time.sleep(1.2)
+            sound["hit"] = nonzero_samples(audio)
+        elif n in (2, 9):
+            s.save(rec["image"], "hit-%d" % n)
+
+    def shot(label):
+        s.save(s.last, label)
+        if label == "shooting-start":
+            sound["before"] = nonzero_samples(audio)
+
+    winner = game.play_match(shot=shot, on_shot=on_shot, check_pointer=checks.pointer,
+                             after_click=after_click, after_victory=lambda: check_pointer_free(game))
+    log("player %d won after %d shots; %d struck their predicted cell" % (
+        winner, checks.shots, checks.predicted_hits))
+    checks.verify()
+
+    log("sound: non-zero samples before the first shot %d, right after it %d, after its hit %d "
+        "(fire.wav makes %d, explode.wav %d)" % (sound["before"], sound["shot"], sound["hit"],
+                                                 fire_samples, explode_samples))
+    if sound["before"] != 0:
+        raise AssertionError("%d non-zero samples before the first shot, wanted silence" % sound["before"])
+    if sound["shot"] == 0:
+        raise AssertionError("no sound in %s after the first shot" % audio)
+    if sound["hit"] <= sound["shot"] or sound["hit"] < fire_samples + explode_samples // 2:
+        raise AssertionError("after the first hit %d non-zero samples, wanted more than %d (the shot) and at "
+                             "least %d (the firing sound and half the explosion)" % (
+                                 sound["hit"], sound["shot"], fire_samples + explode_samples // 2))
+
+
+def first_hits(build):
+    with build.run("match", W, H) as (s, prog):
         game = scenario.Game(s, prog, scenario.solver_path(), W, H)
         checks = Checks(s)
         game.build_both(lambda label: s.save(s.last, label), timeout=45)
@@ -176,7 +172,3 @@ def windows():
         game.battle(on_shot=on_shot, check_pointer=checks.pointer, stop_after=2)
         checks.verify()
 
-
-if __name__ == "__main__":
-    which = sys.argv[1] if len(sys.argv) > 1 else "native"
-    sys.exit(driver.run_test({"native": native, "windows": windows}[which]))

@@ -1,7 +1,5 @@
 """The native build and the Windows build under Wine draw the same pictures.
 
-    python3 parity.py      needs $VARDHOLM and $VARDHOLM_WINDOWS_EXE
-
 Each build runs in its own Xvfb display of the same size and is brought to
 the same states by the same real input (xdotool); the screenshots of each
 state are compared pixel by pixel (tools/e2e/compare.py):
@@ -28,25 +26,27 @@ per space of its line (centred lines: half of that on each side); this is
 printed, and only text extents are allowed that difference.
 
 Writes each pair of screenshots and, for a picture below the bar, its
-difference image into $VARDHOLM_ARTIFACTS.  Exits 77 (skipped) without a
-Windows build.
+difference image into $VARDHOLM_ARTIFACTS.  Skipped without a Windows build.
+A build that does not start, or stops on the way, is reported as that, with
+what the program said, before any comparison.
 """
 
 import os
 import re
-import sys
 import threading
 import time
 import traceback
 
-sys.dont_write_bytecode = True  # keep the source tree clean
+import numpy as np
+import pytest
+
+import compare
+import driver
+import scenario
+from driver import log
+from scenario import CASTLE_PLAN
+
 SOURCE = os.environ.get("VARDHOLM_SOURCE_DIR", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-sys.path.insert(0, os.path.join(SOURCE, "tools", "e2e"))
-import compare  # noqa: E402
-import driver  # noqa: E402
-import scenario  # noqa: E402
-from driver import log  # noqa: E402
-from scenario import CASTLE_PLAN  # noqa: E402
 
 BAR = 0.995
 MAX_REGION = 6  # pixels: a region of differing pixels larger than this is a fault
@@ -130,9 +130,9 @@ def message_boxes(img, state, W):
     boxes = []
     for k, line in enumerate(lines):
         top = k * cell
-        xs = [x for y in range(top, top + cell) for x, p in enumerate(img.row(y)) if p == compare.TEXT_GREY]
-        if line and xs:
-            boxes.append((min(xs), top, max(xs) + 1, top + cell, compare.TEXT_GREY))
+        xs = np.flatnonzero(img.near(compare.TEXT_GREY, (0, top, img.width, top + cell)).any(axis=0))
+        if line and len(xs):
+            boxes.append((int(xs[0]), top, int(xs[-1]) + 1, top + cell, compare.TEXT_GREY))
     return boxes, len(lines) * cell
 
 
@@ -178,6 +178,8 @@ class Run:
                         self.play(s, self.start(s, prefix))
                     finally:
                         prefix.kill_server()
+        except AssertionError as e:  # a check that failed says what it saw
+            self.error = "%s %dx%d: %s" % (self.kind, self.W, self.H, e)
         except BaseException as e:  # reported by the main thread
             self.error = "%s %dx%d: %s\n%s" % (self.kind, self.W, self.H, e, traceback.format_exc()[-1500:])
 
@@ -404,13 +406,10 @@ def check_picture(label, a, b, state, W, H, icons, artifacts, report):
 STATE_NUMBERS = {"intro": 0, "building-1": 1, "building-2": 2, "shooting": 3, "victory": 5}
 
 
-def main():
-    if not os.environ.get("VARDHOLM_WINDOWS_EXE"):
-        log("VARDHOLM_WINDOWS_EXE is empty: no Windows build to compare with")
-        return driver.SKIP
-    for var in ("VARDHOLM", "VARDHOLM_WINDOWS_EXE"):
-        if not os.path.exists(os.environ.get(var, "")):
-            raise AssertionError("%s=%r does not exist" % (var, os.environ.get(var)))
+def test_parity():
+    if driver.windows_program() is None:
+        pytest.skip("VARDHOLM_WINDOWS_EXE is empty: no Windows build to compare with")
+    driver.native_program()
     artifacts = driver.artifacts_dir()
     log("wine", driver.wine_version())
 
@@ -422,7 +421,11 @@ def main():
         t.start()
     for t in threads:
         t.join(400)
+    # A build that did not start or stopped on the way is the first thing to
+    # say: its missing pictures are only a consequence.
     errors = [r.error for pair in runs for r in pair if r.error]
+    for r in (r for pair in runs for r in pair if r.error):
+        log("the %s build at %dx%d stopped before its states: %s" % (r.kind, r.W, r.H, r.error.splitlines()[0]))
 
     icons = Icons()
     report, faults = [], []
@@ -435,7 +438,7 @@ def main():
                                    artifacts, report)
             faults += f
             results[label] = res
-    if "building-1" in runs[0][0].shots:
+    if all("building-1" in r.shots for r in runs[0]):
         path = os.path.join(artifacts, "parity-building.png")
         compare.side_by_side(runs[0][0].shots["building-1"], runs[0][1].shots["building-1"]).save_png(path)
         log("side by side (native left, Windows under Wine right):", path)
@@ -444,7 +447,3 @@ def main():
         raise AssertionError("a run did not reach its states:\n" + "\n".join(errors))
     if faults:
         raise AssertionError("the builds draw differently:\n  " + "\n  ".join(faults))
-
-
-if __name__ == "__main__":
-    sys.exit(driver.run_test(main))

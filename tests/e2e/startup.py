@@ -1,7 +1,5 @@
-"""Start-up and presentation of the real program in a virtual display.
-
-    python3 startup.py native    the native build ($VARDHOLM)
-    python3 startup.py windows   the Windows build under Wine ($VARDHOLM_WINDOWS_EXE)
+"""Start-up and presentation of the real program in a virtual display, for
+the native build and the Windows build under Wine (conftest.py's `build`).
 
 What is checked, at 1024 x 768:
   - the program takes the whole screen and shows the start-up text (yellow
@@ -15,15 +13,7 @@ What is checked, at 1024 x 768:
   - Escape ends the program with exit code 0.
 """
 
-import os
-import sys
-
-sys.dont_write_bytecode = True  # keep the source tree clean
-sys.path.insert(0, os.path.join(os.environ.get("VARDHOLM_SOURCE_DIR",
-                                               os.path.join(os.path.dirname(__file__), "..", "..")),
-                                "tools", "e2e"))
-import driver  # noqa: E402
-from driver import close, log  # noqa: E402
+from driver import log
 
 W, H = 1024, 768
 
@@ -98,11 +88,13 @@ def describe_label(img):
 
 
 def is_navy(p):
-    return p[2] >= 96 and p[0] <= 64 and p[1] <= 64
+    """For each pixel of an n x 3 array: the caption's navy."""
+    return (p[:, 2] >= 96) & (p[:, 0] <= 64) & (p[:, 1] <= 64)
 
 
 def is_face(p):
-    return 180 <= p[0] <= 200 and 180 <= p[1] <= 200 and 180 <= p[2] <= 200 and max(p) - min(p) <= 8
+    """For each pixel of an n x 3 array: the dialog face's grey."""
+    return ((p >= 180) & (p <= 200)).all(axis=1) & (p.max(axis=1) - p.min(axis=1) <= 8)
 
 
 def find_dialog(img):
@@ -197,32 +189,10 @@ def check_escape_exits(s, prog, timeout):
         raise AssertionError("exit code %d after Escape, wanted 0\n%s" % (code, prog.output()[-2000:]))
 
 
-def native():
-    exe = driver.native_program()
-    with driver.Session("native_startup", W, H) as s:
-        # The working directory holds fire.wav and explode.wav; the dummy
-        # audio driver gives the mixer a device that plays into nothing.
-        prog = s.start([exe], cwd=os.path.dirname(os.path.abspath(exe)),
-                       env={"SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": "x11"})
-        wait_first_picture(s, prog, 15)
+def test_startup(build):
+    with build.run("startup", W, H) as (s, prog):
+        wait_first_picture(s, prog, build.start_timeout)
         check_frames_go_on(s, prog, "after start-up")
         check_about_box(s, prog)
         check_f12_does_nothing(s, prog)
-        check_escape_exits(s, prog, 5)
-
-
-def windows():
-    exe = driver.windows_program()
-    if exe is None:
-        return driver.SKIP
-    with driver.windows_game("windows_startup", W, H, exe) as (s, prog):
-        wait_first_picture(s, prog, 45)
-        check_frames_go_on(s, prog, "after start-up")
-        check_about_box(s, prog)
-        check_f12_does_nothing(s, prog)
-        check_escape_exits(s, prog, 15)
-
-
-if __name__ == "__main__":
-    which = sys.argv[1] if len(sys.argv) > 1 else "native"
-    sys.exit(driver.run_test({"native": native, "windows": windows}[which]))
+        check_escape_exits(s, prog, build.exit_timeout)

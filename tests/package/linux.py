@@ -14,14 +14,13 @@ section games and the project as maintainer.
 import os
 import re
 import subprocess
-import sys
 import tempfile
 
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import pkgcheck  # noqa: E402
-from pkgcheck import check, log  # noqa: E402
-import make_art  # noqa: E402  (the pixel-map reader)
+import numpy as np
+
+import make_art  # the pixel-map reader
+import pkgcheck
+from pkgcheck import check, log
 
 # Every file of the install, relative to the prefix.
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
@@ -85,15 +84,13 @@ def check_icons(root):
             failures.append("%d px icon is %d x %d" % (size, w, h))
             continue
         source = images[16 if size == 16 else 32]
-        side = len(source)
-        wrong = []
-        for y in range(size):
-            for x in range(size):
-                ch = source[y * side // size][x * side // size]
-                p = rows[y][x]
-                ok = p[3] == 0 if ch == make_art.TRANSPARENT else p == colours[ch]
-                if not ok:
-                    wrong.append(((x, y), p, ch))
+        pick = np.arange(size) * len(source) // size
+        chars = np.array([list(row) for row in source])[pick][:, pick]
+        clear = chars == make_art.TRANSPARENT
+        want = np.array([[colours.get(ch, (0, 0, 0, 0)) for ch in row] for row in chars], dtype=np.uint8)
+        off = np.where(clear, rows[..., 3] != 0, (rows != want).any(axis=-1))
+        wrong = [((int(x), int(y)), tuple(int(v) for v in rows[y, x]), str(chars[y, x]))
+                 for y, x in zip(*np.nonzero(off))]
         if wrong:
             failures.append("%d px icon: %d pixels differ from the map, e.g. %s" % (size, len(wrong), wrong[:3]))
     return failures
@@ -195,7 +192,3 @@ def test_deb():
         check(failures)
     log("the .deb holds the game under /usr and depends on its runtime libraries")
 
-
-if __name__ == "__main__":
-    which = sys.argv[1] if len(sys.argv) > 1 else "install"
-    sys.exit(pkgcheck.run_test({"install": test_install, "deb": test_deb}[which]))

@@ -2,7 +2,7 @@
 the Windows exe's resources, and the installs and packages the tests make
 from a build directory.
 
-Only the standard library is used.
+PNG files are read with Pillow, the exe's resources with pefile.
 """
 
 import configparser
@@ -11,36 +11,24 @@ import re
 import shutil
 import struct
 import subprocess
-import sys
-import zlib
 
-sys.dont_write_bytecode = True  # keep the source tree clean
+import numpy as np
+import pefile
+import PIL.Image
+import pytest
+
+import driver  # noqa: F401
+from driver import log  # noqa: F401
+
 SOURCE_DIR = os.environ.get("VARDHOLM_SOURCE_DIR") or os.path.normpath(
     os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-sys.path.insert(0, os.path.join(SOURCE_DIR, "tools", "e2e"))
-sys.path.insert(0, os.path.join(SOURCE_DIR, "tools", "art"))
-import driver  # noqa: E402,F401
-from driver import SKIP, log  # noqa: E402,F401
-
-
-class Skip(Exception):
-    """A piece the test needs is not there: the test is skipped."""
-
-
-def run_test(main):
-    def wrapped():
-        try:
-            return main()
-        except Skip as e:
-            log("skipped:", e)
-            return SKIP
-    return driver.run_test(wrapped)
 
 
 def need(*commands):
+    """Skips the test when a command it needs is not installed."""
     missing = [c for c in commands if shutil.which(c) is None]
     if missing:
-        raise Skip("missing commands: " + " ".join(missing))
+        pytest.skip("missing commands: " + " ".join(missing))
 
 
 def run(argv, **kw):
@@ -119,109 +107,48 @@ def desktop_entry(path):
 
 
 def read_png(path):
-    """(width, height, rows of (r, g, b, a)) of an 8-bit RGB or RGBA PNG."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise AssertionError("%s is not a PNG file" % path)
-    pos, idat, header = 8, b"", None
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    width, height, depth, colour, _, _, interlace = header
-    if depth != 8 or colour not in (2, 6) or interlace:
-        raise AssertionError("%s: depth %d, colour type %d, interlace %d; the reader takes 8-bit RGB(A)" % (
-            path, depth, colour, interlace))
-    bpp = 4 if colour == 6 else 3
-    raw = zlib.decompress(idat)
-    stride = width * bpp
-    rows, prev = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b = prev[i]
-            c = prev[i - bpp] if i >= bpp else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append([tuple(line[x * bpp:x * bpp + bpp]) + ((255,) if bpp == 3 else ())
-                     for x in range(width)])
-        prev = line
-    return width, height, rows
+    """(width, height, height x width x 4 array of RGBA bytes) of a PNG."""
+    with PIL.Image.open(path) as picture:
+        if picture.format != "PNG":
+            raise AssertionError("%s is not a PNG file" % path)
+        rgba = np.asarray(picture.convert("RGBA"))
+    return rgba.shape[1], rgba.shape[0], rgba
 
 
 # --------------------------------------------------------------------------
 # The Windows exe's resources
 
 
-RT_ICON, RT_GROUP_ICON, RT_VERSION = 3, 14, 16
-
-
 class PeResources:
-    """The resource tree of a PE file: entries[type] = [(id, lang, bytes)]
-    in the order the file stores them (the order Windows reads them in)."""
+    """The icon groups and the version information of a PE file, read with
+    pefile."""
 
     def __init__(self, path):
-        with open(path, "rb") as f:
-            self.data = data = f.read()
-        if data[:2] != b"MZ":
-            raise AssertionError("%s is not an exe" % path)
-        pe = struct.unpack_from("<I", data, 0x3C)[0]
-        if data[pe:pe + 4] != b"PE\0\0":
-            raise AssertionError("%s has no PE header" % path)
-        sections, opt_size = struct.unpack_from("<H12xH", data, pe + 6)
-        opt = pe + 24
-        magic = struct.unpack_from("<H", data, opt)[0]
-        dirs = opt + (112 if magic == 0x20B else 96)
-        rsrc_rva, _ = struct.unpack_from("<II", data, dirs + 2 * 8)
-        self.sections = []
-        for i in range(sections):
-            s = opt + opt_size + 40 * i
-            vsize, va, rawsize, rawptr = struct.unpack_from("<IIII", data, s + 8)
-            self.sections.append((va, max(vsize, rawsize), rawptr))
-        self.base = self.offset(rsrc_rva)
-        self.entries = {}
-        for type_id, sub in self._dir(self.base):
-            items = []
-            for ident, langs in self._dir(self.base + sub):
-                for lang, leaf in self._dir(self.base + langs):
-                    rva, size = struct.unpack_from("<II", data, self.base + leaf)
-                    start = self.offset(rva)
-                    items.append((ident, lang, data[start:start + size]))
-            self.entries[type_id] = items
+        try:
+            self.pe = pefile.PE(path)
+        except pefile.PEFormatError as e:
+            raise AssertionError("%s is not an exe: %s" % (path, e))
+        if not hasattr(self.pe, "DIRECTORY_ENTRY_RESOURCE"):
+            raise AssertionError("%s has no resources" % path)
 
-    def offset(self, rva):
-        for va, size, raw in self.sections:
-            if va <= rva < va + size:
-                return rva - va + raw
-        raise AssertionError("address %#x lies in no section" % rva)
-
-    def _dir(self, at):
-        named, ids = struct.unpack_from("<HH", self.data, at + 12)
+    def _entries(self, kind):
+        """[(id, bytes)] of the resources of one type, in the order the file
+        stores them (the order Windows reads them in); the first language of
+        each."""
         out = []
-        for i in range(named + ids):
-            name, target = struct.unpack_from("<II", self.data, at + 16 + 8 * i)
-            out.append((("name", name & 0x7FFFFFFF) if name & 0x80000000 else name, target & 0x7FFFFFFF))
+        for type_entry in self.pe.DIRECTORY_ENTRY_RESOURCE.entries:
+            if type_entry.id != kind:
+                continue
+            for entry in type_entry.directory.entries:
+                leaf = entry.directory.entries[0].data.struct
+                out.append((entry.id if entry.id is not None else str(entry.name),
+                            self.pe.get_data(leaf.OffsetToData, leaf.Size)))
         return out
 
     def icon_groups(self):
         """[(id, [(width, height), ...])] of the icon groups, in stored order."""
         out = []
-        for ident, _, body in self.entries.get(RT_GROUP_ICON, []):
+        for ident, body in self._entries(pefile.RESOURCE_TYPE["RT_GROUP_ICON"]):
             count = struct.unpack_from("<H", body, 4)[0]
             sizes = []
             for i in range(count):
@@ -232,41 +159,17 @@ class PeResources:
 
     def version(self):
         """(fixed file version, fixed product version, {string name: value})
-        of the first version resource; versions as 4-tuples."""
-        items = self.entries.get(RT_VERSION)
-        if not items:
-            raise AssertionError("the exe has no version resource")
-        body = items[0][2]
-        strings = {}
-
-        def block(at):
-            length, value_len, kind = struct.unpack_from("<HHH", body, at)
-            end = at + length
-            key_end = at + 6
-            while body[key_end:key_end + 2] != b"\0\0":
-                key_end += 2
-            key = body[at + 6:key_end].decode("utf-16-le")
-            pos = (key_end + 2 + 3) & ~3
-            value = body[pos:pos + (value_len * 2 if kind == 1 else value_len)]
-            pos = (pos + len(value) + 3) & ~3
-            children = []
-            while pos < end:
-                child, pos = block(pos)
-                children.append(child)
-                pos = (pos + 3) & ~3
-            return (key, kind, value, children), end
-
-        (key, _, fixed, children), _ = block(0)
-        if key != "VS_VERSION_INFO" or struct.unpack_from("<I", fixed)[0] != 0xFEEF04BD:
+        of the version resource; versions as 4-tuples."""
+        if not getattr(self.pe, "VS_FIXEDFILEINFO", None):
             raise AssertionError("the version resource has no fixed file information")
-        fms, fls, pms, pls = struct.unpack_from("<IIII", fixed, 8)
+        fixed = self.pe.VS_FIXEDFILEINFO[0]
 
         def split(ms, ls):
             return (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
 
-        for name, _, _, tables in children:
-            if name == "StringFileInfo":
-                for _, _, _, values in tables:
-                    for k, kind, v, _ in values:
-                        strings[k] = v.decode("utf-16-le").rstrip("\0") if kind == 1 else v
-        return split(fms, fls), split(pms, pls), strings
+        strings = {}
+        for info in sum(getattr(self.pe, "FileInfo", []), []):
+            for table in getattr(info, "StringTable", []):
+                strings.update({k.decode("utf-8"): v.decode("utf-8") for k, v in table.entries.items()})
+        return (split(fixed.FileVersionMS, fixed.FileVersionLS),
+                split(fixed.ProductVersionMS, fixed.ProductVersionLS), strings)

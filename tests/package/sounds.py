@@ -12,16 +12,15 @@ moment the strike shows on screen must not be silent either (explode.wav).
 """
 
 import os
-import struct
-import sys
 import tempfile
 import time
 import wave
 
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import pkgcheck  # noqa: E402
-from pkgcheck import log  # noqa: E402
+import numpy as np
+
+import pkgcheck
+import scenario
+from pkgcheck import log
 
 W, H = 1024, 768
 # The mixer's output: 44100 frames a second of two 16-bit samples.
@@ -34,8 +33,8 @@ def loud_frames(path, start, end=None):
     with open(path, "rb") as f:
         f.seek(start)
         data = f.read() if end is None else f.read(max(0, end - start))
-    data = data[:len(data) // 2 * 2]
-    return sum(1 for (v,) in struct.iter_unpack("<h", data) if abs(v) > 64)
+    samples = np.frombuffer(data[:len(data) // 2 * 2], dtype="<i2").astype(np.int32)
+    return int((np.abs(samples) > 64).sum())
 
 
 def seconds(path):
@@ -43,12 +42,8 @@ def seconds(path):
         return w.getnframes() / w.getframerate()
 
 
-def test():
+def test_sounds_from_the_entrys_folder():
     pkgcheck.need("cmake", "Xvfb", "xdotool", "import")
-    try:
-        import scenario
-    except ImportError:
-        raise pkgcheck.Skip("tools/e2e/scenario.py is not there")
     build = pkgcheck.binary_dir()
     solver = scenario.solver_path()
     with tempfile.TemporaryDirectory(prefix="vardholm-sound-") as tmp:
@@ -108,6 +103,3 @@ def test():
             if code != 0:
                 raise AssertionError("exit code %d after Escape\n%s" % (code, prog.output()[-2000:]))
 
-
-if __name__ == "__main__":
-    sys.exit(pkgcheck.run_test(test))

@@ -7,20 +7,18 @@ Explorer shows, and version information from the project's version.
 Unpacked into a folder and started there under Wine, the exe presents its
 frames with its sounds beside it and ends with 0 on Escape.
 
-Skipped (77) when VARDHOLM_WINDOWS_EXE names no Windows build.
+Skipped when VARDHOLM_WINDOWS_EXE names no Windows build.
 """
 
 import os
-import sys
 import tempfile
 import zipfile
 
-sys.dont_write_bytecode = True
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-import pkgcheck  # noqa: E402
-from pkgcheck import check, log  # noqa: E402
+import pytest
+
+import pkgcheck
+import startup  # the start-up checks of the Windows build
+from pkgcheck import check, log
 
 CONTENTS = {"vardholm.exe", "fire.wav", "explode.wav", "README.txt"}
 
@@ -65,10 +63,10 @@ def check_readme(data):
     return failures
 
 
-def test():
+def test_zip():
     exe = os.environ.get("VARDHOLM_WINDOWS_EXE")
     if not exe:
-        raise pkgcheck.Skip("VARDHOLM_WINDOWS_EXE is empty: no Windows build")
+        pytest.skip("VARDHOLM_WINDOWS_EXE is empty: no Windows build")
     pkgcheck.need("cpack")
     build = os.path.dirname(os.path.abspath(exe))
     version = pkgcheck.project_version(build)
@@ -93,7 +91,6 @@ def test():
             failures += check_exe(os.path.join(folder, "vardholm.exe"), version)
         check(failures)
 
-        import startup  # the start-up checks of the Windows build
         with pkgcheck.driver.WinePrefix() as prefix, pkgcheck.driver.Session("package_windows",
                                                                             startup.W, startup.H) as s:
             try:
@@ -106,6 +103,3 @@ def test():
                 prefix.kill_server()
     log("the zip unpacks to a folder the exe runs from")
 
-
-if __name__ == "__main__":
-    sys.exit(pkgcheck.run_test(test))

@@ -28,7 +28,8 @@ import argparse
 import os
 import struct
 import sys
-import zlib
+
+from PIL import Image
 
 PALETTE = [
     ("k", (0, 0, 0)), ("m", (128, 0, 0)), ("g", (0, 128, 0)), ("o", (128, 128, 0)),
@@ -200,42 +201,25 @@ def embedded_source(pictures, files):
     return "\n".join(lines) + "\n"
 
 
-def write_png(path, width, height, rgb_rows):
-    def chunk(kind, data):
-        return (struct.pack(">I", len(data)) + kind + data +
-                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
-    raw = b"".join(b"\x00" + bytes(row) for row in rgb_rows)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
-        f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
-        f.write(chunk(b"IEND", b""))
-
-
 def write_preview(path, pictures, backgrounds):
     """Each picture at 4x, on each background, in id order, for a quick look."""
     scale, cell = 4, 32 * 4 + 8
     order = sorted(pictures)
-    width = cell * len(order)
-    height = cell * len(backgrounds)
-    canvas = [[0] * (width * 3) for _ in range(height)]
-    colours = {ch: rgb for ch, rgb in PALETTE}
+    sheet = Image.new("RGB", (cell * len(order), cell * len(backgrounds)))
     for by, bg in enumerate(backgrounds):
-        for y in range(by * cell, (by + 1) * cell):
-            canvas[y][:] = list(bg) * width
+        sheet.paste(bg, (0, by * cell, sheet.width, (by + 1) * cell))
         for column, ident in enumerate(order):
-            image = pictures[ident].images[0]
-            for y, row in enumerate(image):
-                for x, ch in enumerate(row):
-                    if ch == TRANSPARENT:
-                        continue
-                    r, g, b = colours[ch]
-                    for dy in range(scale):
-                        line = canvas[by * cell + 4 + y * scale + dy]
-                        for dx in range(scale):
-                            px = (column * cell + 4 + x * scale + dx) * 3
-                            line[px:px + 3] = [r, g, b]
-    write_png(path, width, height, canvas)
+            picture = rgba_image(pictures[ident].images[0]).resize((32 * scale, 32 * scale), Image.NEAREST)
+            sheet.paste(picture, (column * cell + 4, by * cell + 4), picture)
+    sheet.save(path)
+
+
+def rgba_image(image):
+    """The pixel map as a Pillow RGBA image; transparent is (0, 0, 0, 0)."""
+    colours = {ch: bytes(rgb + (255,)) for ch, rgb in PALETTE}
+    colours[TRANSPARENT] = bytes(4)
+    side = len(image)
+    return Image.frombytes("RGBA", (side, side), b"".join(colours[ch] for row in image for ch in row))
 
 
 def main():

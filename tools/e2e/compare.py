@@ -21,10 +21,10 @@ far they agree:
     cannonballs and the barrels), where the two rasterisers may round a
     boundary pixel differently.
 
-Only the standard library is used, plus driver.py's Image.
+Pictures are driver.py's Images; the pixel work is done with numpy.
 """
 
-import os
+import numpy as np
 
 from driver import Image
 
@@ -38,12 +38,6 @@ def rgb565(colour):
 
 def pack(colour):
     return (colour[0] << 16) | (colour[1] << 8) | colour[2]
-
-
-def pixels(img):
-    """The picture as a flat list of packed 0xRRGGBB integers."""
-    rgb = img.rgb
-    return [(rgb[i] << 16) | (rgb[i + 1] << 8) | rgb[i + 2] for i in range(0, len(rgb), 3)]
 
 
 # Background colours of the game's text boxes, as shown.
@@ -61,13 +55,22 @@ def counter_colour(used, budget=20):
 # Text boxes
 
 
-def _dark(p, bg):
-    """Whether packed pixel p could be glyph ink on background bg: no
-    channel brighter than the background's and clearly darker overall (the
-    glyphs are black, blended into the background at their edges)."""
-    r, g, b = p >> 16, (p >> 8) & 255, p & 255
-    return (r <= bg[0] + 8 and g <= bg[1] + 8 and b <= bg[2] + 8
-            and r + g + b <= 0.7 * (bg[0] + bg[1] + bg[2]))
+def _dark(pixels, bg):
+    """Whether each pixel of an n x 3 array could be glyph ink on background
+    bg: no channel brighter than the background's and clearly darker overall
+    (the glyphs are black, blended into the background at their edges)."""
+    p = pixels.astype(np.int32)
+    return ((p <= np.array(bg) + 8).all(axis=-1)
+            & (p.sum(axis=-1) <= 0.7 * (bg[0] + bg[1] + bg[2])))
+
+
+def _spans(xs, max_gap, min_width):
+    """The columns xs (ascending) as spans [x0, x1) that gaps of more than
+    max_gap pixels split, those at least min_width wide."""
+    cuts = np.flatnonzero(np.diff(xs) > max_gap) + 1
+    starts = np.concatenate(([0], cuts))
+    ends = np.concatenate((cuts, [len(xs)])) - 1
+    return [(int(xs[a]), int(xs[b]) + 1) for a, b in zip(starts, ends) if xs[b] + 1 - xs[a] >= min_width]
 
 
 def text_boxes(img, colours, min_width=6, min_height=6, max_gap=40):
@@ -83,42 +86,25 @@ def text_boxes(img, colours, min_width=6, min_height=6, max_gap=40):
     may cover the box's edge on some rows, rarely on both) belong to one box.  A
     row that is all ink across the box (an underline) continues it; the box's
     left and right edges are the outermost background pixels of its rows."""
-    W, H = img.width, img.height
-    px = pixels(img) if not hasattr(img, "_packed") else img._packed
-    img._packed = px
+    H = img.height
+    px = img.packed()
     out = []
-    # One pass over the picture: where each wanted colour lies, row by row.
-    wanted = {pack(c): c for c in colours}
-    where = {c: {} for c in wanted}
-    for y in range(H):
-        base = y * W
-        row = px[base:base + W]
-        for x, p in enumerate(row):
-            if p in wanted:
-                where[p].setdefault(y, []).append(x)
-    for c, colour in wanted.items():
-        if not where[c]:
+    for colour in dict.fromkeys(colours):
+        mask = px == pack(colour)
+        ys = np.flatnonzero(mask.any(axis=1))
+        if not len(ys):
             continue
 
         def inky(y, l, r):
-            row = px[y * W + l:y * W + r]
-            return r > l and sum(1 for p in row if _dark(p, colour)) >= 0.9 * (r - l)
+            return r > l and int(_dark(img.a[y, l:r], colour).sum()) >= 0.9 * (r - l)
 
-        rows = {}
-        for y, xs in where[c].items():
-            spans = []
-            start = prev = xs[0]
-            for x in xs[1:]:
-                if x - prev > max_gap:
-                    spans.append((start, prev + 1))
-                    start = x
-                prev = x
-            spans.append((start, prev + 1))
-            rows[y] = [s for s in spans if s[1] - s[0] >= min_width]
+        rows = {int(y): _spans(np.flatnonzero(mask[y]), max_gap, min_width) for y in ys}
         open_boxes = []  # [left, top, right, last row with a span, missed rows]
         done = []
-        for y in range(H):
+        for y in range(int(ys[0]), H):
             spans = rows.get(y, [])
+            if not spans and not open_boxes:
+                continue
             still = []
             used = set()
             for box in open_boxes:
@@ -191,36 +177,37 @@ def find_icon(img, opaque, anchor, xs=None, ys=None, tops=None, min_share=0.3):
     (rows ys searched, corners limited to columns xs and rows tops when
     given); the best match wins."""
     W, H = img.width, img.height
-    px = pixels(img) if not hasattr(img, "_packed") else img._packed
-    img._packed = px
-    a = pack(anchor)
-    icon_anchor = [(dx, dy) for dx, dy, c in opaque if c == anchor]
-    packed = [(dx, dy, pack(c)) for dx, dy, c in opaque]
-    ys_range = ys if ys is not None else range(H)
-    hits = set()
-    for y in ys_range:
-        if not 0 <= y < H:
-            continue
-        row = px[y * W:(y + 1) * W]
-        for x, p in enumerate(row):
-            if p == a:
-                for dx, dy in icon_anchor:
-                    cand = (x - dx, y - dy)
-                    if (xs is None or cand[0] in xs) and (tops is None or cand[1] in tops):
-                        hits.add(cand)
+    px = img.packed()
+    rows = np.array([y for y in (ys if ys is not None else range(H)) if 0 <= y < H], dtype=np.int64)
+    if not len(rows):
+        return None
+    hy, hx = np.nonzero(px[rows] == pack(anchor))
+    hy = rows[hy]
+    adx = np.array([dx for dx, dy, c in opaque if c == anchor], dtype=np.int64)
+    ady = np.array([dy for dx, dy, c in opaque if c == anchor], dtype=np.int64)
+    cx = (hx[:, None] - adx[None, :]).ravel()
+    cy = (hy[:, None] - ady[None, :]).ravel()
+    keep = np.ones(len(cx), dtype=bool)
+    if xs is not None:
+        keep &= np.isin(cx, np.array(list(xs), dtype=np.int64))
+    if tops is not None:
+        keep &= np.isin(cy, np.array(list(tops), dtype=np.int64))
+    corners = np.unique(np.stack((cx[keep], cy[keep]), axis=1), axis=0)
+    dx = np.array([p[0] for p in opaque], dtype=np.int64)
+    dy = np.array([p[1] for p in opaque], dtype=np.int64)
+    want = np.array([pack(p[2]) for p in opaque], dtype=np.uint32)
     best, best_share = None, min_share
-    for cx, cy in hits:
-        if xs is not None and cx not in xs:
-            continue
-        seen = total = 0
-        for dx, dy, c in packed:
-            x, y = cx + dx, cy + dy
-            if 0 <= x < W and 0 <= y < H:
-                total += 1
-                if px[y * W + x] == c:
-                    seen += 1
-        if total >= 20 and seen / total > best_share:
-            best, best_share = (cx, cy), seen / total
+    for chunk in range(0, len(corners), 2048):
+        c = corners[chunk:chunk + 2048]
+        x = c[:, :1] + dx[None, :]
+        y = c[:, 1:] + dy[None, :]
+        inside = (x >= 0) & (x < W) & (y >= 0) & (y < H)
+        seen = (inside & (px[np.clip(y, 0, H - 1), np.clip(x, 0, W - 1)] == want[None, :])).sum(axis=1)
+        total = inside.sum(axis=1)
+        share = np.where(total >= 20, seen / np.maximum(total, 1), 0.0)
+        k = int(np.argmax(share))
+        if share[k] > best_share:
+            best, best_share = (int(c[k, 0]), int(c[k, 1])), float(share[k])
     return (best[0], best[1], best_share) if best else None
 
 
@@ -231,20 +218,14 @@ BALL_RING = pack(rgb565((120, 120, 120)))
 def find_balls(img, exclude=()):
     """Centres of cannonballs in flight: the ball's two lightest discs (a
     2 x 2 core inside a 4 x 4 ring) anywhere outside the boxes in exclude."""
-    W, H = img.width, img.height
-    px = pixels(img) if not hasattr(img, "_packed") else img._packed
-    img._packed = px
+    px = img.packed()
+    # Top-left pixel of the 2 x 2 core: the ring lies above and to the left.
+    core = (px[1:, 1:] == BALL_CORE) & (px[:-1, 1:] == BALL_RING) & (px[1:, :-1] == BALL_RING)
     out = []
-    for i, p in enumerate(px):
-        if p != BALL_CORE:
-            continue
-        x, y = i % W, i // W
-        # Top-left pixel of the 2 x 2 core: the ring lies above and to the left.
-        if x < 1 or y < 1 or px[i - W] != BALL_RING or px[i - 1] != BALL_RING:
-            continue
-        if any(l <= x < r and t <= y < b for l, t, r, b in exclude):
-            continue
-        out.append((x + 1, y + 1))
+    for y, x in zip(*np.nonzero(core)):
+        x, y = int(x) + 1, int(y) + 1
+        if not any(l <= x < r and t <= y < b for l, t, r, b in exclude):
+            out.append((x + 1, y + 1))
     return out
 
 
@@ -280,30 +261,23 @@ def compare(a, b, masks=(), text=(), rims=(), max_region=6):
     if (a.width, a.height) != (b.width, b.height):
         raise ValueError("pictures of different sizes")
     W, H = a.width, a.height
-    pa, pb = pixels(a), pixels(b)
-    skip = bytearray(W * H)
+    skip = np.zeros((H, W), dtype=bool)
     for l, t, r, bt in list(masks) + [box[:4] for box in text]:
-        l, t, r, bt = max(0, l), max(0, t), min(W, r), min(H, bt)
-        for y in range(t, bt):
-            skip[y * W + l:y * W + r] = b"\x01" * max(0, r - l)
+        skip[max(0, t):max(0, bt), max(0, l):max(0, r)] = True
+    differs = (a.packed() != b.packed()) & ~skip
     res = Result()
     res.masks = list(masks)
-    differs = bytearray(W * H)
-    for i in range(W * H):
-        if skip[i]:
+    res.compared = int(skip.size - skip.sum())
+    res.same = res.compared - int(differs.sum())
+    # Regions of differing pixels, 8-connected, grown from each differing
+    # pixel not yet in a region.
+    flat = differs.ravel()
+    seen = np.zeros(W * H, dtype=bool)
+    for i in np.flatnonzero(flat):
+        if seen[i]:
             continue
-        res.compared += 1
-        if pa[i] == pb[i]:
-            res.same += 1
-        else:
-            differs[i] = 1
-    # Regions of differing pixels, 8-connected.
-    seen = bytearray(W * H)
-    for i in range(W * H):
-        if not differs[i] or seen[i]:
-            continue
-        stack = [i]
-        seen[i] = 1
+        stack = [int(i)]
+        seen[i] = True
         members = []
         while stack:
             j = stack.pop()
@@ -315,8 +289,8 @@ def compare(a, b, masks=(), text=(), rims=(), max_region=6):
                 for nx in (x - 1, x, x + 1):
                     if 0 <= nx < W:
                         k = ny * W + nx
-                        if differs[k] and not seen[k]:
-                            seen[k] = 1
+                        if flat[k] and not seen[k]:
+                            seen[k] = True
                             stack.append(k)
         xs = [j % W for j in members]
         ys = [j // W for j in members]
@@ -327,53 +301,31 @@ def compare(a, b, masks=(), text=(), rims=(), max_region=6):
         if len(members) > max_region and not excused:
             res.faults.append((len(members), bbox))
     res.regions.sort(key=lambda r: -r[0])
-    res.diff = diff_image(a, b, differs, skip)
+    res.diff = diff_image(a, differs, skip)
     return res
 
 
-def diff_image(a, b, differs, skip):
+def diff_image(a, differs, skip):
     """A picture of the comparison: the native picture dimmed, differing
     pixels in magenta, left-out boxes tinted blue."""
-    W, H = a.width, a.height
-    out = bytearray(a.rgb)
-    for i in range(W * H):
-        k = i * 3
-        if differs[i]:
-            out[k:k + 3] = b"\xff\x00\xff"
-        elif skip[i]:
-            out[k] = out[k] // 3
-            out[k + 1] = out[k + 1] // 3
-            out[k + 2] = 128 + out[k + 2] // 2
-        else:
-            out[k] = 64 + out[k] * 3 // 4
-            out[k + 1] = 64 + out[k + 1] * 3 // 4
-            out[k + 2] = 64 + out[k + 2] * 3 // 4
-    return Image(W, H, bytes(out))
+    src = a.a.astype(np.uint16)
+    out = 64 + src * 3 // 4
+    tinted = np.stack((src[..., 0] // 3, src[..., 1] // 3, 128 + src[..., 2] // 2), axis=-1)
+    out[skip] = tinted[skip]
+    out[differs] = (255, 0, 255)
+    return Image(a.width, a.height, out.astype(np.uint8))
 
 
 def side_by_side(a, b, gap=8, scale=2):
     """a and b next to each other, each shrunk by `scale` (every pixel of
     the result is the mean of a scale x scale block), on a white ground."""
     w, h = a.width // scale, a.height // scale
-    W = 2 * w + gap
-    out = bytearray(b"\xff" * (W * h * 3))
+    out = np.full((h, 2 * w + gap, 3), 255, dtype=np.uint8)
     for n, img in enumerate((a, b)):
+        blocks = img.a[:h * scale, :w * scale].astype(np.uint32).reshape(h, scale, w, scale, 3)
         ox = n * (w + gap)
-        src = img.rgb
-        for y in range(h):
-            for x in range(w):
-                acc = [0, 0, 0]
-                for sy in range(scale):
-                    base = ((y * scale + sy) * img.width + x * scale) * 3
-                    for sx in range(scale):
-                        k = base + sx * 3
-                        acc[0] += src[k]
-                        acc[1] += src[k + 1]
-                        acc[2] += src[k + 2]
-                d = (y * W + ox + x) * 3
-                n2 = scale * scale
-                out[d:d + 3] = bytes((acc[0] // n2, acc[1] // n2, acc[2] // n2))
-    return Image(W, h, bytes(out))
+        out[:, ox:ox + w] = blocks.sum(axis=(1, 3)) // (scale * scale)
+    return Image(out.shape[1], h, out)
 
 
 def describe(res, limit=6):

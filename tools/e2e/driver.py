@@ -12,8 +12,8 @@ the build directory and copied for each test; a copy is never shared between
 two displays, because a live wineserver keeps drawing on the display it was
 started with.
 
-Only the standard library is used, plus the Xvfb, xdotool, import and wine
-commands.
+Pictures are numpy arrays, read and written with Pillow; the programs used
+are Xvfb, xdotool, ImageMagick's import and wine.
 """
 
 import contextlib
@@ -22,15 +22,13 @@ import fcntl
 import os
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
 import time
-import zlib
 
-SKIP = 77  # exit code CTest reads as "skipped"
-
+import numpy as np
+import PIL.Image
 
 def log(*args):
     print("[e2e %6.2f]" % (time.monotonic() - _T0), *args, flush=True)
@@ -91,80 +89,73 @@ def close(a, b, tol):
 
 
 class Image:
-    """An RGB picture: width, height and 3 bytes a pixel, row by row."""
+    """An RGB picture: width, height and `a`, a height x width x 3 array of
+    bytes.  Made from the raw RGB bytes a screenshot gives, or an array."""
 
     def __init__(self, width, height, rgb):
-        if len(rgb) != width * height * 3:
-            raise ValueError("picture of %dx%d needs %d bytes, got %d" % (width, height, width * height * 3, len(rgb)))
+        a = np.frombuffer(rgb, dtype=np.uint8) if isinstance(rgb, (bytes, bytearray, memoryview)) else \
+            np.asarray(rgb, dtype=np.uint8)
+        if a.size != width * height * 3:
+            raise ValueError("picture of %dx%d needs %d bytes, got %d" % (width, height, width * height * 3, a.size))
         self.width = width
         self.height = height
-        self.rgb = bytes(rgb)
+        self.a = a.reshape(height, width, 3)
+
+    @classmethod
+    def open(cls, path):
+        with PIL.Image.open(path) as picture:
+            a = np.asarray(picture.convert("RGB"))
+        return cls(a.shape[1], a.shape[0], a)
 
     def pixel(self, x, y):
         if not (0 <= x < self.width and 0 <= y < self.height):
             raise IndexError("pixel (%d, %d) outside %dx%d" % (x, y, self.width, self.height))
-        i = (y * self.width + x) * 3
-        return (self.rgb[i], self.rgb[i + 1], self.rgb[i + 2])
+        r, g, b = self.a[y, x]
+        return (int(r), int(g), int(b))
 
-    def row(self, y, x0=0, x1=None):
-        x1 = self.width if x1 is None else x1
-        i = (y * self.width + x0) * 3
-        data = self.rgb[i:i + (x1 - x0) * 3]
-        return [(data[k], data[k + 1], data[k + 2]) for k in range(0, len(data), 3)]
+    def packed(self):
+        """Every pixel as one 0xRRGGBB integer, height x width (kept once
+        made: a picture does not change)."""
+        if not hasattr(self, "_packed"):
+            a = self.a.astype(np.uint32)
+            self._packed = (a[..., 0] << 16) | (a[..., 1] << 8) | a[..., 2]
+        return self._packed
+
+    def near(self, colour, box=None, tol=0, step=1):
+        """Whether each pixel of box (left, top, right, bottom; right and
+        bottom exclusive), every step-th one, lies within tol of colour."""
+        l, t, r, b = box or (0, 0, self.width, self.height)
+        part = self.a[max(0, t):b:step, max(0, l):r:step].astype(np.int16)
+        return (np.abs(part - np.array(colour, dtype=np.int16)) <= tol).all(axis=-1)
 
     def count(self, colour, box=None, tol=0, step=1):
-        """How many pixels of box (left, top, right, bottom; right and bottom
-        exclusive) lie within tol of colour, sampling every step-th pixel."""
-        l, t, r, b = box or (0, 0, self.width, self.height)
-        n = 0
-        for y in range(t, b, step):
-            for p in self.row(y, l, r)[::step]:
-                if close(p, colour, tol):
-                    n += 1
-        return n
+        """How many pixels of box lie within tol of colour, sampling every
+        step-th pixel."""
+        return int(self.near(colour, box, tol, step).sum())
 
     def runs(self, y, test, min_len=1):
-        """Horizontal runs [x0, x1) on row y of pixels for which test(p) holds."""
-        out = []
-        start = None
-        row = self.row(y)
-        for x, p in enumerate(row + [None]):
-            ok = p is not None and test(p)
-            if ok and start is None:
-                start = x
-            elif not ok and start is not None:
-                if x - start >= min_len:
-                    out.append((start, x))
-                start = None
-        return out
+        """Horizontal runs [x0, x1) on row y of pixels for which test holds;
+        test takes an n x 3 array of pixels and answers for each."""
+        return runs_of(test(self.a[y].astype(np.int16)), min_len)
 
     def colours(self, box=None, top=8):
         """The most frequent colours of box, for failure messages."""
         l, t, r, b = box or (0, 0, self.width, self.height)
-        hist = {}
-        for y in range(t, b, max(1, (b - t) // 64)):
-            for p in self.row(y, l, r)[::max(1, (r - l) // 64)]:
-                hist[p] = hist.get(p, 0) + 1
-        return sorted(hist.items(), key=lambda kv: -kv[1])[:top]
+        part = self.packed()[t:b:max(1, (b - t) // 64), l:r:max(1, (r - l) // 64)]
+        values, counts = np.unique(part, return_counts=True)
+        order = np.argsort(-counts, kind="stable")[:top]
+        return [(((int(v) >> 16) & 255, (int(v) >> 8) & 255, int(v) & 255), int(counts[k]))
+                for k, v in zip(order, values[order])]
 
     def save_png(self, path):
-        raw = bytearray()
-        stride = self.width * 3
-        for y in range(self.height):
-            raw.append(0)
-            raw += self.rgb[y * stride:(y + 1) * stride]
-
-        def chunk(kind, data):
-            body = kind + data
-            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-        png = b"\x89PNG\r\n\x1a\n"
-        png += chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
-        png += chunk(b"IDAT", zlib.compress(bytes(raw), 6))
-        png += chunk(b"IEND", b"")
-        with open(path, "wb") as f:
-            f.write(png)
+        PIL.Image.fromarray(self.a, "RGB").save(path)
         return path
+
+
+def runs_of(flags, min_len=1):
+    """Runs [x0, x1) of true values in a row of flags, at least min_len long."""
+    edges = np.flatnonzero(np.diff(np.concatenate(([False], flags, [False])).astype(np.int8)))
+    return [(int(x0), int(x1)) for x0, x1 in zip(edges[0::2], edges[1::2]) if x1 - x0 >= min_len]
 
 
 # --------------------------------------------------------------------------
@@ -509,30 +500,6 @@ def windows_game(name, width, height, exe):
                              name="vardholm.exe")
         finally:
             prefix.kill_server()
-
-
-def run_test(main):
-    """Runs main() and turns its outcome into an exit code: 0 passed,
-    77 skipped (main returned SKIP), 1 failed.  SIGTERM from the test runner
-    unwinds through the context managers so nothing is left behind."""
-
-    def on_term(signum, frame):
-        raise KeyboardInterrupt("signal %d" % signum)
-
-    signal.signal(signal.SIGTERM, on_term)
-    try:
-        code = main()
-    except AssertionError as e:
-        log("FAIL:", e)
-        return 1
-    except KeyboardInterrupt as e:
-        log("interrupted:", e)
-        return 1
-    if code == SKIP:
-        log("skipped")
-        return SKIP
-    log("passed")
-    return 0
 
 
 if __name__ == "__main__":

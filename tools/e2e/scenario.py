@@ -13,12 +13,14 @@ the map's colour as a 16-bit display shows it.  A cell whose opaque pixels
 mostly match one icon holds that part; otherwise it is empty and shows what
 lies behind it.
 
-Only the standard library is used, plus driver.py.
+Pictures are driver.py's numpy images.
 """
 
 import os
 import subprocess
 import time
+
+import numpy as np
 
 import driver
 from driver import log
@@ -94,19 +96,15 @@ class Icons:
         self.opaque = {}
         for kind, ident in KIND_ICONS.items():
             rows = load_icon(ident)
-            self.opaque[kind] = [(x, y, c) for y, row in enumerate(rows) for x, c in enumerate(row) if c]
+            pix = [(x, y, c) for y, row in enumerate(rows) for x, c in enumerate(row) if c]
+            self.opaque[kind] = (np.array([p[0] for p in pix]), np.array([p[1] for p in pix]),
+                                 np.array([p[2] for p in pix], dtype=np.uint8))
 
     def match(self, img, left, top, kind):
         """The share of kind's opaque pixels that img shows at the 32 x 32
         square with top-left (left, top)."""
-        pix = self.opaque[kind]
-        rgb, width = img.rgb, img.width
-        hits = 0
-        for dx, dy, c in pix:
-            i = ((top + dy) * width + left + dx) * 3
-            if rgb[i] == c[0] and rgb[i + 1] == c[1] and rgb[i + 2] == c[2]:
-                hits += 1
-        return hits / len(pix)
+        dx, dy, colours = self.opaque[kind]
+        return float((img.a[top + dy, left + dx] == colours).all(axis=1).mean())
 
     def kind_at(self, img, left, top, threshold=0.8):
         """The part shown in the square, or EMPTY.  The ball may cover up to a

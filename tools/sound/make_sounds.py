@@ -7,10 +7,11 @@ bytes come out on every run.
 """
 
 import math
+import os
 import random
 import struct
 import sys
-import os
+import wave
 
 RATE = 22050
 
@@ -78,11 +79,11 @@ def write_wav(path, samples):
         if i >= n - fade:
             s *= (n - i) / fade
         data += struct.pack("<h", int(round(s * scale)))
-    header = struct.pack("<4sI4s4sIHHIIHH4sI", b"RIFF", 36 + len(data), b"WAVE", b"fmt ", 16,
-                         1, 1, RATE, RATE * 2, 2, 16, b"data", len(data))
-    with open(path, "wb") as f:
-        f.write(header + bytes(data))
-
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(RATE)
+        w.writeframes(bytes(data))
 
 def main():
     if len(sys.argv) != 2:

@@ -1,5 +1,0 @@
-#!/usr/bin/env bash
-# cpack -G DEB makes the Debian package: the installed files under /usr,
-# the runtime libraries as dependencies, section games.
-set -euo pipefail
-exec python3 "$(dirname "${BASH_SOURCE[0]}")/../package/linux.py" deb
