@@ -10,7 +10,7 @@
 //
 // After a deliberate change of drawing, remake the hashes with
 //
-//   VARDHOLM_GOLDEN_UPDATE=1 ctest --preset native -R golden
+//   VARDHOLM_GOLDEN_UPDATE=1 ctest --preset native -L golden
 //
 // and let the parity test (tests/e2e/test_parity.sh) vouch for the new frames.
 #include <gtest/gtest.h>
