@@ -4,9 +4,13 @@
 //
 // The primary surface is what the screen shows: every change to it (a blit,
 // or drawing through its device context) is handed to ShowPrimary. The chain
-// is never flipped; presenting copies the back buffer onto the primary.
+// is never flipped; presenting copies the back buffer onto the primary. That
+// copy is where changes are found: each row is compared with the primary's,
+// which is what was last presented, and only the rows that differ are
+// copied and sent on to the screen.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "internal.h"
 
@@ -38,6 +42,7 @@ layer::SurfaceState backState{{}, false};
 IDirectDrawSurface primarySurface{&primaryState};
 IDirectDrawSurface backSurface{&backState};
 IDirectDraw directDraw{};
+std::vector<uint8_t> changedRows;  // of the surface blitted onto last; kept: no allocation
 
 // Gives back a context still handed out, if it is still ours.
 void DropContext(layer::SurfaceState& state) {
@@ -171,7 +176,8 @@ HRESULT IDirectDrawSurface::ReleaseDC(HDC hdc) {
   if (hdc == nullptr || hdc != state->dc) return DDERR_INVALIDPARAMS;
   layer::ReleaseContext(hdc);
   state->dc = nullptr;
-  // What was drawn on the primary surface is on the screen now.
+  // What was drawn on the primary surface is on the screen now (what
+  // changed is not known: all of it).
   if (state->primary) layer::ShowPrimary(state->image);
   return DD_OK;
 }
@@ -209,6 +215,7 @@ HRESULT IDirectDrawSurface::BltFast(DWORD x, DWORD y, IDirectDrawSurface* source
                                      rect.left + static_cast<LONG>(to.width) - destX});
   const LONG bottom = std::min<LONG>({rect.bottom, static_cast<LONG>(from.height),
                                       rect.top + static_cast<LONG>(to.height) - destY});
+  changedRows.assign(static_cast<size_t>(to.height), 0);
   if (right > left && bottom > top) {
     const int dx = static_cast<int>(destX + (left - rect.left));
     const int dy = static_cast<int>(destY + (top - rect.top));
@@ -217,10 +224,15 @@ HRESULT IDirectDrawSurface::BltFast(DWORD x, DWORD y, IDirectDrawSurface* source
     const bool upwards = &from == &to && dy > top;
     for (LONG row = top; row < bottom; ++row) {
       const LONG r = upwards ? bottom - 1 - (row - top) : row;
-      std::memmove(to.Row(dy + static_cast<int>(r - top)) + dx, from.Row(r) + left, span);
+      const int y = dy + static_cast<int>(r - top);
+      uint16_t* const target = to.Row(y) + dx;
+      const uint16_t* const source = from.Row(r) + left;
+      if (std::memcmp(target, source, span) == 0) continue;
+      std::memmove(target, source, span);
+      changedRows[y] = 1;
     }
   }
-  if (state->primary) layer::ShowPrimary(to);
+  if (state->primary) layer::ShowPrimary(to, changedRows.data());
   return DD_OK;
 }
 

@@ -250,8 +250,9 @@ const Image565& SurfaceImage(const IDirectDrawSurface& surface);
 
 // ------------------------------------------------------- window and screen
 // The screen as shown: the primary surface, with the About box drawn over it
-// while it is open. Called whenever the primary surface changes.
-void ShowPrimary(const Image565& primary);
+// while it is open. Called whenever the primary surface changes, with the
+// rows that changed (one flag a row; nullptr: any may have).
+void ShowPrimary(const Image565& primary, const uint8_t* changedRows = nullptr);
 // Keeps the pointer inside the confinement rectangle (cursor.cpp).
 void EnforceConfinement();
 void ReleaseConfinement();

@@ -56,15 +56,12 @@ struct WindowState {
   bool quitPosted = false;
   int quitCode = 0;
   const Image565* lastPrimary = nullptr;
+  bool boxShown = false;  // the screen shows the About box over the frame
 };
 
 WindowState state;
-// What the backend was last given to show, and for each row whether the
-// last present changed it. Kept for the program's life, as is the frame
-// with the About box drawn over it, so that presenting does not allocate
-// after the first time.
-Image565 presented;
-std::vector<uint8_t> changedRows;
+// The frame with the About box drawn over it: kept for the program's life so
+// that presenting with the box open does not allocate after the first time.
 Image565 overlay;
 // What BeginPaint's context draws on: the window itself is never painted.
 Image565 paintTarget;
@@ -148,34 +145,23 @@ HWND MainWindow() { return state.window.alive ? Handle() : nullptr; }
 
 void ResetWindowState() {
   state = WindowState{};
-  presented = Image565{};  // a new screen starts black
   ResetDialogState();
 }
 
-// Hands the frame to the backend with the rows that differ from the frame
-// presented before: the one place where changes are found.
-void Present(const Image565& frame) {
-  if (presented.width != frame.width || presented.height != frame.height) {
-    presented.Resize(frame.width, frame.height);  // black, as a screen starts
-    changedRows.resize(static_cast<size_t>(frame.height));
-  }
-  const size_t bytes = static_cast<size_t>(frame.width) * sizeof(uint16_t);
-  for (int y = 0; y < frame.height; ++y) {
-    changedRows[y] = std::memcmp(presented.Row(y), frame.Row(y), bytes) != 0;
-    if (changedRows[y]) std::memcpy(presented.Row(y), frame.Row(y), bytes);
-  }
-  CurrentBackend().Present(presented, changedRows.data());
-}
-
-void ShowPrimary(const Image565& primary) {
+void ShowPrimary(const Image565& primary, const uint8_t* changedRows) {
+  Backend& backend = CurrentBackend();
+  // The screen shows something else than the primary surface while the box
+  // is open, and just after: then the whole frame is sent.
+  const bool wasOpen = state.boxShown;
+  state.boxShown = AboutBoxOpen();
   state.lastPrimary = &primary;
-  if (!AboutBoxOpen()) {
-    Present(primary);
+  if (!state.boxShown) {
+    backend.Present(primary, wasOpen ? nullptr : changedRows);
     return;
   }
   overlay = primary;  // the same size every time: no allocation
   DrawAboutBox(overlay);
-  Present(overlay);
+  backend.Present(overlay, nullptr);
 }
 
 void RedrawScreen() {
@@ -186,8 +172,9 @@ void RedrawScreen() {
   // Nothing has been shown yet: the box, if open, stands on a black screen.
   Backend& backend = CurrentBackend();
   overlay.Resize(backend.ScreenWidth(), backend.ScreenHeight());
-  if (AboutBoxOpen()) DrawAboutBox(overlay);
-  Present(overlay);
+  state.boxShown = AboutBoxOpen();
+  if (state.boxShown) DrawAboutBox(overlay);
+  backend.Present(overlay, nullptr);
 }
 
 }  // namespace layer
