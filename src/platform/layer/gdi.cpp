@@ -1096,11 +1096,16 @@ BOOL WINAPI FloodFill(HDC hdc, int x, int y, COLORREF border) {
   // One bit per pixel marks what is filled, so a fill colour that is not the
   // border colour (the region's own colour, say) never makes the fill go
   // round again.
+  // The marks are all clear between fills: each fill clears the rows it
+  // reached when it is done.
   const size_t wordsPerRow = (static_cast<size_t>(w) + 63) / 64;
-  layer::visited.assign(wordsPerRow * h, 0);  // keeps its room: no allocation frame after frame
+  if (layer::visited.size() != wordsPerRow * h) layer::visited.assign(wordsPerRow * h, 0);
   uint64_t* marks = layer::visited.data();
+  int lowest = y, highest = y;
   auto marked = [&](int px, int py) { return (marks[py * wordsPerRow + (px >> 6)] >> (px & 63)) & 1; };
   auto mark = [&](int py, int from, int to) {  // [from, to), not empty
+    lowest = std::min(lowest, py);
+    highest = std::max(highest, py);
     uint64_t* row = marks + py * wordsPerRow;
     const int first = from >> 6, last = (to - 1) >> 6;
     const uint64_t head = ~0ULL << (from & 63), tail = ~0ULL >> (63 - ((to - 1) & 63));
@@ -1160,6 +1165,7 @@ BOOL WINAPI FloodFill(HDC hdc, int x, int y, COLORREF border) {
     look(by, from, std::min(to, s.parentFrom), from, to, -s.direction);
     look(by, std::max(from, s.parentTo), to, from, to, -s.direction);
   }
+  std::fill(marks + lowest * wordsPerRow, marks + (highest + 1) * wordsPerRow, uint64_t{0});
   return TRUE;
 }
 
