@@ -20,7 +20,7 @@ namespace {
 void BM_SdlPresent(benchmark::State& st) {
   sdl::InstallBackend();
   layer::Backend& backend = layer::CurrentBackend();
-  if (!backend.HasDisplay() || !backend.OpenWindow("present_bench", nullptr)) {
+  if (!backend.HasDisplay() || !backend.OpenWindow("present_bench", nullptr, false)) {
     st.SkipWithError("no display");
     sdl::Shutdown();
     return;

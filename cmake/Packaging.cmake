@@ -3,8 +3,9 @@
 # Linux (`cmake --install`, `cpack -G DEB`): the program goes to bin/, its
 # sounds to share/vardholm/, and a desktop entry, icons and AppStream
 # metadata to where desktops look for them.  The game plays fire.wav and
-# explode.wav from its working directory, so the desktop entry starts it in
-# share/vardholm (its Path key), written for the prefix the install goes to.
+# explode.wav from its working directory, or else from share/vardholm beside
+# its bin/; the desktop entry starts it in share/vardholm too (its Path
+# key), written for the prefix the install goes to.
 #
 # Windows (`cpack` in the cross build, or the `package` target): a zip of
 # vardholm.exe, the two sounds and a read-me, all in one folder, since the
@@ -91,8 +92,9 @@ else()
 small grid; then they take turns firing cannonballs at each other's castle,
 aiming with the mouse, until one castle is knocked out. A three-headed
 dragon walks the hills between the castles and a witch crosses the sky.")
-  # The text needs a scalable font with Cyrillic letters.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, fonts-dejavu-extra")
+  # The game's fonts are mapped to Arial, which fontconfig finds as
+  # Liberation Sans (with Cyrillic letters); without it every text is blank.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
   # dpkg-shlibdeps reads the runtime packages off the libraries the program
   # is linked with; without it, these are the same for Debian 12 and later.
   find_program(VARDHOLM_DPKG_SHLIBDEPS dpkg-shlibdeps)
@@ -100,8 +102,8 @@ dragon walks the hills between the castles and a witch crosses the sky.")
   if(VARDHOLM_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   else()
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libc6, libgcc-s1, libstdc++6, libsdl2-2.0-0, libfreetype6, libfontconfig1")
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS
+      ", libc6, libgcc-s1, libstdc++6, libsdl2-2.0-0, libfreetype6, libfontconfig1")
   endif()
 endif()
 

@@ -24,7 +24,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int cmdShow) {
 
   if (!InitGame(instance, cmdShow)) {
     MessageBoxA(NULL, "Error of initialization", "ERROE", MB_ICONERROR);
-    return 0;
+    return 1;
   }
 
   HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(1001));

@@ -30,6 +30,15 @@ bool InitDisplay(HWND hwnd) {
   caps.dwCaps = DDSCAPS_BACKBUFFER;
   if (primarySurface->GetAttachedSurface(&caps, &backBuffer) != DD_OK) return false;
 
+  // Blits onto the screen leave alone what covers the main window, so the
+  // About box stays visible while the frames go on. Without a clipper the
+  // game still runs; only the box may be drawn over.
+  LPDIRECTDRAWCLIPPER clipper;
+  if (directDraw->CreateClipper(0, &clipper, NULL) == DD_OK) {
+    clipper->SetHWnd(0, hwnd);
+    primarySurface->SetClipper(clipper);
+  }
+
   HDC hdc;
   if (primarySurface->GetDC(&hdc) == DD_OK) {
     SetBkColor(hdc, RGB(0, 0, 255));
@@ -54,9 +63,10 @@ void PresentFrame(HWND hwnd, HDC hdc) {
   }
   RECT rect;
   GetWindowRect(hwnd, &rect);
-  HRESULT result = primarySurface->BltFast(0, 0, backBuffer, &rect, DDBLTFAST_NOCOLORKEY);
+  // Blt rather than BltFast: only Blt goes through the screen's clipper.
+  HRESULT result = primarySurface->Blt(&rect, backBuffer, &rect, 0, NULL);
   while (result == DDERR_WASSTILLDRAWING) {
-    result = primarySurface->BltFast(0, 0, backBuffer, &rect, DDBLTFAST_NOCOLORKEY);
+    result = primarySurface->Blt(&rect, backBuffer, &rect, 0, NULL);
   }
   if (result == DDERR_SURFACELOST) {
     // The frame is dropped; the next tick draws and presents a whole one.

@@ -10,9 +10,16 @@ What is checked, at 1024 x 768:
   - Alt+"/" opens the About box, which stays on screen while the frames go
     on underneath, and Enter closes it;
   - F12 does nothing;
-  - Escape ends the program with exit code 0.
+  - Escape ends the program with exit code 0;
+  - a start with no display to be had (DISPLAY naming a display that does
+    not exist) ends with exit code 1, and the native build says on standard
+    error which display it could not open.
 """
 
+import os
+import subprocess
+
+import driver
 from driver import log
 
 W, H = 1024, 768
@@ -181,12 +188,13 @@ def check_f12_does_nothing(s, prog):
         raise AssertionError("F12 ended the program with code %s" % prog.popen.returncode)
 
 
-def check_escape_exits(s, prog, timeout):
-    s.key("Escape")
+def check_escape_exits(s, prog, timeout, key="Escape"):
+    """The key (Escape unless said) ends the program with exit code 0."""
+    s.key(key)
     code = s.wait_exit(prog, timeout)
-    log("exit code after Escape:", code)
+    log("exit code after %s:" % key, code)
     if code != 0:
-        raise AssertionError("exit code %d after Escape, wanted 0\n%s" % (code, prog.output()[-2000:]))
+        raise AssertionError("exit code %d after %s, wanted 0\n%s" % (code, key, prog.output()[-2000:]))
 
 
 def test_startup(build):
@@ -196,3 +204,38 @@ def test_startup(build):
         check_about_box(s, prog)
         check_f12_does_nothing(s, prog)
         check_escape_exits(s, prog, build.exit_timeout)
+
+
+def missing_display():
+    """A display name with no X server behind it."""
+    for n in range(7749, 7850):
+        if not os.path.exists("/tmp/.X11-unix/X%d" % n) and not os.path.exists("/tmp/.X%d-lock" % n):
+            return ":%d" % n
+    raise AssertionError("no free display number to try")
+
+
+def check_failed_start(argv, env, timeout, reason=None):
+    """The program, started where no display can be opened, ends by itself
+    with exit code 1 (and says why on standard error)."""
+    run = subprocess.run(argv, env=env, cwd=os.path.dirname(argv[-1]), stdin=subprocess.DEVNULL,
+                         capture_output=True, text=True, timeout=timeout)
+    log("without a display: exit code %d, standard error %r" % (run.returncode, run.stderr[-500:]))
+    if run.returncode != 1:
+        raise AssertionError("a start without a display ended with exit code %d, wanted 1\n%s" % (
+            run.returncode, run.stderr[-2000:]))
+    if reason is not None and reason not in run.stderr:
+        raise AssertionError("standard error does not say %r:\n%s" % (reason, run.stderr[-2000:]))
+
+
+def test_start_without_a_display(build):
+    display = missing_display()
+    if build.kind == "windows":
+        with driver.WinePrefix() as prefix:
+            try:
+                check_failed_start(["wine", build.exe], prefix.env(display), 120)
+            finally:
+                prefix.kill_server()
+        return
+    env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+    env.update(DISPLAY=display, SDL_AUDIODRIVER="dummy")
+    check_failed_start([build.exe], env, 20, "vardholm: cannot open the X display '%s'" % display)

@@ -91,15 +91,16 @@ class Script {
     at_ += frames;
     steps_.push_back({at_, std::move(act)});
   }
-  void Click(int frames, POINT p) { After(frames, [p] { headless::PushClick(p.x, p.y); }); }
-  void Move(int frames, POINT p) {
+  // A press where the pointer is moved to (the game acts on the press; the
+  // release would come wherever the game has put the pointer since).
+  void Click(int frames, POINT p) {
     After(frames, [p] {
-      layer::InputEvent move;
-      move.kind = layer::InputEvent::MouseMove;
-      move.x = p.x;
-      move.y = p.y;
-      headless::PushEvent(move);
+      headless::PushPointer(layer::InputEvent::MouseMove, p.x, p.y);
+      headless::PushPointer(layer::InputEvent::LeftDown, p.x, p.y);
     });
+  }
+  void Move(int frames, POINT p) {
+    After(frames, [p] { headless::PushPointer(layer::InputEvent::MouseMove, p.x, p.y); });
   }
   void RunFrame(int frame) {
     for (const Step& step : steps_)
@@ -360,7 +361,7 @@ TEST_P(GoldenFrames, EveryFrameOfAScriptedGameIsTheKeptOne) {
   Script script = MakeScript(GetParam());
   int frame = 0;
   std::vector<std::string> mismatches;
-  headless::SetPresentHook([&] {
+  headless::OnPresent([&] {
     ++frame;
     OnFrame(frame);
     const size_t i = static_cast<size_t>(frame - 1);
@@ -378,7 +379,7 @@ TEST_P(GoldenFrames, EveryFrameOfAScriptedGameIsTheKeptOne) {
   EXPECT_EQ(WinMain(reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000)), NULL,
                     const_cast<char*>(""), SW_SHOWNORMAL),
             0);
-  headless::SetPresentHook(nullptr);
+  headless::OnPresent(nullptr);
 
   // The script still plays what it says, whatever the pictures.
   for (int state = Intro; state <= Player1Won; ++state)

@@ -276,6 +276,40 @@ TEST_F(DirectDrawTest, BltFastCopiesOnlyTheRectangleClippedToTheSurfaces) {
   EXPECT_EQ(ScreenAt(W - 1, H - 1), RGB(0, 0, 0));
 }
 
+TEST_F(DirectDrawTest, WithAClipperBltFastRefusesAndBltCopies) {
+  constexpr HRESULT kBltFastCantClip = static_cast<HRESULT>(0x8876023Eu);
+  constexpr HRESULT kUnsupported = static_cast<HRESULT>(0x80004001u);
+  LPDIRECTDRAWCLIPPER clipper = nullptr;
+  ASSERT_EQ(chain.directDraw->CreateClipper(0, &clipper, nullptr), DD_OK);
+  ASSERT_EQ(clipper->SetHWnd(0, SomeWindow()), DD_OK);
+  ASSERT_EQ(chain.primary->SetClipper(clipper), DD_OK);
+  FillBack({0, 0, W, H}, RGB(255, 255, 255));
+  FillBack({100, 100, 200, 150}, RGB(255, 0, 0));
+  const int before = headless::PresentCount();
+  EXPECT_EQ(Present(), kBltFastCantClip);
+  EXPECT_EQ(headless::PresentCount(), before) << "a refused blit shows nothing";
+
+  RECT all = {0, 0, W, H};
+  ASSERT_EQ(chain.primary->Blt(&all, chain.back, &all, 0, nullptr), DD_OK);
+  EXPECT_EQ(ScreenAt(100, 100), RGB(255, 0, 0));
+  EXPECT_EQ(ScreenAt(W - 1, H - 1), RGB(255, 255, 255));
+  // A part of the back buffer, to the destination rectangle's corner.
+  FillBack({100, 100, 200, 150}, RGB(0, 0, 255));
+  RECT part = {100, 100, 110, 110}, there = {500, 400, 510, 410};
+  ASSERT_EQ(chain.primary->Blt(&there, chain.back, &part, 0, nullptr), DD_OK);
+  EXPECT_EQ(ScreenAt(500, 400), RGB(0, 0, 255));
+  EXPECT_EQ(ScreenAt(509, 409), RGB(0, 0, 255));
+  EXPECT_EQ(ScreenAt(510, 409), RGB(255, 255, 255));
+  EXPECT_EQ(ScreenAt(100, 100), RGB(255, 0, 0)) << "the rest of the screen stays";
+  RECT stretched = {500, 400, 520, 420};
+  EXPECT_EQ(chain.primary->Blt(&stretched, chain.back, &part, 0, nullptr), kUnsupported);
+
+  // Without the clipper BltFast works again.
+  ASSERT_EQ(chain.primary->SetClipper(nullptr), DD_OK);
+  EXPECT_EQ(Present(), DD_OK);
+  EXPECT_EQ(ScreenAt(100, 100), RGB(0, 0, 255));
+}
+
 TEST_F(DirectDrawTest, DrawingOnThePrimaryShowsWhenItsContextIsGivenBack) {
   HDC hdc = nullptr;
   ASSERT_EQ(chain.primary->GetDC(&hdc), DD_OK);

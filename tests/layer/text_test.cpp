@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -536,6 +538,37 @@ TEST_F(TextTest, RepeatedFontsReuseTheCache) {
   layer::FontCacheStats after = layer::FontCacheStatistics();
   EXPECT_EQ(after.realizations, before.realizations);
   EXPECT_EQ(after.coverageBytes, before.coverageBytes);
+}
+
+// With no font to be had every text is blank, and that is said on
+// standard error once, naming the font looked for. A child process runs
+// it, with fontconfig given a configuration of no fonts.
+TEST(MissingFontTest, IsSaidOnceNamingTheFontLookedFor) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string config = ::testing::TempDir() + "vardholm-no-fonts.conf";
+  EXPECT_EXIT(
+      {
+        FILE* file = std::fopen(config.c_str(), "w");
+        std::fputs("<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n", file);
+        std::fclose(file);
+        setenv("FONTCONFIG_FILE", config.c_str(), 1);
+        layer::Image565 image;
+        image.Resize(200, 50);
+        HDC hdc = layer::AcquireContext(&image);
+        for (int height : {15, 24}) {
+          HFONT font = CreateFontA(height, 9, 0, 0, FW_THIN, TRUE, TRUE, FALSE, RUSSIAN_CHARSET,
+                                   OUT_CHARACTER_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                   FF_DECORATIVE | DEFAULT_PITCH, "MyFont");
+          HGDIOBJ old = SelectObject(hdc, font);
+          TextOutA(hdc, 0, 0, "\xC2\xE0\xF0", 3);
+          SelectObject(hdc, old);
+          DeleteObject(font);
+        }
+        TextOutA(hdc, 0, 20, "System", 6);
+        std::exit(layer::ContextFromHandle(hdc) != nullptr ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0),
+      "^vardholm: no text: fontconfig finds no font for \"MyFont\" nor its stand-in \"Arial\"[^\n]*\n$");
 }
 
 }  // namespace

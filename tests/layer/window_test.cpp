@@ -160,7 +160,7 @@ TEST_F(WindowTest, AClickArrivesAsAMoveThenAPressWithThePositionPacked) {
   };
   for (Case c : {Case{0, 0}, Case{1023, 767}, Case{300, 700}, Case{5, 740}}) {
     headless::PushClick(c.x, c.y);
-    MSG move = Next(), press = Next();
+    MSG move = Next(), press = Next(), release = Next();
     EXPECT_EQ(move.message, static_cast<UINT>(WM_MOUSEMOVE));
     EXPECT_EQ(press.message, static_cast<UINT>(WM_LBUTTONDOWN));
     EXPECT_EQ(press.hwnd, hwnd);
@@ -168,6 +168,9 @@ TEST_F(WindowTest, AClickArrivesAsAMoveThenAPressWithThePositionPacked) {
     EXPECT_EQ(press.lParam, static_cast<LPARAM>(c.x | (c.y << 16))) << c.x << "," << c.y;
     EXPECT_EQ(LOWORD(press.lParam), c.x);
     EXPECT_EQ(HIWORD(press.lParam), c.y);
+    EXPECT_EQ(release.message, static_cast<UINT>(WM_LBUTTONUP));
+    EXPECT_EQ(release.wParam, 0u) << "no button is down any more";
+    EXPECT_EQ(release.lParam, press.lParam);
   }
 }
 
@@ -212,6 +215,43 @@ TEST_F(WindowTest, TheWindowManagersCloseDestroysTheWindowThroughDefWindowProc) 
   EXPECT_EQ(layer::MainWindow(), nullptr);
   EXPECT_FALSE(DestroyWindow(hwnd));
   EXPECT_FALSE(PostMessageA(hwnd, WM_COMMAND, 1, 0));
+}
+
+TEST_F(WindowTest, AltF4ClosesTheWindowAsTheDefaultHandlingOfSystemKeysDoes) {
+  struct Case {
+    const char* what;
+    layer::InputEvent::Kind kind;
+    unsigned key;
+    std::vector<UINT> expected;  // what the window procedure sees
+  };
+  const Case cases[] = {
+      {"Alt+F4", layer::InputEvent::SysKeyDown, VK_F4,
+       {WM_SYSKEYDOWN, WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY}},
+      {"F4 alone", layer::InputEvent::KeyDown, VK_F4, {WM_KEYDOWN}},
+      {"Alt+X", layer::InputEvent::SysKeyDown, 'X', {WM_SYSKEYDOWN}},
+      {"F4 released", layer::InputEvent::KeyUp, VK_F4, {WM_KEYUP}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    headless::PushKey(c.key, c.kind);
+    // The first tick comes after the key, and ends the loop if the window is left.
+    ASSERT_NE(SetTimer(hwnd, 1, 50, NULL), 0u);
+    onTick = [] { PostQuitMessage(9); };
+    const int code = RunLoop();
+    seen.erase(std::remove_if(seen.begin(), seen.end(), [](const Seen& s) { return s.message == WM_TIMER; }),
+               seen.end());
+    EXPECT_EQ(SeenMessages(), c.expected) << c.what;
+    EXPECT_EQ(layer::MainWindow() == nullptr, c.expected.back() == WM_DESTROY) << c.what;
+    EXPECT_EQ(code, c.expected.back() == WM_DESTROY ? 7 : 9) << c.what;
+  }
+}
+
+TEST_F(WindowTest, TheTopmostStyleReachesTheBackend) {
+  EXPECT_TRUE(headless::WindowTopmost());
+  DestroyWindow(hwnd);
+  hwnd = CreateWindowExA(0, "TESTCLASS", "", WS_POPUP, 0, 0, W, H, NULL, NULL, NULL, NULL);
+  ASSERT_NE(hwnd, nullptr);
+  EXPECT_FALSE(headless::WindowTopmost());
 }
 
 TEST_F(WindowTest, UpdateWindowPaintsAtOnceAndAValidWindowIsNotPaintedAgain) {
@@ -344,6 +384,13 @@ TEST_F(WindowTest, SetCursorShowsTheShapeAndReturnsThePrevious) {
   EXPECT_EQ(headless::ShownCursor(), &aim);
   EXPECT_EQ(SetCursor(arrow), layer::IconHandle(&aim));
   EXPECT_EQ(headless::ShownCursor(), nullptr) << "the arrow is the backend's own pointer";
+  EXPECT_FALSE(headless::CursorHidden());
+  // No cursor (a load that failed) hides the pointer, until a shape is set.
+  EXPECT_EQ(SetCursor(NULL), arrow);
+  EXPECT_TRUE(headless::CursorHidden());
+  EXPECT_EQ(SetCursor(layer::IconHandle(&aim)), nullptr);
+  EXPECT_FALSE(headless::CursorHidden());
+  EXPECT_EQ(headless::ShownCursor(), &aim);
 }
 
 // --------------------------------------------------------------- About box
@@ -430,16 +477,40 @@ TEST_F(AboutBoxTest, TicksGoOnClicksAreDroppedAndTheBoxIsDrawnOverEachFrame) {
 }
 
 TEST_F(AboutBoxTest, OkEnterEscapeAndTheCloseBoxEndItWithTheirResults) {
+  using K = layer::InputEvent;
+  const auto mouse = [](K::Kind kind, POINT p) { return [=] { headless::PushPointer(kind, p.x, p.y); }; };
+  const auto key = [](K::Kind kind, unsigned vk) { return [=] { headless::PushKey(vk, kind); }; };
+  const POINT offOk = {kOkButton.x, kOkButton.y + 20};
+  // Escape after a script shows that the script itself did not end the box.
+  const auto escape = key(K::KeyDown, VK_ESCAPE);
   struct Case {
     const char* what;
-    std::function<void()> end;
+    std::vector<std::function<void()>> end;
     INT_PTR expected;
   };
   const Case cases[] = {
-      {"Enter", [] { headless::PushKey(VK_RETURN); }, IDOK},
-      {"Escape", [] { headless::PushKey(VK_ESCAPE); }, IDCANCEL},
-      {"OK button", [] { headless::PushClick(kOkButton.x, kOkButton.y); }, IDOK},
-      {"close box", [] { headless::PushClick(kCloseBox.x, kCloseBox.y); }, IDCANCEL},
+      {"Enter", {key(K::KeyDown, VK_RETURN)}, IDOK},
+      {"Escape", {escape}, IDCANCEL},
+      {"Alt+F4", {key(K::SysKeyDown, VK_F4)}, IDCANCEL},
+      {"OK button", {[] { headless::PushClick(kOkButton.x, kOkButton.y); }}, IDOK},
+      {"close box", {[] { headless::PushClick(kCloseBox.x, kCloseBox.y); }}, IDCANCEL},
+      {"OK pressed, moved off and released: nothing",
+       {mouse(K::LeftDown, kOkButton), mouse(K::MouseMove, offOk), mouse(K::LeftUp, offOk), escape},
+       IDCANCEL},
+      {"OK pressed, moved off and back, released on it",
+       {mouse(K::LeftDown, kOkButton), mouse(K::MouseMove, offOk), mouse(K::MouseMove, kOkButton),
+        mouse(K::LeftUp, kOkButton)},
+       IDOK},
+      {"pressed beside OK, released on it: nothing",
+       {mouse(K::LeftDown, offOk), mouse(K::MouseMove, kOkButton), mouse(K::LeftUp, kOkButton), escape},
+       IDCANCEL},
+      {"OK pressed, released on the close box: nothing",
+       {mouse(K::LeftDown, kOkButton), mouse(K::LeftUp, kCloseBox), escape}, IDCANCEL},
+      {"close box pressed, released on OK: nothing",
+       {mouse(K::LeftDown, kCloseBox), mouse(K::LeftUp, kOkButton), escape}, IDCANCEL},
+      {"Space pressed and released clicks OK, the focused button",
+       {key(K::KeyDown, VK_SPACE), key(K::KeyUp, VK_SPACE)}, IDOK},
+      {"Space pressed only: nothing yet", {key(K::KeyDown, VK_SPACE), escape}, IDCANCEL},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -449,13 +520,43 @@ TEST_F(AboutBoxTest, OkEnterEscapeAndTheCloseBoxEndItWithTheirResults) {
           headless::PushClick(kOkButton.x, kOkButton.y + 12);
           headless::PushKey(VK_F12);
         },
-        c.end);
+        [&c] {
+          for (const auto& push : c.end) push();
+        });
     headless::PushSysChar('/');
     EXPECT_EQ(RunLoop(), 7) << c.what;
     EXPECT_EQ(result, c.expected) << c.what;
     EXPECT_GE(dialogTicks, 5) << c.what << " ended the box too soon";
     EXPECT_FALSE(layer::AboutBoxOpen());
   }
+}
+
+TEST_F(AboutBoxTest, TheOkButtonShowsPushedInWhileItIsHeldOverIt) {
+  // The bevel's top-left inner pixel: the highlight when raised, the shadow
+  // when pushed in.
+  const POINT bevel = {kClientX + 2 * 195 + 1, kClientY + 2 * 6 + 1};
+  const uint16_t white = layer::ToRgb565(RGB(255, 255, 255));
+  const uint16_t grey = layer::ToRgb565(RGB(128, 128, 128));
+  std::vector<uint16_t> looks;
+  const POINT off = {kOkButton.x + 100, kOkButton.y};
+  const std::vector<std::function<void()>> steps = {
+      [] {},
+      [&] { headless::PushPointer(layer::InputEvent::LeftDown, kOkButton.x, kOkButton.y); },
+      [&] { headless::PushPointer(layer::InputEvent::MouseMove, off.x, off.y); },
+      [&] { headless::PushPointer(layer::InputEvent::MouseMove, kOkButton.x, kOkButton.y); },
+      [&] { headless::PushPointer(layer::InputEvent::LeftUp, kOkButton.x, kOkButton.y); },
+  };
+  onTick = [&] {
+    layer::ShowPrimary(frame);
+    if (!layer::AboutBoxOpen()) return;
+    looks.push_back(ScreenAt(bevel));
+    if (dialogTicks < static_cast<int>(steps.size())) steps[dialogTicks]();
+    ++dialogTicks;
+  };
+  headless::PushSysChar('/');
+  EXPECT_EQ(RunLoop(), 7);
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(looks, (std::vector<uint16_t>{white, white, grey, white, grey}));
 }
 
 TEST_F(AboutBoxTest, AQuitInsideTheBoxEndsItAndReachesTheProgramsLoop) {

@@ -43,8 +43,10 @@ DESKTOP = {
     "Categories": "Game;StrategyGame;",
 }
 
-# Runtime packages the .deb must depend on: the libraries the program links.
-RUNTIME_PACKAGES = ("libsdl2-2.0-0", "libfreetype6", "libfontconfig1", "libc6", "libstdc++6")
+# Runtime packages the .deb must depend on: the libraries the program links,
+# and the fonts its texts are drawn with.
+RUNTIME_PACKAGES = ("libsdl2-2.0-0", "libfreetype6", "libfontconfig1", "libc6", "libstdc++6",
+                    "fonts-liberation")
 
 
 def check_tree(root, prefix):
@@ -190,5 +192,5 @@ def test_deb():
         pkgcheck.run(["dpkg-deb", "-x", deb, extracted])
         failures += check_tree(os.path.join(extracted, "usr"), "/usr")
         check(failures)
-    log("the .deb holds the game under /usr and depends on its runtime libraries")
+    log("the .deb holds the game under /usr and depends on its runtime libraries and fonts")
 

@@ -157,6 +157,20 @@ class PeResources:
             out.append((ident, sizes))
         return out
 
+    def dpi_awareness(self):
+        """What in the file declares DPI awareness: manifests that name it,
+        and imported functions that set it; empty when nothing does, and
+        Windows then shows the program at the desktop's scale."""
+        out = ["manifest %s" % ident for ident, body in self._entries(pefile.RESOURCE_TYPE["RT_MANIFEST"])
+               if b"dpiaware" in body.lower()]
+        for dll in getattr(self.pe, "DIRECTORY_ENTRY_IMPORT", []):
+            for imported in dll.imports:
+                if imported.name and imported.name.lower().startswith((b"setprocessdpiaware",
+                                                                         b"setprocessdpiawareness",
+                                                                         b"setthreaddpiawarenesscontext")):
+                    out.append("import %s" % imported.name.decode())
+        return out
+
     def version(self):
         """(fixed file version, fixed product version, {string name: value})
         of the version resource; versions as 4-tuples."""

@@ -1,11 +1,11 @@
-"""The installed game finds its sounds when started the way its desktop
-entry starts it.
+"""The installed game finds its sounds wherever it is started.
 
-The build is installed into a staging folder; the staged bin/vardholm runs
-in Xvfb with the entry's Path (the staged share/vardholm) as its working
-directory and SDL's disk audio driver, which writes everything the mixer
-plays into a file.  Both castles are built by clicks, and player 1 fires one
-aimed shot.  The game opens the audio device at its first sound, so the
+The build is installed into a staging folder, and the desktop entry's Path
+(the staged share/vardholm) must hold the sounds.  The staged bin/vardholm
+runs in Xvfb from a folder without them, as from a shell, so it must find
+them in its data folder beside its bin/; SDL's disk audio driver writes
+everything the mixer plays into a file.  Both castles are built by clicks,
+and player 1 fires one aimed shot.  The game opens the audio device at its first sound, so the
 file starts with the shot: its first part, before the ball can have struck,
 must not be silent (fire.wav); and once fire.wav is over, the audio from the
 moment the strike shows on screen must not be silent either (explode.wav).
@@ -42,7 +42,7 @@ def seconds(path):
         return w.getnframes() / w.getframerate()
 
 
-def test_sounds_from_the_entrys_folder():
+def test_sounds_from_any_folder():
     pkgcheck.need("cmake", "Xvfb", "xdotool", "import")
     build = pkgcheck.binary_dir()
     solver = scenario.solver_path()
@@ -55,22 +55,14 @@ def test_sounds_from_the_entrys_folder():
             raise AssertionError("no fire.wav in the entry's Path %s" % cwd)
         fire_length = seconds(os.path.join(cwd, "fire.wav"))
         audio = os.path.join(tmp, "audio.raw")
+        elsewhere = os.path.join(tmp, "elsewhere")
+        os.mkdir(elsewhere)
         with pkgcheck.driver.Session("package_sounds", W, H) as s:
-            prog = s.start([os.path.join(root, "bin", entry["Exec"])], cwd=cwd,
+            prog = s.start([os.path.join(root, "bin", entry["Exec"])], cwd=elsewhere,
                            env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": audio,
                                 "SDL_VIDEODRIVER": "x11"}, name="vardholm")
             game = scenario.Game(s, prog, solver, W, H)
-            game.wait_for(game.is_intro, 20, "the intro")
-            game.press_ready()
-            game.wait_building(1, 0)
-            game.build(1, scenario.CASTLE_PLAN)
-            game.wait_castle(1)
-            game.press_ready()
-            game.wait_building(2, 0)
-            game.build(2, scenario.mirrored(scenario.CASTLE_PLAN))
-            game.wait_castle(2)
-            game.press_ready()
-            game.wait_for(game.is_shooting, 5, "player 1's first shooting turn")
+            game.build_both()
             if os.path.exists(audio):
                 raise AssertionError("audio was opened before any sound was played")
 
@@ -92,11 +84,11 @@ def test_sounds_from_the_entrys_folder():
             s.save(s.last, "struck")
             failures = []
             if in_flight == 0:
-                failures.append("silence after the shot: fire.wav was not played from %s" % cwd)
+                failures.append("silence after the shot: fire.wav was not played from the data folder %s" % cwd)
             if strike / BYTES_PER_SECOND <= fire_length:
                 log("the strike showed while fire.wav still sounded: explode.wav is not told apart")
             elif after_strike == 0:
-                failures.append("silence after the strike: explode.wav was not played from %s" % cwd)
+                failures.append("silence after the strike: explode.wav was not played from the data folder %s" % cwd)
             pkgcheck.check(failures)
             s.key("Escape")
             code = s.wait_exit(prog, 5)

@@ -3,7 +3,8 @@
 cpack in the Windows build makes vardholm-<version>-windows.zip holding
 vardholm.exe, fire.wav, explode.wav and README.txt side by side.  The exe
 carries the castle (icon group 130) as its first icon group, the one
-Explorer shows, and version information from the project's version.
+Explorer shows, and version information from the project's version; it
+declares no DPI awareness, so Windows shows it at the desktop's scale.
 Unpacked into a folder and started there under Wine, the exe presents its
 frames with its sounds beside it and ends with 0 on Escape.
 
@@ -45,6 +46,8 @@ def check_exe(path, version):
         "OriginalFilename": (strings.get("OriginalFilename"), "vardholm.exe"),
     }
     failures += ["%s is %r, wanted %r" % (k, got, w) for k, (got, w) in want.items() if got != w]
+    failures += ["the exe declares DPI awareness (%s): Windows would no longer scale it" % what
+                 for what in res.dpi_awareness()]
     for key in ("FileDescription", "LegalCopyright"):
         if not strings.get(key):
             failures.append("no %s in the version information" % key)

@@ -1,6 +1,7 @@
 // Start-up, the window procedure, the About box, the display's failure
 // steps, presentation and the loading of the assets.
 #include "game_fixture.h"
+#include "game/flow.h"
 
 namespace {
 
@@ -36,6 +37,18 @@ TEST_F(ShellTest, DestroyingTheWindowFreesThePointer) {
   GetCursorPos(&p);
   EXPECT_EQ(p.x, 900);
   EXPECT_EQ(p.y, 100);
+}
+
+TEST_F(ShellTest, AltF4EndsTheProgramThroughTheDefaultHandlingOfSystemKeys) {
+  headless::PushKey(VK_F4, layer::InputEvent::SysKeyDown);
+  EXPECT_EQ(RunWinMain(), 0);
+  EXPECT_EQ(layer::MainWindow(), nullptr);
+  EXPECT_TRUE(headless::MessageBoxes().empty());
+}
+
+TEST_F(ShellTest, TheWindowIsTopmost) {
+  ASSERT_NE(StartGameWindow(), nullptr);
+  EXPECT_TRUE(headless::WindowTopmost());
 }
 
 TEST_F(ShellTest, TheCloseCommandAndTheWindowManagersCloseEndTheProgram) {
@@ -89,7 +102,7 @@ TEST(AboutDialogProc, AnswersAsADialogProcedure) {
 }
 
 // Each step of taking the display fails alone; the program says only
-// "Error of initialization" and ends with code 0.
+// "Error of initialization" and ends with code 1, a failure.
 TEST_F(ShellTest, DisplayFailuresEndWithTheInitializationBox) {
   bool layer::Faults::*switches[] = {
       &layer::Faults::directDrawCreate, &layer::Faults::setCooperativeLevel,
@@ -100,7 +113,7 @@ TEST_F(ShellTest, DisplayFailuresEndWithTheInitializationBox) {
   for (auto fault : switches) {
     ResetGame(W, H);
     headless::Faults().*fault = true;
-    EXPECT_EQ(RunWinMain(), 0);
+    EXPECT_EQ(RunWinMain(), 1);
     ASSERT_EQ(headless::MessageBoxes().size(), 1u);
     EXPECT_EQ(headless::MessageBoxes()[0].text, "Error of initialization");
     EXPECT_EQ(headless::MessageBoxes()[0].caption, "ERROE");
@@ -114,7 +127,7 @@ TEST_F(ShellTest, AssetBoxesComeFirstInTheirOrder) {
   headless::HideResource(145);
   headless::HideResource(148);
   headless::Faults().setDisplayMode = true;
-  EXPECT_EQ(RunWinMain(), 0);
+  EXPECT_EQ(RunWinMain(), 1);
   const auto& boxes = headless::MessageBoxes();
   ASSERT_EQ(boxes.size(), 5u);
   EXPECT_EQ(boxes[0].caption, "\xCE\xF8\xE8\xE1\xEA\xE0");  // the tree's box
@@ -141,6 +154,45 @@ TEST_F(ShellTest, UntestedLoadsShowNoBox) {
   EXPECT_EQ(partIcons[0], nullptr);
   for (int i = 1; i <= 8; ++i) EXPECT_NE(dragonFrames[i], nullptr);
   for (int i = 1; i <= 4; ++i) EXPECT_NE(partIcons[i], nullptr);
+}
+
+TEST_F(ShellTest, AnAimCursorThatFailedToLoadHidesThePointerWhileShooting) {
+  headless::HideResource(106);
+  ASSERT_NE(StartGameWindow(), nullptr);
+  EXPECT_EQ(aimCursor, nullptr);
+  EXPECT_FALSE(headless::CursorHidden()) << "the arrow at start";
+  SetLayout(W, H);
+  GameState = Player2Builds;
+  partsUsed = 20;
+  OnLeftClick(nullptr, MAKELPARAM(50, 750));
+  ASSERT_EQ(GameState, Player1Shoots);
+  EXPECT_TRUE(headless::CursorHidden());
+}
+
+TEST_F(ShellTest, TheScreensClipperKeepsTheAboutBoxAboveTheFrames) {
+  // A point of the box's caption bar (the box stands at the screen's top left).
+  const int captionX = 291, captionY = 24;
+  const COLORREF navy = layer::FromRgb565(layer::ToRgb565(RGB(0, 0, 128)));
+  for (bool clipper : {true, false}) {
+    ResetGame(W, H);
+    HWND hwnd = StartGameWindow();
+    ASSERT_NE(hwnd, nullptr);
+    if (!clipper) primarySurface->SetClipper(NULL);
+    ASSERT_NE(SetTimer(hwnd, 1, 50, NULL), 0u);
+    std::vector<COLORREF> caption;  // at each present while the box is open
+    headless::OnPresent([&] {
+      if (!layer::AboutBoxOpen()) return;
+      caption.push_back(layer::FromRgb565(headless::Screen().Row(captionY)[captionX]));
+      if (caption.size() == 4) headless::PushKey(VK_ESCAPE);
+    });
+    MainWindowProc(hwnd, WM_COMMAND, 104, 0);
+    headless::OnPresent(nullptr);
+    ASSERT_EQ(caption.size(), 4u) << clipper;
+    // The box shows as it opens; each frame after it leaves it alone only
+    // through the clipper.
+    EXPECT_EQ(caption[0], navy) << clipper;
+    for (size_t i = 1; i < caption.size(); ++i) EXPECT_EQ(caption[i] == navy, clipper) << clipper << " " << i;
+  }
 }
 
 TEST_F(ShellTest, PresentRetriesABusyBlitterAndDropsALostFrame) {

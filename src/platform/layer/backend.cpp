@@ -1,4 +1,5 @@
-// The backend the layer runs on, the fault switches and the clock.
+// The backend the layer runs on, the fault switches, the clock, and the one
+// way the layer says on standard error what went wrong.
 //
 // A built-in null backend is installed from the start, so the layer always
 // has one: it has no display (window creation fails, which the game reports
@@ -7,6 +8,8 @@
 // writes in any case.
 #include <algorithm>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <thread>
 
 #include "internal.h"
@@ -21,7 +24,7 @@ class NullBackend final : public Backend {
   bool HasDisplay() override { return false; }
   int ScreenWidth() override { return 1024; }
   int ScreenHeight() override { return 768; }
-  bool OpenWindow(const char*, const IconImage*) override { return false; }
+  bool OpenWindow(const char*, const IconImage*, bool) override { return false; }
   void CloseWindow() override {}
   bool PollEvent(InputEvent&) override { return false; }
   void WaitForEvent(uint32_t timeoutMs) override {
@@ -39,6 +42,7 @@ class NullBackend final : public Backend {
   POINT PointerPosition() override { return pointer_; }
   void WarpPointer(int x, int y) override { pointer_ = {x, y}; }
   void ShowCursorImage(const IconImage*) override {}
+  void HideCursor() override {}
   void ShowMessageBox(const char*, const char*, bool) override {}
   void PlaySound(const char*) override {}
   void StopSound(const char*) override {}
@@ -59,6 +63,18 @@ Backend* installed = nullptr;
 Backend& CurrentBackend() { return installed != nullptr ? *installed : TheNullBackend(); }
 
 void InstallBackend(Backend* backend) { installed = backend; }
+
+void Complain(const char* format, ...) {
+  // Written in one piece, so lines from two threads never mix.
+  char line[512];
+  std::va_list arguments;
+  va_start(arguments, format);
+  const int length = std::vsnprintf(line, sizeof line, format, arguments);
+  va_end(arguments);
+  if (length < 0) return;
+  std::fprintf(stderr, "vardholm: %s\n", line);
+  std::fflush(stderr);
+}
 
 Faults& CurrentFaults() {
   static Faults faults;

@@ -95,9 +95,12 @@ HCURSOR WINAPI SetCursor(HCURSOR cursor) {
   state.shapeSet = true;
   state.shape = cursor;
   const IconImage* image = IconFromHandle(cursor);
-  // The arrow (an image without pixels) is the backend's own pointer; so is
-  // a null cursor, which the game never sets on purpose.
-  if (image != nullptr && (image == ArrowCursor() || image->width == 0)) image = nullptr;
-  CurrentBackend().ShowCursorImage(image);
+  // No cursor (a load that failed leaves none) means no pointer over the
+  // window; the arrow, an image without pixels, is the backend's own.
+  if (image == nullptr) {
+    CurrentBackend().HideCursor();
+    return previous;
+  }
+  CurrentBackend().ShowCursorImage(image == ArrowCursor() || image->width == 0 ? nullptr : image);
   return previous;
 }

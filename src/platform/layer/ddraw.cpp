@@ -3,11 +3,15 @@
 // surface with one back buffer, both RGB565 images of the screen's size.
 //
 // The primary surface is what the screen shows: every change to it (a blit,
-// or drawing through its device context) is handed to ShowPrimary. The chain
-// is never flipped; presenting copies the back buffer onto the primary. That
-// copy is where changes are found: each row is compared with the primary's,
-// which is what was last presented, and only the rows that differ are
-// copied and sent on to the screen.
+// or drawing through its device context) is handed to ShowPrimary. A clipper
+// for the main window on the primary surface keeps blits off the About box,
+// which is drawn over the screen; a blit without one covers the box, as it
+// does on Windows. BltFast cannot clip, and refuses a surface with a clipper,
+// as DirectDraw's does: such a surface takes Blt. The chain is never
+// flipped; presenting copies the back buffer onto the primary. That copy is
+// where changes are found: each row is compared with the primary's, which
+// is what was last presented, and only the rows that differ are copied and
+// sent on to the screen.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -20,6 +24,8 @@ namespace {
 constexpr HRESULT kSurfaceBusy = static_cast<HRESULT>(0x887601AEu);       // DDERR_SURFACEBUSY
 constexpr HRESULT kDcAlreadyCreated = static_cast<HRESULT>(0x8876026Cu);  // DDERR_DCALREADYCREATED
 constexpr HRESULT kNoExclusiveMode = static_cast<HRESULT>(0x887600E1u);   // DDERR_NOEXCLUSIVEMODE
+constexpr HRESULT kBltFastCantClip = static_cast<HRESULT>(0x8876023Eu);   // DDERR_BLTFASTCANTCLIP
+constexpr HRESULT kUnsupported = static_cast<HRESULT>(0x80004001u);       // DDERR_UNSUPPORTED
 
 }  // namespace
 
@@ -31,6 +37,7 @@ struct SurfaceState {
   bool created = false;  // CreateSurface has made the chain
   bool lost = false;     // the surface memory was taken away; Restore brings it back
   HDC dc = nullptr;      // the device context handed out by GetDC, if any
+  IDirectDrawClipper* clipper = nullptr;
 };
 
 }  // namespace layer
@@ -42,6 +49,8 @@ layer::SurfaceState backState{{}, false};
 IDirectDrawSurface primarySurface{&primaryState};
 IDirectDrawSurface backSurface{&backState};
 IDirectDraw directDraw{};
+IDirectDrawClipper clippers[4];
+int clipperCount = 0;
 std::vector<uint8_t> changedRows;  // of the surface blitted onto last; kept: no allocation
 
 // Gives back a context still handed out, if it is still ours.
@@ -57,7 +66,14 @@ void ResetChain() {
     DropContext(*state);
     state->created = false;
     state->lost = false;
+    state->clipper = nullptr;
   }
+}
+
+// Whether blits onto the surface leave the About box alone.
+bool ClipsToMainWindow(const layer::SurfaceState& state) {
+  return state.clipper != nullptr && state.clipper->window != nullptr &&
+         state.clipper->window == layer::MainWindow();
 }
 
 void MarkChainLost() {
@@ -73,8 +89,9 @@ HRESULT WINAPI DirectDrawCreate(GUID* /*driver*/, LPDIRECTDRAW* out, IUnknown* /
   if (layer::CurrentFaults().directDrawCreate || !layer::CurrentBackend().HasDisplay()) {
     return DDERR_GENERIC;
   }
-  // A fresh object: no cooperative level, no mode, no surfaces.
+  // A fresh object: no cooperative level, no mode, no surfaces, no clippers.
   ResetChain();
+  clipperCount = 0;
   directDraw.cooperativeWindow = nullptr;
   directDraw.cooperativeFlags = 0;
   directDraw.modeWidth = directDraw.modeHeight = directDraw.modeBits = 0;
@@ -101,6 +118,10 @@ HRESULT IDirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixe
   // and 16 bits is the one depth our surfaces hold.
   if (width != static_cast<DWORD>(backend.ScreenWidth()) ||
       height != static_cast<DWORD>(backend.ScreenHeight()) || bitsPerPixel != 16) {
+    layer::Complain("the display cannot show %lu x %lu at %lu bits a pixel (it is %d x %d at 16)",
+                    static_cast<unsigned long>(width), static_cast<unsigned long>(height),
+                    static_cast<unsigned long>(bitsPerPixel), backend.ScreenWidth(),
+                    backend.ScreenHeight());
     return DDERR_INVALIDMODE;
   }
   modeWidth = width;
@@ -182,8 +203,34 @@ HRESULT IDirectDrawSurface::ReleaseDC(HDC hdc) {
   return DD_OK;
 }
 
-HRESULT IDirectDrawSurface::BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT sourceRect,
-                                    DWORD /*flags*/) {
+HRESULT IDirectDraw::CreateClipper(DWORD flags, LPDIRECTDRAWCLIPPER* clipper, IUnknown* outer) {
+  if (clipper == nullptr) return DDERR_INVALIDPARAMS;
+  *clipper = nullptr;
+  if (flags != 0 || outer != nullptr) return DDERR_INVALIDPARAMS;
+  if (clipperCount == static_cast<int>(sizeof clippers / sizeof clippers[0])) return DDERR_OUTOFMEMORY;
+  IDirectDrawClipper& made = clippers[clipperCount++];
+  made.window = nullptr;
+  *clipper = &made;
+  return DD_OK;
+}
+
+HRESULT IDirectDrawClipper::SetHWnd(DWORD /*flags*/, HWND hwnd) {
+  window = hwnd;
+  return DD_OK;
+}
+
+HRESULT IDirectDrawSurface::SetClipper(LPDIRECTDRAWCLIPPER clipper) {
+  if (!state->created) return DDERR_NOTINITIALIZED;
+  state->clipper = clipper;  // nullptr takes it off
+  return DD_OK;
+}
+
+namespace {
+
+// The blit both BltFast and Blt make: the source rectangle to (x, y) of the
+// surface whose state this is.
+HRESULT Blit(layer::SurfaceState* state, DWORD x, DWORD y, IDirectDrawSurface* source,
+             LPRECT sourceRect) {
   if (source == nullptr) return DDERR_INVALIDPARAMS;
   if (!state->created || !source->state->created) return DDERR_NOTINITIALIZED;
 
@@ -232,8 +279,31 @@ HRESULT IDirectDrawSurface::BltFast(DWORD x, DWORD y, IDirectDrawSurface* source
       changedRows[y] = 1;
     }
   }
-  if (state->primary) layer::ShowPrimary(to, changedRows.data());
+  if (state->primary) layer::ShowPrimary(to, changedRows.data(), !ClipsToMainWindow(*state));
   return DD_OK;
+}
+
+}  // namespace
+
+HRESULT IDirectDrawSurface::BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT sourceRect,
+                                    DWORD /*flags*/) {
+  if (state->clipper != nullptr) return kBltFastCantClip;
+  return Blit(state, x, y, source, sourceRect);
+}
+
+HRESULT IDirectDrawSurface::Blt(LPRECT destRect, IDirectDrawSurface* source, LPRECT sourceRect,
+                                DWORD /*flags*/, LPDDBLTFX /*fx*/) {
+  if (source == nullptr) return DDERR_INVALIDPARAMS;
+  if (!state->created || !source->state->created) return DDERR_NOTINITIALIZED;
+  const layer::Image565& from = source->state->image;
+  const RECT whole = {0, 0, state->image.width, state->image.height};
+  const RECT to = destRect != nullptr ? *destRect : whole;
+  RECT rect = sourceRect != nullptr ? *sourceRect : RECT{0, 0, from.width, from.height};
+  if (to.left < 0 || to.top < 0) return DDERR_INVALIDPARAMS;
+  // This subset copies; it does not stretch.
+  if (to.right - to.left != rect.right - rect.left || to.bottom - to.top != rect.bottom - rect.top)
+    return kUnsupported;
+  return Blit(state, static_cast<DWORD>(to.left), static_cast<DWORD>(to.top), source, &rect);
 }
 
 const layer::Image565& layer::SurfaceImage(const IDirectDrawSurface& surface) {

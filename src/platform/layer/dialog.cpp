@@ -10,8 +10,12 @@
 // The box is not a window of the backend: while it is open, ShowPrimary
 // draws it over every frame it presents. Its modal loop keeps dispatching
 // the timer to the main window, drops the main window's input and turns
-// the box's own input (the OK button, the close box, Enter, Escape) into
-// WM_COMMAND for the dialog procedure.
+// the box's own input into WM_COMMAND for the dialog procedure, with the
+// manners of Windows' push buttons: the OK button and the close box act
+// when the left button is released over the one it was pressed on (moving
+// off before the release does nothing, moving back on pushes it again);
+// Space pushes the button with the focus, OK, and its release clicks it;
+// Enter clicks the default button, OK; Escape and Alt+F4 cancel.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -52,6 +56,11 @@ struct DialogState {
   POINT client = {};    // the client area's origin on the screen
   RECT okButton = {};   // screen coordinates
   RECT closeBox = {};
+  // The button the left button or Space went down on (nullptr: none), and
+  // whether it shows pushed in: while the pointer is over it, or Space is held.
+  const RECT* held = nullptr;
+  bool heldBySpace = false;
+  bool pushed = false;
 };
 
 DialogState state;
@@ -107,12 +116,19 @@ RECT Shrink(const RECT& r, int by) {
   return RECT{r.left + by, r.top + by, r.right - by, r.bottom - by};
 }
 
-// A raised push button's face and bevel.
-void RaisedButton(HDC hdc, const RECT& r) {
+// A push button's face and bevel: raised, or pushed in (a flat shadow line
+// inside, its content one pixel down and to the right).
+void Button(HDC hdc, const RECT& r, bool pushed) {
   Fill(hdc, r.left, r.top, r.right, r.bottom, kFace);
+  if (pushed) {
+    Edge(hdc, r, kShadow, kShadow);
+    return;
+  }
   Edge(hdc, r, kHighlight, kDarkShadow);
   Edge(hdc, Shrink(r, 1), kFace, kShadow);
 }
+
+bool Pushed(const RECT& button) { return state.held == &button && state.pushed; }
 
 void Text(HDC hdc, int x, int y, const char* text) {
   TextOutA(hdc, x, y, text, static_cast<int>(std::strlen(text)));
@@ -134,9 +150,9 @@ void Draw(HDC hdc) {
   Text(hdc, w.left + kFrame + 2, captionTop + 1, TEXT_ABOUT_CAPTION);
 
   const RECT& c = state.closeBox;
-  RaisedButton(hdc, c);
+  Button(hdc, c, Pushed(c));
   // The cross: two diagonals two pixels thick, 8 x 7 in the middle.
-  const int cx = c.left + 4, cy = c.top + 3;
+  const int cx = c.left + 4 + Pushed(c), cy = c.top + 3 + Pushed(c);
   for (int i = 0; i < 7; ++i) {
     Fill(hdc, cx + i, cy + i, cx + i + 2, cy + i + 1, kText);
     Fill(hdc, cx + 6 - i, cy + i, cx + 8 - i, cy + i + 1, kText);
@@ -156,9 +172,10 @@ void Draw(HDC hdc) {
   // The default button: a black frame around a raised button.
   const RECT& ok = state.okButton;
   Edge(hdc, ok, kDarkShadow, kDarkShadow);
-  RaisedButton(hdc, Shrink(ok, 1));
+  Button(hdc, Shrink(ok, 1), Pushed(ok));
   SetBkMode(hdc, TRANSPARENT);
-  RECT label = ok;
+  const int shift = Pushed(ok) ? 1 : 0;
+  RECT label = {ok.left + shift, ok.top + shift, ok.right + shift, ok.bottom + shift};
   DrawTextA(hdc, "OK", 2, &label, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
 }
 
@@ -168,26 +185,65 @@ void Command(WORD id) {
   if (state.proc != nullptr) state.proc(Handle(), WM_COMMAND, id, 0);
 }
 
+WORD CommandOf(const RECT* button) { return button == &state.okButton ? IDOK : IDCANCEL; }
+
+// Shows a button's new look at once, not only with the next frame.
+void SetPushed(bool pushed) {
+  if (state.pushed == pushed) return;
+  state.pushed = pushed;
+  RedrawScreen();
+}
+
+void Hold(const RECT* button, bool bySpace) {
+  state.held = button;
+  state.heldBySpace = bySpace;
+  state.pushed = false;
+  SetPushed(true);
+}
+
+// The held button goes back up; it is clicked if it was pushed in.
+void Release() {
+  const RECT* button = state.held;
+  const bool click = state.pushed;
+  SetPushed(false);
+  state.held = nullptr;
+  if (click) Command(CommandOf(button));
+}
+
 // What the modal loop does with one message.
 void Route(const MSG& msg) {
   if (msg.hwnd == Handle()) {
     if (state.proc != nullptr) state.proc(Handle(), msg.message, msg.wParam, msg.lParam);
     return;
   }
+  const int x = static_cast<short>(LOWORD(msg.lParam));
+  const int y = static_cast<short>(HIWORD(msg.lParam));
+  const bool mouseHolds = state.held != nullptr && !state.heldBySpace;
   switch (msg.message) {
-    case WM_LBUTTONDOWN: {
-      const int x = static_cast<short>(LOWORD(msg.lParam));
-      const int y = static_cast<short>(HIWORD(msg.lParam));
-      if (Inside(state.okButton, x, y)) {
-        Command(IDOK);
-      } else if (Inside(state.closeBox, x, y)) {
-        Command(IDCANCEL);
-      }
+    case WM_LBUTTONDOWN:
+      if (state.held != nullptr) return;
+      if (Inside(state.okButton, x, y)) Hold(&state.okButton, false);
+      if (Inside(state.closeBox, x, y)) Hold(&state.closeBox, false);
       return;  // presses anywhere else never reach the disabled main window
-    }
+    case WM_MOUSEMOVE:
+      if (mouseHolds) SetPushed(Inside(*state.held, x, y));
+      return;
+    case WM_LBUTTONUP:
+      if (mouseHolds) {
+        SetPushed(Inside(*state.held, x, y));
+        Release();
+      }
+      return;
     case WM_KEYDOWN:
       if (msg.wParam == VK_RETURN) Command(IDOK);  // OK is the default button
       if (msg.wParam == VK_ESCAPE) Command(IDCANCEL);
+      if (msg.wParam == VK_SPACE && state.held == nullptr) Hold(&state.okButton, true);  // it has the focus
+      return;
+    case WM_KEYUP:
+      if (msg.wParam == VK_SPACE && state.held != nullptr && state.heldBySpace) Release();
+      return;
+    case WM_SYSKEYDOWN:
+      if (msg.wParam == VK_F4) Command(IDCANCEL);  // the box's own close
       return;
     case WM_CLOSE:
       // The window manager asks the program to close: the box goes first,
@@ -195,7 +251,6 @@ void Route(const MSG& msg) {
       Command(IDCANCEL);
       if (state.ended) PostMessageA(msg.hwnd, WM_CLOSE, 0, 0);
       return;
-    case WM_MOUSEMOVE:
     case WM_SYSCHAR:
     case WM_CHAR:
       return;  // the main window is disabled

@@ -1,6 +1,8 @@
 // The headless backend: our layer with no window, for unit and frame tests.
 // A memory screen of any size, a settable pointer and clock, a scripted input
 // queue, and logs of the message boxes shown and the sound commands sent.
+// The sounds themselves are read and mixed as on a real device (mixer.h);
+// a test pulls the mix with layer::MixSounds.
 #pragma once
 
 #include <ctime>
@@ -32,8 +34,11 @@ void AdvanceMs(uint64_t ms);          // the monotonic clock the timer uses
 // Input for GetMessageA; when the queue is empty and a timer is due, waiting
 // jumps the monotonic clock straight to the deadline.
 void PushEvent(const layer::InputEvent& event);
-void PushClick(int x, int y);         // pointer moved there, then a left press
-void PushKey(unsigned virtualKey);
+void PushClick(int x, int y);         // pointer moved there, a left press and its release
+// A pointer event at (x, y): MouseMove, LeftDown or LeftUp.
+void PushPointer(layer::InputEvent::Kind kind, int x, int y);
+// A key event: KeyDown, KeyUp or SysKeyDown (with Alt held).
+void PushKey(unsigned virtualKey, layer::InputEvent::Kind kind = layer::InputEvent::KeyDown);
 void PushSysChar(unsigned character);
 void PushClose();
 
@@ -46,11 +51,14 @@ const layer::Image565& Screen();
 int PresentCount();
 // How many rows the last present said had changed (all, for a whole frame).
 int RowsSentLast();
-// Runs after every present, with the frame on the screen (a script that
-// reacts to frames, as a player would); an empty hook runs nothing.
-void SetPresentHook(std::function<void()> hook);
-// The cursor image last shown: nullptr for the arrow.
+// Runs after every present, with the screen showing it (nullptr: nothing).
+void OnPresent(std::function<void()> hook);
+// The cursor image last shown: nullptr for the arrow (or no pointer at all).
 const layer::IconImage* ShownCursor();
+// Whether the pointer is hidden over the window.
+bool CursorHidden();
+// Whether the window is open and stays above the others.
+bool WindowTopmost();
 
 layer::Faults& Faults();
 void HideResource(int id);

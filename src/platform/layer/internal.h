@@ -184,13 +184,22 @@ void ResetContext(DeviceContext& dc);
 // Realize the font object (text.cpp).
 FontRealization* RealizeFont(GdiObject& font);
 
+// ------------------------------------------------------------ desktop scale
+// The whole-number scale a desktop announces, as GTK and Qt programs read
+// it on X11: GDK_SCALE when it holds a number, otherwise the Xft.dpi
+// resource over 96 dots per inch (192: 2); 1 when neither says more. The
+// game sees a W x H screen at scale s as W / s x H / s, and a scale that
+// would leave it less than 640 x 480 is lowered.
+int DesktopScale(const char* gdkScale, const char* xftDpi, int width, int height);
+
 // ------------------------------------------------------------------ backend
 struct InputEvent {
-  enum Kind : uint8_t { None, LeftDown, KeyDown, SysChar, Close, MouseMove };
+  // SysKeyDown is a key pressed with Alt held.
+  enum Kind : uint8_t { None, LeftDown, LeftUp, KeyDown, KeyUp, SysKeyDown, SysChar, Close, MouseMove };
   Kind kind = None;
-  int x = 0;          // pointer position, for LeftDown and MouseMove
+  int x = 0;          // pointer position, for LeftDown, LeftUp and MouseMove
   int y = 0;
-  unsigned code = 0;  // the virtual key for KeyDown, the character for SysChar
+  unsigned code = 0;  // the virtual key for the key events, the character for SysChar
 };
 
 // What a backend gives the layer: a screen, input, a clock, sound and boxes.
@@ -201,7 +210,8 @@ class Backend {
   virtual bool HasDisplay() = 0;
   virtual int ScreenWidth() = 0;
   virtual int ScreenHeight() = 0;
-  virtual bool OpenWindow(const char* titleUtf8, const IconImage* icon) = 0;
+  // A topmost window stays above every other window.
+  virtual bool OpenWindow(const char* titleUtf8, const IconImage* icon, bool topmost) = 0;
   virtual void CloseWindow() = 0;
   virtual bool PollEvent(InputEvent& event) = 0;
   // Blocks until an event may be ready or the time is up.
@@ -214,6 +224,7 @@ class Backend {
   virtual POINT PointerPosition() = 0;
   virtual void WarpPointer(int x, int y) = 0;
   virtual void ShowCursorImage(const IconImage* cursor) = 0;  // nullptr: the arrow
+  virtual void HideCursor() = 0;  // no pointer over the window, until a shape is shown
   virtual void ShowMessageBox(const char* textUtf8, const char* captionUtf8, bool error) = 0;
   virtual void PlaySound(const char* file) = 0;
   virtual void StopSound(const char* file) = 0;
@@ -224,6 +235,10 @@ class Backend {
 
 Backend& CurrentBackend();
 void InstallBackend(Backend* backend);
+
+// One line on standard error, "vardholm: " and the text: why something the
+// player should hear or see is missing, or why the program cannot start.
+void Complain(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // ----------------------------------------------------------------- faults
 // Switches with which the headless backend makes calls fail.
@@ -250,9 +265,11 @@ const Image565& SurfaceImage(const IDirectDrawSurface& surface);
 
 // ------------------------------------------------------- window and screen
 // The screen as shown: the primary surface, with the About box drawn over it
-// while it is open. Called whenever the primary surface changes, with the
-// rows that changed (one flag a row; nullptr: any may have).
-void ShowPrimary(const Image565& primary, const uint8_t* changedRows = nullptr);
+// while it is open, unless the change covered it. Called whenever the
+// primary surface changes, with the rows that changed (one flag a row;
+// nullptr: any may have).
+void ShowPrimary(const Image565& primary, const uint8_t* changedRows = nullptr,
+                 bool coversDialog = false);
 // Keeps the pointer inside the confinement rectangle (cursor.cpp).
 void EnforceConfinement();
 void ReleaseConfinement();

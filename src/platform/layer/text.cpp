@@ -423,6 +423,22 @@ void ApplySize(FontRealization& font) {
   keepInside(font.strikeTop, font.strikeThickness);
 }
 
+// With no face every text is blank, so this is said, once.
+void SayNoFace(const FontRequest& request, const FaceChoice& choice) {
+  static bool said = false;
+  if (said) return;
+  said = true;
+  if (g_freetype == nullptr) {
+    Complain("no text: FreeType cannot start");
+  } else if (!choice.file.empty()) {
+    Complain("no text: cannot load the font file %s", choice.file.c_str());
+  } else {
+    Complain("no text: fontconfig finds no font for \"%s\" nor its stand-in \"%s\" "
+             "(fonts-liberation provides it)",
+             request.face, GenericFamily(request.pitchAndFamily));
+  }
+}
+
 FontRealization* MakeRealization(const FontRequest& request) {
   auto font = std::make_unique<FontRealization>();
   font->request = request;
@@ -443,6 +459,7 @@ FontRealization* MakeRealization(const FontRequest& request) {
     ApplySize(*font);
   } else {
     // No face at all: boxes of the right size and no glyphs.
+    SayNoFace(request, choice);
     font->face = nullptr;
     font->cellHeight = request.height > 0 ? request.height : (request.height < 0 ? -request.height : 16);
     font->ascent = font->cellHeight * 4 / 5;

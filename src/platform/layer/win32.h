@@ -159,7 +159,10 @@ struct LOGBRUSH {
 
 #define VK_RETURN 0x0D
 #define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
+#define VK_F4 0x73
 #define VK_F12 0x7B
+#define SC_CLOSE 0xF060
 #define MK_LBUTTON 0x0001
 
 #define IDOK 1
@@ -289,13 +292,26 @@ namespace layer {
 struct SurfaceState;
 }
 
+struct DDBLTFX;  // effects of Blt, which this subset never uses
+typedef DDBLTFX* LPDDBLTFX;
+
+// A clipper: limits blits onto a surface to what a window shows of itself.
+struct IDirectDrawClipper {
+  HRESULT SetHWnd(DWORD flags, HWND hwnd);
+
+  HWND window;
+};
+typedef IDirectDrawClipper* LPDIRECTDRAWCLIPPER;
+
 // A surface of our DirectDraw subset: the primary surface or its back buffer.
 struct IDirectDrawSurface {
   HRESULT GetAttachedSurface(LPDDSCAPS caps, IDirectDrawSurface** attached);
   HRESULT GetDC(HDC* hdc);
   HRESULT ReleaseDC(HDC hdc);
   HRESULT BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT sourceRect, DWORD flags);
+  HRESULT Blt(LPRECT destRect, IDirectDrawSurface* source, LPRECT sourceRect, DWORD flags, LPDDBLTFX fx);
   HRESULT Restore();
+  HRESULT SetClipper(LPDIRECTDRAWCLIPPER clipper);
 
   layer::SurfaceState* state;
 };
@@ -306,6 +322,7 @@ struct IDirectDraw {
   HRESULT SetCooperativeLevel(HWND hwnd, DWORD flags);
   HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel);
   HRESULT CreateSurface(LPDDSURFACEDESC desc, LPDIRECTDRAWSURFACE* surface, IUnknown* outer);
+  HRESULT CreateClipper(DWORD flags, LPDIRECTDRAWCLIPPER* clipper, IUnknown* outer);
 
   HWND cooperativeWindow;
   DWORD cooperativeFlags;

@@ -106,17 +106,26 @@ bool MapEvent(const InputEvent& event, MSG& msg) {
   if (!state.window.alive) return false;  // input with no window goes nowhere
   switch (event.kind) {
     case InputEvent::LeftDown:
+    case InputEvent::LeftUp:
     case InputEvent::MouseMove: {
       EnforceConfinement();
       const POINT p = ConfinedPoint(POINT{event.x, event.y});
       const bool press = event.kind == InputEvent::LeftDown;
-      Fill(msg, Handle(), press ? WM_LBUTTONDOWN : WM_MOUSEMOVE, press ? MK_LBUTTON : 0,
-           MAKELPARAM(p.x, p.y));
+      const UINT message = press ? WM_LBUTTONDOWN
+                                 : event.kind == InputEvent::LeftUp ? WM_LBUTTONUP : WM_MOUSEMOVE;
+      Fill(msg, Handle(), message, press ? MK_LBUTTON : 0, MAKELPARAM(p.x, p.y));
       msg.pt = p;
       return true;
     }
     case InputEvent::KeyDown:
       Fill(msg, Handle(), WM_KEYDOWN, event.code, 1);
+      return true;
+    case InputEvent::KeyUp:
+      // Repeat count 1; bits 30 and 31: the key was down and is being released.
+      Fill(msg, Handle(), WM_KEYUP, event.code, 1 | (LPARAM{3} << 30));
+      return true;
+    case InputEvent::SysKeyDown:
+      Fill(msg, Handle(), WM_SYSKEYDOWN, event.code, 1 | (LPARAM{1} << 29));
       return true;
     case InputEvent::SysChar:
       // Repeat count 1, and bit 29: the Alt key is down.
@@ -148,15 +157,16 @@ void ResetWindowState() {
   ResetDialogState();
 }
 
-void ShowPrimary(const Image565& primary, const uint8_t* changedRows) {
+void ShowPrimary(const Image565& primary, const uint8_t* changedRows, bool coversDialog) {
   Backend& backend = CurrentBackend();
-  // The screen shows something else than the primary surface while the box
-  // is open, and just after: then the whole frame is sent.
-  const bool wasOpen = state.boxShown;
-  state.boxShown = AboutBoxOpen();
+  // The screen shows the box over the frame while it is open, unless the
+  // change covered it; when the screen showed the box before, the whole
+  // frame is sent.
+  const bool wasShown = state.boxShown;
+  state.boxShown = AboutBoxOpen() && !coversDialog;
   state.lastPrimary = &primary;
   if (!state.boxShown) {
-    backend.Present(primary, wasOpen ? nullptr : changedRows);
+    backend.Present(primary, wasShown ? nullptr : changedRows);
     return;
   }
   overlay = primary;  // the same size every time: no allocation
@@ -200,17 +210,17 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc) {
   return 0;
 }
 
-HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, int, int,
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int, int,
                             int, int, HWND, HMENU, HINSTANCE, LPVOID) {
   if (CurrentFaults().createWindow) return nullptr;
   const WindowClass* c = FindClass(className);
   if (c == nullptr) return nullptr;
   if (state.window.alive) return nullptr;  // the program has one top-level window
   Backend& backend = CurrentBackend();
-  if (!backend.HasDisplay()) return nullptr;
   char title[256];
   Cp1251ToUtf8(windowName != nullptr ? windowName : "", title, sizeof title);
-  if (!backend.OpenWindow(title, IconFromHandle(c->icon != nullptr ? c->icon : c->iconSmall)))
+  if (!backend.OpenWindow(title, IconFromHandle(c->icon != nullptr ? c->icon : c->iconSmall),
+                          (exStyle & WS_EX_TOPMOST) != 0))
     return nullptr;
 
   Window& w = state.window;
@@ -340,8 +350,16 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg) {
   return Send(msg->message, msg->wParam, msg->lParam);
 }
 
-LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM, LPARAM) {
+LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_SYSKEYDOWN:
+      // Alt+F4 asks the window to close, through the system command.
+      if (wParam == VK_F4 && ((lParam >> 29) & 1) != 0 && IsMainWindow(hwnd))
+        Send(WM_SYSCOMMAND, SC_CLOSE, 0);
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE && IsMainWindow(hwnd)) Send(WM_CLOSE, 0, 0);
+      return 0;
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;

@@ -11,6 +11,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "layer/mixer.h"
+
 namespace headless {
 
 namespace {
@@ -24,8 +26,9 @@ class HeadlessBackend final : public layer::Backend {
   bool HasDisplay() override { return true; }
   int ScreenWidth() override { return width_; }
   int ScreenHeight() override { return height_; }
-  bool OpenWindow(const char*, const layer::IconImage*) override {
+  bool OpenWindow(const char*, const layer::IconImage*, bool topmost) override {
     windowOpen_ = true;
+    windowTopmost_ = topmost;
     return true;
   }
   void CloseWindow() override { windowOpen_ = false; }
@@ -38,7 +41,8 @@ class HeadlessBackend final : public layer::Backend {
       next_ = 0;
     }
     // A scripted pointer event moves the pointer, as the real mouse would.
-    if (event.kind == layer::InputEvent::MouseMove || event.kind == layer::InputEvent::LeftDown)
+    if (event.kind == layer::InputEvent::MouseMove || event.kind == layer::InputEvent::LeftDown ||
+        event.kind == layer::InputEvent::LeftUp)
       pointer_ = POINT{event.x, event.y};
     return true;
   }
@@ -69,22 +73,39 @@ class HeadlessBackend final : public layer::Backend {
       std::copy(frame.Row(y), frame.Row(y) + frame.width, screen_.Row(y));
       ++rowsSent_;
     }
-    if (presentHook_) presentHook_();
+    if (onPresent_) onPresent_();
   }
   const layer::Image565& Screen() const { return screen_; }
 
   POINT PointerPosition() override { return pointer_; }
   void WarpPointer(int x, int y) override { pointer_ = POINT{x, y}; }
-  void ShowCursorImage(const layer::IconImage* cursor) override { cursor_ = cursor; }
+  void ShowCursorImage(const layer::IconImage* cursor) override {
+    cursor_ = cursor;
+    cursorHidden_ = false;
+  }
+  void HideCursor() override {
+    cursor_ = nullptr;
+    cursorHidden_ = true;
+  }
   void RecordMessageBox(const char* text, const char* caption, unsigned type) override {
     boxes_.push_back(MessageBoxRecord{text, caption, type});
   }
   void ShowMessageBox(const char*, const char*, bool) override {}
-  void PlaySound(const char* file) override { sounds_.push_back(std::string("play ") + file); }
-  void StopSound(const char* file) override { sounds_.push_back(std::string("stop ") + file); }
+  // Sounds go through the same reading and mixing as on a real device;
+  // only nothing pulls the mix unless a test does.
+  void PlaySound(const char* file) override {
+    sounds_.push_back(std::string("play ") + file);
+    layer::PlaySoundFile(file);
+  }
+  void StopSound(const char* file) override {
+    sounds_.push_back(std::string("stop ") + file);
+    layer::StopSoundFile(file);
+  }
 
   int width_, height_;
   bool windowOpen_ = false;
+  bool windowTopmost_ = false;
+  bool cursorHidden_ = false;
   std::vector<layer::InputEvent> events_;
   size_t next_ = 0;
   uint64_t monotonicMs_ = 0;
@@ -94,9 +115,9 @@ class HeadlessBackend final : public layer::Backend {
   layer::Image565 screen_;  // black, until the first frame is shown
   int presentCount_ = 0;
   int rowsSent_ = 0;  // rows the last present said had changed
+  std::function<void()> onPresent_;
   std::vector<MessageBoxRecord> boxes_;
   std::vector<std::string> sounds_;
-  std::function<void()> presentHook_;
 };
 
 std::unique_ptr<HeadlessBackend> current;
@@ -117,6 +138,8 @@ void Install(int width, int height) {
   layer::CurrentFaults() = layer::Faults{};
   layer::ResetWindowState();
   layer::ResetCursorState();
+  layer::ResetSounds();
+  layer::SetSoundFolder("");
 }
 
 void SetScreenSize(int width, int height) {
@@ -131,20 +154,23 @@ void AdvanceMs(uint64_t ms) { Current().monotonicMs_ += ms; }
 
 void PushEvent(const layer::InputEvent& event) { Current().events_.push_back(event); }
 
-void PushClick(int x, int y) {
-  layer::InputEvent move;
-  move.kind = layer::InputEvent::MouseMove;
-  move.x = x;
-  move.y = y;
-  PushEvent(move);
-  layer::InputEvent press = move;
-  press.kind = layer::InputEvent::LeftDown;
-  PushEvent(press);
+void PushPointer(layer::InputEvent::Kind kind, int x, int y) {
+  layer::InputEvent event;
+  event.kind = kind;
+  event.x = x;
+  event.y = y;
+  PushEvent(event);
 }
 
-void PushKey(unsigned virtualKey) {
+void PushClick(int x, int y) {
+  PushPointer(layer::InputEvent::MouseMove, x, y);
+  PushPointer(layer::InputEvent::LeftDown, x, y);
+  PushPointer(layer::InputEvent::LeftUp, x, y);
+}
+
+void PushKey(unsigned virtualKey, layer::InputEvent::Kind kind) {
   layer::InputEvent event;
-  event.kind = layer::InputEvent::KeyDown;
+  event.kind = kind;
   event.code = virtualKey;
   PushEvent(event);
 }
@@ -173,8 +199,10 @@ void ClearLogs() {
 const layer::Image565& Screen() { return Current().Screen(); }
 int PresentCount() { return Current().presentCount_; }
 int RowsSentLast() { return Current().rowsSent_; }
-void SetPresentHook(std::function<void()> hook) { Current().presentHook_ = std::move(hook); }
+void OnPresent(std::function<void()> hook) { Current().onPresent_ = std::move(hook); }
 const layer::IconImage* ShownCursor() { return Current().cursor_; }
+bool CursorHidden() { return Current().cursorHidden_; }
+bool WindowTopmost() { return Current().windowOpen_ && Current().windowTopmost_; }
 
 layer::Faults& Faults() { return layer::CurrentFaults(); }
 

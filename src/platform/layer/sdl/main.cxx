@@ -1,9 +1,11 @@
 // The program's entry point outside Windows: start SDL, install the SDL
 // backend, and run the game's own WinMain as Windows would.
 #include <SDL.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "layer/internal.h"
 #include "sdl_backend.h"
@@ -14,7 +16,11 @@ int main(int argc, char** argv) {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 
+  // Fontconfig reads its configuration and font caches while SDL starts the
+  // video: the start-up text is the first thing drawn, and needs a font.
+  std::thread fonts([] { FcInit(); });
   sdl::InstallBackend();
+  fonts.join();
 
   // The command line as Windows passes it to WinMain: the arguments after
   // the program's name, separated by spaces.

@@ -3,12 +3,18 @@
 // renderer, so start-up loads no 3D driver and colours widen exactly),
 // SDL's mouse and keyboard turned into the few inputs the layer knows, and
 // the pointer read live from the display server.
+//
+// On a desktop scaled by a whole number s the game sees a screen s times
+// smaller: each of its pixels is shown as an s x s block, and every pointer
+// position is divided by s on the way in and multiplied on the way out.
 #include <SDL.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <cstdint>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -16,6 +22,7 @@
 #endif
 
 #include "layer/internal.h"
+#include "layer/mixer.h"
 #include "sdl_backend.h"
 
 namespace sdl {
@@ -44,6 +51,11 @@ std::vector<uint32_t> ToArgbPixels(const layer::IconImage& image) {
     }
   }
   return pixels;
+}
+
+bool OnX11() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && SDL_strcmp(driver, "x11") == 0;
 }
 
 bool HasPixels(const layer::IconImage* image) {
@@ -90,18 +102,36 @@ class SdlBackend final : public layer::Backend {
     // put a 3D renderer behind it, which costs far more to start than a frame.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!video_) {
+      noDisplay_ = DisplayNamed() + ": " + SDL_GetError();
+      return;
+    }
     // With no display server SDL falls back to a window-less driver; that is
     // no display, unless someone asked for it by name.
-    if (video_) {
-      const char* driver = SDL_GetCurrentVideoDriver();
-      const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-      const bool windowless = driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 ||
-                                                    SDL_strcmp(driver, "dummy") == 0);
-      if (windowless && (asked == nullptr || SDL_strcasecmp(asked, driver) != 0)) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        video_ = false;
-      }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const bool windowless = driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 ||
+                                                  SDL_strcmp(driver, "dummy") == 0);
+    if (windowless && (asked == nullptr || SDL_strcasecmp(asked, driver) != 0)) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      video_ = false;
+      noDisplay_ = DisplayNamed();
     }
+    if (video_) {
+      const SDL_DisplayMode mode = DesktopMode();
+      scale_ = layer::DesktopScale(SDL_getenv("GDK_SCALE"), OnX11() ? XftDpi().c_str() : nullptr, mode.w,
+                                   mode.h);
+    }
+  }
+
+  // What was tried, for the line that says why the game cannot start.
+  static std::string DisplayNamed() {
+    const char* x11 = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    if (x11 != nullptr && *x11 != '\0') return std::string("cannot open the X display '") + x11 + "'";
+    if (wayland != nullptr && *wayland != '\0')
+      return std::string("cannot open the Wayland display '") + wayland + "'";
+    return "no display to open (DISPLAY is not set)";
   }
 
   void Stop() {
@@ -116,20 +146,36 @@ class SdlBackend final : public layer::Backend {
 
   bool HasDisplay() override { return video_; }
 
-  int ScreenWidth() override { return DesktopMode().w; }
-  int ScreenHeight() override { return DesktopMode().h; }
+  int ScreenWidth() override { return DesktopMode().w / scale_; }
+  int ScreenHeight() override { return DesktopMode().h / scale_; }
 
-  bool OpenWindow(const char* titleUtf8, const layer::IconImage* icon) override {
-    if (!video_) return false;
+  bool OpenWindow(const char* titleUtf8, const layer::IconImage* icon, bool topmost) override {
+    if (!video_) {
+      layer::Complain("%s", noDisplay_.c_str());
+      return false;
+    }
     if (window_ != nullptr) return true;
     const SDL_DisplayMode mode = DesktopMode();
     SDL_Rect bounds{0, 0, mode.w, mode.h};
     SDL_GetDisplayBounds(0, &bounds);
-    // Borderless over the whole desktop first; the switch to full-screen
-    // state follows the first frame (see Present).
+    // Borderless over the whole desktop, in full-screen state from the
+    // start. On X11 the state is set before the window is shown, which the
+    // window manager honours as it maps it: SDL's own switch of a shown
+    // window waits up to a tenth of a second to see the window change,
+    // which one of the desktop's size never does.
+    const bool x11 = OnX11();
+    const Uint32 flags = SDL_WINDOW_BORDERLESS | (topmost ? SDL_WINDOW_ALWAYS_ON_TOP : 0) |
+                         (x11 ? SDL_WINDOW_HIDDEN : SDL_WINDOW_FULLSCREEN_DESKTOP);
     window_ = SDL_CreateWindow(titleUtf8 != nullptr ? titleUtf8 : "", bounds.x, bounds.y, mode.w,
-                               mode.h, SDL_WINDOW_BORDERLESS);
-    if (window_ == nullptr) return false;
+                               mode.h, flags);
+    if (window_ == nullptr) {
+      layer::Complain("cannot make the game's window: %s", SDL_GetError());
+      return false;
+    }
+    if (x11) {
+      AskFullScreenBeforeShowing(window_);
+      SDL_ShowWindow(window_);
+    }
     if (HasPixels(icon)) {
       std::vector<uint32_t> pixels = ToArgbPixels(*icon);
       SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -141,13 +187,13 @@ class SdlBackend final : public layer::Backend {
     }
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) {
+      layer::Complain("cannot draw in the game's window: %s", SDL_GetError());
       CloseWindow();
       return false;
     }
     // Until the first frame, the window shows black.
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     SDL_UpdateWindowSurface(window_);
-    fullScreen_ = false;
     return true;
   }
 
@@ -187,14 +233,6 @@ class SdlBackend final : public layer::Backend {
     if (surface != shownSurface_ || surface->w != shownWidth_ || surface->h != shownHeight_)
       changedRows = nullptr;
     Show(frame, *surface, changedRows);
-    if (!fullScreen_) {
-      // The switch waits on the window manager (up to a tenth of a second
-      // when there is none), so it comes after the first frame is shown.
-      fullScreen_ = true;
-      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
-      SDL_Surface* resized = SDL_GetWindowSurface(window_);
-      if (resized != nullptr && resized != surface) Show(frame, *resized, nullptr);
-    }
   }
 
   // Converts the rows of the frame that changed (all, for nullptr) into the
@@ -210,7 +248,7 @@ class SdlBackend final : public layer::Backend {
       return;
     }
     bands_.clear();
-    const int height = frame.height < surface.h ? frame.height : surface.h;
+    const int height = std::min(frame.height, surface.h / scale_);
     for (int y = 0; y < height;) {
       if (changedRows[y] == 0) {
         ++y;
@@ -218,7 +256,7 @@ class SdlBackend final : public layer::Backend {
       }
       int end = y;
       while (end < height && changedRows[end] != 0) ++end;
-      bands_.push_back(SDL_Rect{0, y, surface.w, end - y});
+      bands_.push_back(SDL_Rect{0, y * scale_, surface.w, (end - y) * scale_});
       y = end;
     }
     if (!bands_.empty()) SDL_UpdateWindowSurfaceRects(window_, bands_.data(), static_cast<int>(bands_.size()));
@@ -232,16 +270,17 @@ class SdlBackend final : public layer::Backend {
     SDL_PumpEvents();
     int x = 0, y = 0;
     SDL_GetMouseState(&x, &y);
-    return POINT{x, y};
+    return POINT{x / scale_, y / scale_};
   }
 
   void WarpPointer(int x, int y) override {
     lastWarp_ = POINT{x, y};
     if (!video_) return;
+    // To the top-left screen pixel of the game pixel's block.
     if (window_ != nullptr) {
-      SDL_WarpMouseInWindow(window_, x, y);
+      SDL_WarpMouseInWindow(window_, x * scale_, y * scale_);
     } else {
-      SDL_WarpMouseGlobal(x, y);
+      SDL_WarpMouseGlobal(x * scale_, y * scale_);
     }
   }
 
@@ -250,6 +289,10 @@ class SdlBackend final : public layer::Backend {
     SDL_Cursor* shown = HasPixels(cursor) ? CursorFor(*cursor) : nullptr;
     SDL_SetCursor(shown != nullptr ? shown : SDL_GetDefaultCursor());
     SDL_ShowCursor(SDL_ENABLE);
+  }
+
+  void HideCursor() override {
+    if (video_) SDL_ShowCursor(SDL_DISABLE);
   }
 
   void ShowMessageBox(const char* textUtf8, const char* captionUtf8, bool error) override {
@@ -286,40 +329,58 @@ class SdlBackend final : public layer::Backend {
   // the window's pixels, each channel widened with its high bits repeated
   // below, as a 16-bit display shows it.
   void Convert(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* rows) {
-    const SDL_PixelFormat& format = *surface.format;
-    const int width = frame.width < surface.w ? frame.width : surface.w;
-    const int height = frame.height < surface.h ? frame.height : surface.h;
+    const int width = std::min(frame.width, surface.w / scale_);
+    const int height = std::min(frame.height, surface.h / scale_);
     if (SDL_MUSTLOCK(&surface) && SDL_LockSurface(&surface) != 0) return;
-    auto* base = static_cast<uint8_t*>(surface.pixels);
-    auto wanted = [rows](int y) { return rows == nullptr || rows[y] != 0; };
+    for (int y = 0; y < height; ++y)
+      if (rows == nullptr || rows[y] != 0) WriteRow(frame.Row(y), width, surface, y);
+    if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
+  }
+
+  // Writes row y of the frame into the window's pixels: at scale 1 as it
+  // is, at scale s as the rows y * s to y * s + s - 1 with every pixel s wide.
+  void WriteRow(const uint16_t* in, int width, SDL_Surface& surface, int y) {
+    const SDL_PixelFormat& format = *surface.format;
+    auto* out = static_cast<uint8_t*>(surface.pixels) + static_cast<size_t>(y) * scale_ * surface.pitch;
+    if (scale_ == 1) {
+      ConvertRow(in, out, width, format);
+      return;
+    }
+    const size_t bytes = format.BytesPerPixel;
+    scaledRow_.resize(static_cast<size_t>(width) * bytes);  // allocates with the first frame only
+    ConvertRow(in, scaledRow_.data(), width, format);
+    if (bytes == 4) {
+      const auto* from = reinterpret_cast<const uint32_t*>(scaledRow_.data());
+      auto* to = reinterpret_cast<uint32_t*>(out);
+      for (int x = 0; x < width; ++x)
+        for (int k = 0; k < scale_; ++k) *to++ = from[x];
+    } else {
+      for (int x = 0; x < width; ++x)
+        for (int k = 0; k < scale_; ++k)
+          std::memcpy(out + (static_cast<size_t>(x) * scale_ + k) * bytes, scaledRow_.data() + x * bytes, bytes);
+    }
+    const size_t rowBytes = static_cast<size_t>(width) * scale_ * bytes;
+    for (int k = 1; k < scale_; ++k) std::memcpy(out + static_cast<size_t>(k) * surface.pitch, out, rowBytes);
+  }
+
+  // One row of RGB565 pixels into the window's pixel format.
+  void ConvertRow(const uint16_t* in, uint8_t* out, int width, const SDL_PixelFormat& format) {
     if (format.format == SDL_PIXELFORMAT_RGB565) {
-      for (int y = 0; y < height; ++y)
-        if (wanted(y))
-          std::memcpy(base + static_cast<size_t>(y) * surface.pitch, frame.Row(y),
-                    static_cast<size_t>(width) * sizeof(uint16_t));
+      std::memcpy(out, in, static_cast<size_t>(width) * sizeof(uint16_t));
     } else if (format.BytesPerPixel == 4 && WholeBytes(format)) {
-      for (int y = 0; y < height; ++y)
-        if (wanted(y))
-          WidenRow(frame.Row(y), reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * surface.pitch),
-                 width, format);
+      WidenRow(in, reinterpret_cast<uint32_t*>(out), width, format);
     } else if (format.BytesPerPixel == 4) {
       if (formatKey_ != format.format) BuildTables(format);
-      for (int y = 0; y < height; ++y) {
-        if (!wanted(y)) continue;
-        const uint16_t* in = frame.Row(y);
-        auto* out = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * surface.pitch);
-        for (int x = 0; x < width; ++x) {
-          const uint16_t p = in[x];
-          out[x] = red_[p >> 11] | green_[(p >> 5) & 0x3F] | blue_[p & 0x1F];
-        }
+      auto* to = reinterpret_cast<uint32_t*>(out);
+      for (int x = 0; x < width; ++x) {
+        const uint16_t p = in[x];
+        to[x] = red_[p >> 11] | green_[(p >> 5) & 0x3F] | blue_[p & 0x1F];
       }
     } else {
       // Any other depth: SDL converts (its rounding differs in the low bits).
-      SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB565, frame.Pixels().data(),
-                        frame.width * static_cast<int>(sizeof(uint16_t)), format.format, base,
-                        surface.pitch);
+      SDL_ConvertPixels(width, 1, SDL_PIXELFORMAT_RGB565, in, width * static_cast<int>(sizeof(uint16_t)),
+                        format.format, out, width * format.BytesPerPixel);
     }
-    if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
   }
 
   // Whether each colour channel of the format is one whole byte (XRGB8888,
@@ -386,11 +447,17 @@ class SdlBackend final : public layer::Backend {
     for (const CachedCursor& cached : cursors_) {
       if (cached.image == &image) return cached.cursor;
     }
-    std::vector<uint32_t> pixels = ToArgbPixels(image);
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        pixels.data(), image.width, image.height, 32, image.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    // Shown at the desktop's scale, as the game's own pixels are.
+    const std::vector<uint32_t> pixels = ToArgbPixels(image);
+    const int w = image.width * scale_, h = image.height * scale_;
+    std::vector<uint32_t> shown(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        shown[static_cast<size_t>(y) * w + x] = pixels[static_cast<size_t>(y / scale_) * image.width + x / scale_];
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(shown.data(), w, h, 32, w * 4,
+                                                              SDL_PIXELFORMAT_ARGB8888);
     if (surface == nullptr) return nullptr;
-    SDL_Cursor* cursor = SDL_CreateColorCursor(surface, image.hotspotX, image.hotspotY);
+    SDL_Cursor* cursor = SDL_CreateColorCursor(surface, image.hotspotX * scale_, image.hotspotY * scale_);
     SDL_FreeSurface(surface);
     for (CachedCursor& cached : cursors_) {
       if (cached.image == nullptr) {
@@ -405,11 +472,13 @@ class SdlBackend final : public layer::Backend {
   bool Translate(const SDL_Event& e, layer::InputEvent& event) {
     switch (e.type) {
       case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
         if (e.button.button != SDL_BUTTON_LEFT) return false;
-        event = {layer::InputEvent::LeftDown, e.button.x, e.button.y, 0};
+        event = {e.type == SDL_MOUSEBUTTONDOWN ? layer::InputEvent::LeftDown : layer::InputEvent::LeftUp,
+                 e.button.x / scale_, e.button.y / scale_, 0};
         return true;
       case SDL_MOUSEMOTION:
-        event = {layer::InputEvent::MouseMove, e.motion.x, e.motion.y, 0};
+        event = {layer::InputEvent::MouseMove, e.motion.x / scale_, e.motion.y / scale_, 0};
         return true;
       case SDL_KEYDOWN: {
         altCharFromKey_ = false;
@@ -421,14 +490,28 @@ class SdlBackend final : public layer::Backend {
           unsigned character = 0;
           if (key == SDLK_SLASH) character = (mod & KMOD_SHIFT) != 0 ? '?' : '/';
           if (key == SDLK_QUESTION) character = '?';
-          if (character == 0) return false;
-          altCharFromKey_ = true;
-          event = {layer::InputEvent::SysChar, 0, 0, character};
+          if (character != 0) {
+            altCharFromKey_ = true;
+            event = {layer::InputEvent::SysChar, 0, 0, character};
+            return true;
+          }
+          // Any other key with Alt is a system key, Alt+F4 among them.
+          const unsigned vk = VirtualKey(key);
+          if (vk == 0) return false;
+          event = {layer::InputEvent::SysKeyDown, 0, 0, vk};
           return true;
         }
         const unsigned vk = VirtualKey(key);
         if (vk == 0) return false;
         event = {layer::InputEvent::KeyDown, 0, 0, vk};
+        return true;
+      }
+      case SDL_KEYUP: {
+        // Releases matter to the About box's button; with Alt they are not asked for.
+        if ((e.key.keysym.mod & KMOD_ALT) != 0) return false;
+        const unsigned vk = VirtualKey(e.key.keysym.sym);
+        if (vk == 0) return false;
+        event = {layer::InputEvent::KeyUp, 0, 0, vk};
         return true;
       }
       case SDL_TEXTINPUT: {
@@ -464,8 +547,9 @@ class SdlBackend final : public layer::Backend {
   }
 
   bool video_ = false;
+  std::string noDisplay_;  // why there is no display
+  int scale_ = 1;  // the desktop's, see DesktopScale
   SDL_Window* window_ = nullptr;
-  bool fullScreen_ = false;
   Uint32 formatKey_ = SDL_PIXELFORMAT_UNKNOWN;
   Uint32 red_[32] = {};
   Uint32 green_[64] = {};
@@ -474,6 +558,7 @@ class SdlBackend final : public layer::Backend {
   SDL_Surface* shownSurface_ = nullptr;
   int shownWidth_ = 0, shownHeight_ = 0;
   std::vector<SDL_Rect> bands_;
+  std::vector<uint8_t> scaledRow_;  // one row in the window's format, before it is widened
   bool framePresented_ = false;
   bool altCharFromKey_ = false;
   bool closeSent_ = false;
@@ -491,6 +576,12 @@ SdlBackend& TheBackend() {
 void InstallBackend() {
   TheBackend().Start();
   layer::InstallBackend(&TheBackend());
+  // The installed game's sounds lie in its data folder, found from where
+  // the program itself is.
+  if (char* base = SDL_GetBasePath()) {
+    layer::SetSoundFolder((std::string(base) + VARDHOLM_DATA_FROM_BIN).c_str());
+    SDL_free(base);
+  }
 }
 
 void Shutdown() {

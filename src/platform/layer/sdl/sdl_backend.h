@@ -2,6 +2,10 @@
 // sound on SDL's audio device. main() installs it before it calls the game's WinMain.
 #pragma once
 
+#include <string>
+
+struct SDL_Window;
+
 namespace sdl {
 
 // Starts SDL's video and installs the SDL backend. With no display the
@@ -10,10 +14,19 @@ void InstallBackend();
 // Closes the window, the audio device and SDL.
 void Shutdown();
 
-// Sound on SDL's audio device, mixed by us (sdl_audio.cpp). The device opens
-// on the first play; without one every sound is silent.
+// Sound on SDL's audio device (sdl_audio.cpp), read and mixed by the layer
+// (layer/mixer.h). The device opens on the first play; without one every
+// sound is silent.
 void PlayAudio(const char* file);
 void StopAudio(const char* file);
 void CloseAudio();
+
+// The X resource database's Xft.dpi, as Xft and GTK read it ("" when it has
+// none, or there is no X display), from a connection of its own (x11.cpp).
+std::string XftDpi();
+// Marks a window that is not shown yet as full screen for the window
+// manager, which takes it so when the window is shown; false when the
+// window is not on X11.
+bool AskFullScreenBeforeShowing(SDL_Window* window);
 
 }  // namespace sdl

@@ -1,0 +1,34 @@
+// The backend's few words with the X server itself. Xlib's names (None,
+// Window, Display...) clash with the layer's, so they live alone here.
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include "sdl_backend.h"
+
+namespace sdl {
+
+std::string XftDpi() {
+  ::Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return "";
+  const char* value = XGetDefault(display, "Xft", "dpi");
+  std::string dpi = value != nullptr ? value : "";
+  XCloseDisplay(display);
+  return dpi;
+}
+
+bool AskFullScreenBeforeShowing(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  ::Display* display = info.info.x11.display;
+  const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+  Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+  // Added to the states SDL has set (staying on top among them).
+  XChangeProperty(display, info.info.x11.window, state, XA_ATOM, 32, PropModeAppend,
+                  reinterpret_cast<unsigned char*>(&fullScreen), 1);
+  return true;
+}
+
+}  // namespace sdl

@@ -1,0 +1,101 @@
+"""Desktop manners of the real program, as on Windows, for the native build
+and the Windows build under Wine (conftest.py's `build`).
+
+What is checked, at 1024 x 768:
+  - the native window asks to stay above the others (_NET_WM_STATE_ABOVE);
+  - the About box's OK button acts on release over it, as a push button
+    does: pressed, moved off and released, it does nothing and the box
+    stays; pressed and released on it, it closes the box;
+  - Space clicks the button that has the focus (OK) and closes the box;
+  - Alt+F4 closes the open box, and the game goes on;
+  - Alt+F4 on the game ends it with exit code 0.
+"""
+
+import time
+
+import startup
+from driver import log
+
+W, H = startup.W, startup.H
+SETTLE = 0.5  # several ticks, for input that must change nothing
+
+
+def is_edge(p):
+    """For each pixel of an n x 3 array: darker than the dialog's face, as a
+    button's frame is (black in our layer, dark grey in Wine's theme)."""
+    return p.max(axis=1) < 170
+
+
+def find_ok_button(img, box):
+    """The push button inside the dialog's face: the first dark line 20 to
+    120 pixels long is the top of its frame, and the next row below holding
+    the same line is the bottom.  Returns its centre."""
+    l, t, r, b = box
+    for y in range(max(0, t - 30), b):
+        for x0, x1 in img.runs(y, is_edge, min_len=20):
+            if x0 < l - 4 or x1 > r + 4 or x1 - x0 > 120:
+                continue
+            for y2 in range(y + 8, min(y + 40, H)):
+                if is_edge(img.a[y2, x0:x1].astype(int)).all():
+                    return (x0 + x1) // 2, (y + y2) // 2
+    return None
+
+
+def open_box(s, prog):
+    s.move(*startup.AWAY)
+    s.key("alt+slash")
+    box = s.wait_for(startup.find_dialog, 10, "the About box after Alt+/", describe=startup.describe_dialog,
+                     watch=prog)
+    ok = find_ok_button(s.last, box)
+    if ok is None:
+        s.save(s.last, "no-ok-button")
+        raise AssertionError("no OK button found in the About box at %s" % (box,))
+    log("About box at", box, "OK button at", ok)
+    return ok
+
+
+def wait_closed(s, prog, how):
+    s.wait_for(lambda im: startup.find_dialog(im) is None and startup.is_frame(im), 10,
+               "the About box closed by %s, the game's frame in its place" % how,
+               describe=lambda im: startup.describe_dialog(im) + "; " + startup.describe_frame(im), watch=prog)
+
+
+def check_topmost(s):
+    ids = s._x(["xdotool", "search", "--name", "^Vardholm$"]).decode().split()
+    states = [s._x(["xprop", "-id", i, "_NET_WM_STATE"]).decode().strip() for i in ids]
+    log("window states:", states)
+    if not any("_NET_WM_STATE_ABOVE" in st for st in states):
+        raise AssertionError("no window of the game asks to stay on top: %s" % states)
+
+
+def check_push_button(s, prog):
+    ok = open_box(s, prog)
+    # Pressed, moved off and released: nothing.
+    s._x(["xdotool", "mousemove", str(ok[0]), str(ok[1]), "mousedown", "1"])
+    time.sleep(SETTLE)
+    s.save(s.screenshot(), "ok-held")
+    s._x(["xdotool", "mousemove", str(ok[0]), str(ok[1] + 150), "mouseup", "1"])
+    time.sleep(SETTLE)
+    s.wait_for(startup.find_dialog, 3, "the About box still open after a press on OK released elsewhere",
+               describe=startup.describe_dialog, watch=prog)
+    # Pressed and released on it: closed.
+    s.click(*ok)
+    wait_closed(s, prog, "a click on OK")
+
+    open_box(s, prog)
+    s.key("space")
+    wait_closed(s, prog, "Space")
+
+    open_box(s, prog)
+    s.key("alt+F4")
+    wait_closed(s, prog, "Alt+F4")
+    startup.check_frames_go_on(s, prog, "after Alt+F4 closed the box")
+
+
+def test_desktop(build):
+    with build.run("desktop", W, H) as (s, prog):
+        startup.wait_first_picture(s, prog, build.start_timeout)
+        if build.kind == "native":
+            check_topmost(s)
+        check_push_button(s, prog)
+        startup.check_escape_exits(s, prog, build.exit_timeout, key="alt+F4")
