@@ -1095,9 +1095,8 @@ BOOL WINAPI FloodFill(HDC hdc, int x, int y, COLORREF border) {
 
   // One bit per pixel marks what is filled, so a fill colour that is not the
   // border colour (the region's own colour, say) never makes the fill go
-  // round again.
-  // The marks are all clear between fills: each fill clears the rows it
-  // reached when it is done.
+  // round again. The marks are all clear between fills: each fill clears
+  // the rows it reached when it is done.
   const size_t wordsPerRow = (static_cast<size_t>(w) + 63) / 64;
   if (layer::visited.size() != wordsPerRow * h) layer::visited.assign(wordsPerRow * h, 0);
   uint64_t* marks = layer::visited.data();
