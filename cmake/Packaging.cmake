@@ -1,15 +1,16 @@
 # Installing and packaging the game.
 #
-# Linux (`cmake --install`, `cpack -G DEB`): the program goes to bin/, its
-# sounds to share/vardholm/, and a desktop entry, icons and AppStream
-# metadata to where desktops look for them.  The game plays fire.wav and
+# Linux (`cmake --install`, `cpack -G DEB`): the program goes to games/, its
+# sounds to share/vardholm/, a desktop entry, icons and AppStream metadata to
+# where desktops look for them, the manual page to share/man/man6 and the
+# licence and changelog to share/doc/vardholm.  The game plays fire.wav and
 # explode.wav from its working directory, or else from share/vardholm beside
-# its bin/; the desktop entry starts it in share/vardholm too (its Path
+# its games/; the desktop entry starts it in share/vardholm too (its Path
 # key), written for the prefix the install goes to.
 #
 # Windows (`cpack` in the cross build, or the `package` target): a zip of
-# vardholm.exe, the two sounds and a read-me, all in one folder, since the
-# exe also looks its sounds up in the folder it is started from.
+# vardholm.exe, the two sounds, a read-me and the licence, all in one folder,
+# since the exe also looks its sounds up in the folder it is started from.
 
 set(CPACK_PACKAGE_NAME vardholm)
 set(CPACK_PACKAGE_VENDOR "Vardholm project")
@@ -27,7 +28,10 @@ if(WIN32)
   # Notepad shows the read-me best with Windows line ends.
   configure_file(${vardholm_packaging_dir}/README-windows.txt ${PROJECT_BINARY_DIR}/packaging/README.txt
     @ONLY NEWLINE_STYLE CRLF)
-  install(FILES ${PROJECT_BINARY_DIR}/packaging/README.txt DESTINATION .)
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/packaging/LICENSE.txt
+    @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/README.txt ${PROJECT_BINARY_DIR}/packaging/LICENSE.txt
+    DESTINATION .)
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME vardholm-${PROJECT_VERSION}-windows)
@@ -36,7 +40,9 @@ else()
   include(GNUInstallDirs)
   set(vardholm_data_subdir ${CMAKE_INSTALL_DATADIR}/vardholm)
 
-  install(TARGETS vardholm RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The program goes to games/ (VARDHOLM_INSTALL_GAMESDIR, set in
+  # CMakeLists.txt, where the path from it to the data folder is made).
+  install(TARGETS vardholm RUNTIME DESTINATION ${VARDHOLM_INSTALL_GAMESDIR})
   install(FILES ${VARDHOLM_SOUND_FILES} DESTINATION ${vardholm_data_subdir})
 
   # The desktop icons, written from the castle's pixel map.
@@ -78,7 +84,26 @@ else()
     ${PROJECT_BINARY_DIR}/packaging/vardholm.metainfo.xml @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/packaging/vardholm.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-  install(FILES ${vardholm_packaging_dir}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vardholm)
+  install(FILES ${vardholm_packaging_dir}/copyright ${PROJECT_SOURCE_DIR}/LICENSE
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vardholm)
+
+  # The manual page and the changelog, compressed as Debian wants them (gzip
+  # -9, with no name or time stamp in the header, so the package is the same
+  # from one build to the next).
+  find_program(VARDHOLM_GZIP gzip REQUIRED)
+  mark_as_advanced(VARDHOLM_GZIP)
+  set(doc_dir ${PROJECT_BINARY_DIR}/packaging/doc)
+  set(doc_files ${doc_dir}/vardholm.6.gz ${doc_dir}/changelog.gz)
+  add_custom_command(
+    OUTPUT ${doc_files}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${doc_dir}
+    COMMAND ${VARDHOLM_GZIP} -9nc ${vardholm_packaging_dir}/vardholm.6 > ${doc_dir}/vardholm.6.gz
+    COMMAND ${VARDHOLM_GZIP} -9nc ${vardholm_packaging_dir}/changelog > ${doc_dir}/changelog.gz
+    DEPENDS ${vardholm_packaging_dir}/vardholm.6 ${vardholm_packaging_dir}/changelog
+    COMMENT "Compressing the manual page and the changelog")
+  add_custom_target(vardholm_docs ALL DEPENDS ${doc_files})
+  install(FILES ${doc_dir}/vardholm.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+  install(FILES ${doc_dir}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vardholm)
 
   # The Debian package.
   set(CPACK_GENERATOR DEB)

@@ -18,6 +18,14 @@
 #define IDI_WALL 150
 #define IDI_WINDOW 151
 
+#ifndef RC_INVOKED
+// Every icon, in the order of their ids.
+inline constexpr int kIconIds[] = {
+    IDI_CASTLE, IDI_WITCH, IDI_DRAGON_FRONT, IDI_DRAGON_FIRE_LEFT, IDI_DRAGON_FIRE_MIDDLE,
+    IDI_DRAGON_FIRE_RIGHT, IDI_DRAGON_LEFT_1, IDI_DRAGON_LEFT_2, IDI_DRAGON_RIGHT_1,
+    IDI_DRAGON_RIGHT_2, IDI_TREE, IDI_ROOF, IDI_TOWER, IDI_WALL, IDI_WINDOW};
+#endif
+
 #define IDC_AIM 106
 
 #define IDS_TITLE 103
@@ -28,6 +36,30 @@
 #define IDM_EXIT 105
 #define IDC_ABOUT_ICON 2
 #define IDC_ABOUT_CREDITS 1000
+
+// The About box's layout in dialog units: the box's client area at its place
+// on the owner, then each control's left, top, width and height.
+#define ABOUT_LEFT 22
+#define ABOUT_TOP 17
+#define ABOUT_WIDTH 230
+#define ABOUT_HEIGHT 75
+#define ABOUT_ICON_LEFT 14
+#define ABOUT_ICON_TOP 9
+#define ABOUT_ICON_SIZE 20
+#define ABOUT_VERSION_LEFT 49
+#define ABOUT_VERSION_TOP 10
+#define ABOUT_LINE_WIDTH 119
+#define ABOUT_LINE_HEIGHT 8
+#define ABOUT_CREDITS1_LEFT 49
+#define ABOUT_CREDITS1_TOP 20
+#define ABOUT_OK_LEFT 195
+#define ABOUT_OK_TOP 6
+#define ABOUT_OK_WIDTH 30
+#define ABOUT_OK_HEIGHT 11
+#define ABOUT_CREDITS2_LEFT 10
+#define ABOUT_CREDITS2_TOP 37
+#define ABOUT_CREDITS2_WIDTH 212
+#define ABOUT_CREDITS2_HEIGHT 29
 
 #define TEXT_TITLE "Vardholm"
 #define TEXT_CLASS "VARDHOLM"

@@ -62,8 +62,7 @@ int main(int argc, char** argv) {
   }
   // Every icon by id, then the cursor.
   std::vector<const layer::IconImage*> pictures;
-  const int icons[] = {IDI_CASTLE, 138, 139, 140, 141, 142, 143, 144, 145, 146, 147, 148, 149, 150, 151};
-  for (int id : icons) pictures.push_back(layer::FindIconResource(id));
+  for (int id : kIconIds) pictures.push_back(layer::FindIconResource(id));
   pictures.push_back(layer::FindCursorResource(IDC_AIM));
   for (size_t i = 0; i < pictures.size(); ++i) {
     if (pictures[i] == nullptr) {

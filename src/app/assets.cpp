@@ -1,26 +1,26 @@
 #include "app/assets.h"
 
-#include "app/shell.h"
+#include "game/assets.h"
+#include "resource.h"
 
-HFONT smallFont;
-HCURSOR aimCursor;
-HICON dragonFrames[9];
-HICON treeIcon;
-HICON witchIcon;
-HICON partIcons[5];
+// The icons of dragonFrames[1] to [8], and of partIcons[Roof] to [Window].
+static const int kDragonFrameIds[9] = {
+    0, IDI_DRAGON_FRONT, IDI_DRAGON_FIRE_LEFT, IDI_DRAGON_FIRE_MIDDLE, IDI_DRAGON_FIRE_RIGHT,
+    IDI_DRAGON_LEFT_1, IDI_DRAGON_LEFT_2, IDI_DRAGON_RIGHT_1, IDI_DRAGON_RIGHT_2};
+static const int kPartIconIds[5] = {0, IDI_ROOF, IDI_TOWER, IDI_WALL, IDI_WINDOW};
 
-void LoadAssets(HWND hwnd) {
+void LoadAssets(HINSTANCE instance, HWND hwnd) {
   smallFont = CreateFontA(15, 9, 0, 0, FW_THIN, TRUE, TRUE, FALSE, RUSSIAN_CHARSET,
                           OUT_CHARACTER_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                           FF_DECORATIVE | DEFAULT_PITCH, "MyFont");
-  aimCursor = LoadCursorA(appInstance, MAKEINTRESOURCEA(106));
+  aimCursor = LoadCursorA(instance, MAKEINTRESOURCEA(IDC_AIM));
 
   dragonFrames[0] = NULL;
   for (int frame = 1; frame <= 8; ++frame) {
-    dragonFrames[frame] = LoadIconA(appInstance, MAKEINTRESOURCEA(138 + frame));
+    dragonFrames[frame] = LoadIconA(instance, MAKEINTRESOURCEA(kDragonFrameIds[frame]));
   }
 
-  treeIcon = LoadIconA(appInstance, MAKEINTRESOURCEA(147));
+  treeIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_TREE));
   if (treeIcon == NULL) {
     // "Не удалось загрузить иконку с деревом." / "Ошибка"
     MessageBoxA(hwnd,
@@ -39,12 +39,12 @@ void LoadAssets(HWND hwnd) {
     }
   }
 
-  witchIcon = LoadIconA(appInstance, MAKEINTRESOURCEA(138));
+  witchIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_WITCH));
   SetCursor(LoadCursorA(NULL, IDC_ARROW));
 
   partIcons[0] = NULL;
   for (int kind = 1; kind <= 4; ++kind) {
-    partIcons[kind] = static_cast<HICON>(LoadImageA(appInstance, MAKEINTRESOURCEA(147 + kind),
+    partIcons[kind] = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(kPartIconIds[kind]),
                                                     IMAGE_ICON, 32, 32, LR_DEFAULTSIZE));
   }
   if (partIcons[1] == NULL) {

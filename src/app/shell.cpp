@@ -5,6 +5,7 @@
 #include "display/frame.h"
 #include "game/flow.h"
 #include "game/game_state.h"
+#include "resource.h"
 
 HINSTANCE appInstance;
 char windowTitle[100];
@@ -18,8 +19,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int cmdShow) {
   partsBudget = 20;
   partsUsed = 0;
 
-  LoadStringA(instance, 103, windowTitle, 100);
-  LoadStringA(instance, 1001, windowClassName, 100);
+  LoadStringA(instance, IDS_TITLE, windowTitle, 100);
+  LoadStringA(instance, IDS_CLASS, windowClassName, 100);
   RegisterMainClass(instance);
 
   if (!InitGame(instance, cmdShow)) {
@@ -27,7 +28,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int cmdShow) {
     return 1;
   }
 
-  HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(1001));
+  HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDA_ACCELERATORS));
   MSG msg;
   while (GetMessageA(&msg, NULL, 0, 0)) {
     if (!TranslateAcceleratorA(msg.hwnd, accelerators, &msg)) {
@@ -46,12 +47,12 @@ void RegisterMainClass(HINSTANCE instance) {
   wc.cbClsExtra = 0;
   wc.cbWndExtra = 0;
   wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(130));
+  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_CASTLE));
   wc.hCursor = NULL;
   wc.hbrBackground = NULL;
   wc.lpszMenuName = NULL;
   wc.lpszClassName = windowClassName;
-  wc.hIconSm = LoadIconA(instance, MAKEINTRESOURCEA(130));
+  wc.hIconSm = LoadIconA(instance, MAKEINTRESOURCEA(IDI_CASTLE));
   RegisterClassExA(&wc);
 }
 
@@ -63,7 +64,7 @@ bool InitGame(HINSTANCE instance, int cmdShow) {
   if (hwnd == NULL) return false;
   ShowWindow(hwnd, cmdShow);
   UpdateWindow(hwnd);
-  LoadAssets(hwnd);
+  LoadAssets(instance, hwnd);
   if (!InitDisplay(hwnd)) return false;
   if (SetTimer(hwnd, 1, 50, NULL) == 0) return false;
   return true;
@@ -92,10 +93,10 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       return 0;
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
-        case 104:
-          DialogBoxParamA(appInstance, MAKEINTRESOURCEA(103), hwnd, AboutDialogProc, 0);
+        case IDM_ABOUT:
+          DialogBoxParamA(appInstance, MAKEINTRESOURCEA(IDD_ABOUT), hwnd, AboutDialogProc, 0);
           return 0;
-        case 105:
+        case IDM_EXIT:
           DestroyWindow(hwnd);
           return 0;
       }

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "app/assets.h"
 #include "display/display.h"
+#include "game/assets.h"
 #include "game/ballistics.h"
 #include "game/cannon.h"
 #include "game/castle.h"

@@ -1,6 +1,19 @@
-// Firing: the ball leaves the shooter's muzzle with the offset of the live
-// cursor as its velocity, and the turn passes at once.
+// Firing: the areas the cursor is kept in while the players shoot; the ball
+// leaves the shooter's muzzle with the offset of the live cursor as its
+// velocity, and the turn passes at once.
 #pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+// aimMargin for a screen W pixels wide: W * 0.078125, truncated.
+int32_t AimMarginFor(int width);
+// The aiming areas of player 1 (left) and player 2 (right) from the current
+// castle positions, aimMargin and the screen height; right and bottom
+// exclusive, as ClipCursor takes them.
+RECT Player1AimArea();
+RECT Player2AimArea();
 
 // Shooter 1 fires from the left cannon, shooter 2 from the right one.
 void FireShot(int shooter);

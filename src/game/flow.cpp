@@ -1,29 +1,9 @@
 #include "game/flow.h"
 
-#include "app/assets.h"
+#include "game/assets.h"
 #include "game/castle.h"
 #include "game/firing.h"
 #include "game/game_state.h"
-
-int32_t AimMarginFor(int width) { return static_cast<int32_t>(width * 0.078125); }
-
-RECT Player1AimArea() {
-  RECT area;
-  area.left = 0;
-  area.top = castle1.y - aimMargin;
-  area.right = castle1.x + 256 + aimMargin;
-  area.bottom = GetSystemMetrics(SM_CYSCREEN);
-  return area;
-}
-
-RECT Player2AimArea() {
-  RECT area;
-  area.left = castle2.x - aimMargin;
-  area.top = castle1.y - aimMargin;  // both castles always share one y
-  area.right = GetSystemMetrics(SM_CXSCREEN);
-  area.bottom = GetSystemMetrics(SM_CYSCREEN);
-  return area;
-}
 
 void OnLeftClick(HWND hwnd, LPARAM lParam) {
   POINT point;

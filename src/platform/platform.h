@@ -14,10 +14,10 @@
 #include <windows.h>
 #include <mmsystem.h>
 #include <ddraw.h>
+
+// The current time in whole seconds since 1970: the run-time library's
+// time(). Our layer declares the same function in win32.h.
+std::time_t ClockSeconds();
 #else
 #include "layer/win32.h"
 #endif
-
-// The current time in whole seconds since 1970. On Windows it is the run-time
-// library's time(); our layer lets the headless backend set it for tests.
-std::time_t ClockSeconds();

@@ -1,6 +1,6 @@
 #include "scenery/scenery.h"
 
-#include "app/assets.h"
+#include "game/assets.h"
 #include "game/game_state.h"
 
 DragonRecord Dragon;

@@ -44,6 +44,7 @@ import compare
 import driver
 import scenario
 from driver import log
+from resource_ids import ID
 from scenario import CASTLE_PLAN
 
 SOURCE = os.environ.get("VARDHOLM_SOURCE_DIR", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
@@ -61,8 +62,10 @@ PARTS_SHOWN = 17
 
 # Icons of the moving scenery (resources/art/<id>.txt) and the colour each
 # is found by.
-DRAGON_ICONS = range(139, 147)
-WITCH_ICON = 138
+DRAGON_ICONS = [ID[name] for name in (
+    "IDI_DRAGON_FRONT", "IDI_DRAGON_FIRE_LEFT", "IDI_DRAGON_FIRE_MIDDLE", "IDI_DRAGON_FIRE_RIGHT",
+    "IDI_DRAGON_LEFT_1", "IDI_DRAGON_LEFT_2", "IDI_DRAGON_RIGHT_1", "IDI_DRAGON_RIGHT_2")]
+WITCH_ICON = ID["IDI_WITCH"]
 
 
 def fixed_point(W, H):
@@ -403,6 +406,15 @@ def check_picture(label, a, b, state, W, H, icons, artifacts, report):
     return faults, res
 
 
+def masked(img, boxes, grey=(160, 160, 160)):
+    """img with every box (left, top, right, bottom, right and bottom
+    exclusive) painted grey."""
+    a = img.a.copy()
+    for left, top, right, bottom in boxes:
+        a[max(0, top):max(0, bottom), max(0, left):max(0, right)] = grey
+    return driver.Image(img.width, img.height, a)
+
+
 STATE_NUMBERS = {"intro": 0, "building-1": 1, "building-2": 2, "shooting": 3, "victory": 5}
 
 
@@ -439,9 +451,14 @@ def test_parity():
             faults += f
             results[label] = res
     if all("building-1" in r.shots for r in runs[0]):
+        # The witch and the dragon move on their own clock in each run, so
+        # each picture shows them somewhere else: both pictures are shown
+        # with grey squares where either run has them.
+        a, b = runs[0][0].shots["building-1"], runs[0][1].shots["building-1"]
+        boxes = [(x, y, x + 32, y + 32) for img in (a, b) for _, x, y, _ in scenery_boxes(img, icons, a.width, a.height)]
         path = os.path.join(artifacts, "parity-building.png")
-        compare.side_by_side(runs[0][0].shots["building-1"], runs[0][1].shots["building-1"]).save_png(path)
-        log("side by side (native left, Windows under Wine right):", path)
+        compare.side_by_side(masked(a, boxes), masked(b, boxes)).save_png(path)
+        log("side by side (native left, Windows under Wine right, the moving scenery masked):", path)
     log("agreement per picture (native vs Windows under Wine):\n" + "\n".join(report))
     if errors:
         raise AssertionError("a run did not reach its states:\n" + "\n".join(errors))

@@ -16,8 +16,6 @@ class Resources : public ::testing::Test {
   void SetUp() override { headless::Install(1024, 768); }
 };
 
-const int kIconIds[] = {130, 138, 139, 140, 141, 142, 143, 144, 145, 146, 147, 148, 149, 150, 151};
-
 // What DrawIcon leaves on a destination pixel of the given colour.
 COLORREF Drawn(const std::vector<uint8_t>& mask, const std::vector<COLORREF>& colour, size_t at,
                COLORREF destination) {
@@ -60,7 +58,7 @@ TEST_F(Resources, EveryIconLoadsAs32By32WithItsTransparency) {
 }
 
 TEST_F(Resources, LoadImageGivesTheSameIconsAsLoadIcon) {
-  for (int id : {148, 149, 150, 151}) {
+  for (int id : {IDI_ROOF, IDI_TOWER, IDI_WALL, IDI_WINDOW}) {
     SCOPED_TRACE(id);
     const HANDLE image = LoadImageA(Instance(), MAKEINTRESOURCEA(id), IMAGE_ICON, 32, 32, LR_DEFAULTSIZE);
     EXPECT_NE(image, nullptr);
@@ -85,7 +83,8 @@ TEST_F(Resources, TheCastleIconCarriesASmallImage) {
 }
 
 TEST_F(Resources, TheMirroredDragonFramesAreMirrors) {
-  const std::pair<int, int> pairs[] = {{143, 145}, {144, 146}};
+  const std::pair<int, int> pairs[] = {{IDI_DRAGON_LEFT_1, IDI_DRAGON_RIGHT_1},
+                                       {IDI_DRAGON_LEFT_2, IDI_DRAGON_RIGHT_2}};
   for (auto [left, right] : pairs) {
     const layer::IconImage* a = layer::FindIconResource(left);
     const layer::IconImage* b = layer::FindIconResource(right);
@@ -147,9 +146,10 @@ TEST_F(Resources, StringsAreCopiedAndTruncatedLikeWindows) {
     int length;
   };
   const Case cases[] = {
-      {103, 100, "Vardholm", 8}, {1001, 100, "VARDHOLM", 8}, {103, 9, "Vardholm", 8},
-      {103, 8, "Vardhol", 7},    {1001, 2, "V", 1},          {103, 1, "", 0},
-      {999, 100, "", 0},
+      {IDS_TITLE, 100, "Vardholm", 8}, {IDS_CLASS, 100, "VARDHOLM", 8},
+      {IDS_TITLE, 9, "Vardholm", 8},   {IDS_TITLE, 8, "Vardhol", 7},
+      {IDS_CLASS, 2, "V", 1},          {IDS_TITLE, 1, "", 0},
+      {999, 100, "", 0},  // no string
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.id << " into " << c.size);
@@ -160,12 +160,12 @@ TEST_F(Resources, StringsAreCopiedAndTruncatedLikeWindows) {
     EXPECT_EQ(buffer[c.size], '#') << "wrote past the buffer";
   }
   char untouched = '#';
-  EXPECT_EQ(LoadStringA(Instance(), 103, &untouched, 0), 0);
+  EXPECT_EQ(LoadStringA(Instance(), IDS_TITLE, &untouched, 0), 0);
   EXPECT_EQ(untouched, '#');
 }
 
 TEST_F(Resources, TheAcceleratorsOpenTheAboutBoxWithAlt) {
-  const HACCEL handle = LoadAcceleratorsA(Instance(), MAKEINTRESOURCEA(1001));
+  const HACCEL handle = LoadAcceleratorsA(Instance(), MAKEINTRESOURCEA(IDA_ACCELERATORS));
   ASSERT_NE(handle, nullptr);
   const layer::AcceleratorTable* table = layer::AcceleratorsFromHandle(handle);
   ASSERT_EQ(table->count, 2);
@@ -173,25 +173,28 @@ TEST_F(Resources, TheAcceleratorsOpenTheAboutBoxWithAlt) {
   EXPECT_EQ(table->entries[1].key, '/');
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(table->entries[i].flags, FALT) << "a character accelerator with Alt";
-    EXPECT_EQ(table->entries[i].command, 104);
+    EXPECT_EQ(table->entries[i].command, IDM_ABOUT);
   }
-  EXPECT_EQ(LoadAcceleratorsA(Instance(), MAKEINTRESOURCEA(103)), nullptr);
+  EXPECT_EQ(LoadAcceleratorsA(Instance(), MAKEINTRESOURCEA(IDD_ABOUT)), nullptr);
 }
 
 TEST_F(Resources, AHiddenResourceLoadsAsNothing) {
-  headless::HideResource(147);
-  headless::HideResource(106);
-  headless::HideResource(1001);
-  EXPECT_EQ(LoadIconA(Instance(), MAKEINTRESOURCEA(147)), nullptr);
-  EXPECT_EQ(LoadImageA(Instance(), MAKEINTRESOURCEA(147), IMAGE_ICON, 32, 32, LR_DEFAULTSIZE), nullptr);
-  EXPECT_EQ(LoadCursorA(Instance(), MAKEINTRESOURCEA(106)), nullptr);
-  EXPECT_EQ(LoadAcceleratorsA(Instance(), MAKEINTRESOURCEA(1001)), nullptr);
+  headless::HideResource(IDI_TREE);
+  headless::HideResource(IDC_AIM);
+  headless::HideResource(IDA_ACCELERATORS);
+  EXPECT_EQ(LoadIconA(Instance(), MAKEINTRESOURCEA(IDI_TREE)), nullptr);
+  EXPECT_EQ(LoadImageA(Instance(), MAKEINTRESOURCEA(IDI_TREE), IMAGE_ICON, 32, 32, LR_DEFAULTSIZE),
+            nullptr);
+  EXPECT_EQ(LoadCursorA(Instance(), MAKEINTRESOURCEA(IDC_AIM)), nullptr);
+  EXPECT_EQ(LoadAcceleratorsA(Instance(), MAKEINTRESOURCEA(IDA_ACCELERATORS)), nullptr);
+  // Hiding hides an id: the class name's string shares the accelerators' id.
+  static_assert(IDS_CLASS == IDA_ACCELERATORS, "the string and the table share an id");
   char buffer[16] = "x";
-  EXPECT_EQ(LoadStringA(Instance(), 1001, buffer, 16), 0);
+  EXPECT_EQ(LoadStringA(Instance(), IDS_CLASS, buffer, 16), 0);
   // The others stay, and a fresh install brings the hidden ones back.
-  EXPECT_NE(LoadIconA(Instance(), MAKEINTRESOURCEA(146)), nullptr);
+  EXPECT_NE(LoadIconA(Instance(), MAKEINTRESOURCEA(IDI_DRAGON_RIGHT_2)), nullptr);
   headless::Install(1024, 768);
-  EXPECT_NE(LoadIconA(Instance(), MAKEINTRESOURCEA(147)), nullptr);
+  EXPECT_NE(LoadIconA(Instance(), MAKEINTRESOURCEA(IDI_TREE)), nullptr);
 }
 
 }  // namespace

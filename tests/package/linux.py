@@ -8,7 +8,8 @@ metadata; the icons are the castle's pixel map, scaled without blending.
 
 deb: `cpack -G DEB` makes vardholm_<version>_<arch>.deb with the same files
 under /usr, the runtime libraries (never -dev packages) as dependencies,
-section games and the project as maintainer.
+section games and the project as maintainer; lintian finds no error or
+warning in it, and hardening-check finds its program hardened.
 """
 
 import os
@@ -21,16 +22,20 @@ import numpy as np
 import make_art  # the pixel-map reader
 import pkgcheck
 from pkgcheck import check, log
+from resource_ids import ID
 
 # Every file of the install, relative to the prefix.
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
 FILES = {
-    "bin/vardholm",
+    "games/vardholm",
     "share/vardholm/fire.wav",
     "share/vardholm/explode.wav",
     "share/applications/vardholm.desktop",
     "share/metainfo/vardholm.metainfo.xml",
     "share/doc/vardholm/copyright",
+    "share/doc/vardholm/LICENSE",
+    "share/doc/vardholm/changelog.gz",
+    "share/man/man6/vardholm.6.gz",
 } | {"share/icons/hicolor/%dx%d/apps/vardholm.png" % (n, n) for n in ICON_SIZES}
 
 # The desktop entry's keys, beside Path, which depends on the prefix.
@@ -55,9 +60,9 @@ def check_tree(root, prefix):
     have = pkgcheck.tree(root)
     if have != FILES:
         failures.append("files missing %s, unexpected %s" % (sorted(FILES - have), sorted(have - FILES)))
-    exe = os.path.join(root, "bin/vardholm")
+    exe = os.path.join(root, "games/vardholm")
     if os.path.exists(exe) and not os.access(exe, os.X_OK):
-        failures.append("bin/vardholm is not executable")
+        failures.append("games/vardholm is not executable")
     desktop = os.path.join(root, "share/applications/vardholm.desktop")
     if os.path.exists(desktop):
         entry = pkgcheck.desktop_entry(desktop)
@@ -73,7 +78,8 @@ def check_icons(root):
     """Each hicolor PNG is the castle's map resampled by nearest neighbour:
     16 from the 16 x 16 image, the rest from the 32 x 32 one; every pixel a
     palette colour at full opacity or fully transparent, as the map says."""
-    picture = make_art.read_picture(os.path.join(pkgcheck.SOURCE_DIR, "resources", "art", "130.txt"), 130)
+    castle = ID["IDI_CASTLE"]
+    picture = make_art.read_picture(os.path.join(pkgcheck.SOURCE_DIR, "resources", "art", "%d.txt" % castle), castle)
     images = {len(im): im for im in picture.images}
     colours = {ch: rgb + (255,) for ch, rgb in make_art.PALETTE}
     failures = []
@@ -145,6 +151,68 @@ def check_metainfo(root, version):
     return failures
 
 
+def check_changelog(root, version):
+    """The changelog's latest entry is this version."""
+    import gzip
+    path = os.path.join(root, "share/doc/vardholm/changelog.gz")
+    if not os.path.exists(path):
+        return []
+    with gzip.open(path, "rt", encoding="utf-8") as f:
+        first = f.readline()
+    m = re.match(r"^vardholm \(([^)]+)\) ", first)
+    if not m or m.group(1) != version:
+        return ["changelog's latest entry %r is not version %s" % (first.strip(), version)]
+    return []
+
+
+def lintian(deb):
+    """lintian's errors and warnings about the package (its notes of lower
+    rank are only printed)."""
+    res = subprocess.run(["lintian", "--display-info", "--tag-display-limit", "0", deb], capture_output=True, text=True)
+    tags = [line for line in res.stdout.splitlines() if re.match(r"^[EWIPXO]: ", line)]
+    log("lintian:", "; ".join(tags) or "nothing to say")
+    failures = ["lintian: " + t for t in tags if t[0] in "EW"]
+    if res.returncode != 0 and not failures:
+        failures.append("lintian exited with %d: %s" % (res.returncode, res.stderr.strip()))
+    return failures
+
+
+def cet_marked(path):
+    """Whether an ELF file carries the mark of control-flow protection."""
+    notes = pkgcheck.run(["readelf", "-n", path])
+    return re.search(r"x86 feature: IBT, SHSTK", notes) is not None
+
+
+def hardening(exe):
+    """hardening-check's verdict on the program.  The mark of control-flow
+    protection is only set on a program when every object linked into it has
+    it; where the C library's own start-up files lack it, the program cannot
+    have it however it is built, so its code is checked for the branch
+    targets the protection puts at the start of its functions instead."""
+    res = subprocess.run(["hardening-check", exe], capture_output=True, text=True)
+    report = res.stdout.strip()
+    log("hardening-check:", report.replace("\n", " |"))
+    failures = []
+    for line in report.splitlines()[1:]:
+        name, _, verdict = line.strip().partition(": ")
+        if verdict.startswith("yes"):
+            continue
+        if name == "Stack clash protection" and verdict.startswith("unknown"):
+            # No function has a frame large enough to need probing.
+            continue
+        if name == "Control flow integrity":
+            start = subprocess.run(["gcc", "-print-file-name=Scrt1.o"], capture_output=True, text=True).stdout.strip()
+            if os.path.isabs(start) and os.path.exists(start) and not cet_marked(start):
+                code = pkgcheck.run(["objdump", "-d", "--no-show-raw-insn", exe])
+                branch_targets = code.count("endbr64")
+                log("control flow: the C library's %s has no mark; %d branch targets in the code" % (
+                    start, branch_targets))
+                if branch_targets >= 100:
+                    continue
+        failures.append("hardening-check: %s: %s" % (name, verdict))
+    return failures
+
+
 def test_install():
     pkgcheck.need("cmake", "desktop-file-validate", "appstreamcli")
     build = pkgcheck.binary_dir()
@@ -153,12 +221,13 @@ def test_install():
         # A prefix of its own: the entry must follow it, not the build's default.
         prefix = "/opt/vardholm-test"
         root = pkgcheck.install(build, stage, prefix)
-        check(check_tree(root, prefix) + check_icons(root) + validate(root) + check_metainfo(root, version))
+        check(check_tree(root, prefix) + check_icons(root) + validate(root) + check_metainfo(root, version)
+              + check_changelog(root, version))
     log("install tree, desktop entry, metadata and icons are right")
 
 
 def test_deb():
-    pkgcheck.need("cmake", "cpack", "dpkg-deb")
+    pkgcheck.need("cmake", "cpack", "dpkg-deb", "lintian", "hardening-check", "readelf", "objdump")
     build = pkgcheck.binary_dir()
     version = pkgcheck.project_version(build)
     with tempfile.TemporaryDirectory(prefix="vardholm-deb-") as out:
@@ -191,6 +260,9 @@ def test_deb():
         extracted = os.path.join(out, "root")
         pkgcheck.run(["dpkg-deb", "-x", deb, extracted])
         failures += check_tree(os.path.join(extracted, "usr"), "/usr")
+        failures += lintian(deb)
+        failures += hardening(os.path.join(extracted, "usr/games/vardholm"))
         check(failures)
-    log("the .deb holds the game under /usr and depends on its runtime libraries and fonts")
+    log("the .deb holds the game under /usr, depends on its runtime libraries and fonts, "
+        "satisfies lintian and is hardened")
 

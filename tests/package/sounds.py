@@ -1,14 +1,15 @@
 """The installed game finds its sounds wherever it is started.
 
 The build is installed into a staging folder, and the desktop entry's Path
-(the staged share/vardholm) must hold the sounds.  The staged bin/vardholm
+(the staged share/vardholm) must hold the sounds.  The staged games/vardholm
 runs in Xvfb from a folder without them, as from a shell, so it must find
-them in its data folder beside its bin/; SDL's disk audio driver writes
+them in its data folder beside its games/; SDL's disk audio driver writes
 everything the mixer plays into a file.  Both castles are built by clicks,
-and player 1 fires one aimed shot.  The game opens the audio device at its first sound, so the
-file starts with the shot: its first part, before the ball can have struck,
-must not be silent (fire.wav); and once fire.wav is over, the audio from the
-moment the strike shows on screen must not be silent either (explode.wav).
+and player 1 fires one aimed shot.  The game opens the audio device at its
+first sound, so the file starts with the shot: its first part, before the
+ball can have struck, must not be silent (fire.wav); and once fire.wav is
+over, the audio from the moment the strike shows on screen must not be
+silent either (explode.wav).
 """
 
 import os
@@ -58,7 +59,7 @@ def test_sounds_from_any_folder():
         elsewhere = os.path.join(tmp, "elsewhere")
         os.mkdir(elsewhere)
         with pkgcheck.driver.Session("package_sounds", W, H) as s:
-            prog = s.start([os.path.join(root, "bin", entry["Exec"])], cwd=elsewhere,
+            prog = s.start([os.path.join(root, "games", entry["Exec"])], cwd=elsewhere,
                            env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": audio,
                                 "SDL_VIDEODRIVER": "x11"}, name="vardholm")
             game = scenario.Game(s, prog, solver, W, H)

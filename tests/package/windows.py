@@ -1,8 +1,9 @@
 """The Windows zip.
 
 cpack in the Windows build makes vardholm-<version>-windows.zip holding
-vardholm.exe, fire.wav, explode.wav and README.txt side by side.  The exe
-carries the castle (icon group 130) as its first icon group, the one
+vardholm.exe, fire.wav, explode.wav, README.txt and LICENSE.txt (the
+project's licence, with Windows line ends) side by side.  The exe
+carries the castle (icon group IDI_CASTLE) as its first icon group, the one
 Explorer shows, and version information from the project's version; it
 declares no DPI awareness, so Windows shows it at the desktop's scale.
 Unpacked into a folder and started there under Wine, the exe presents its
@@ -20,18 +21,20 @@ import pytest
 import pkgcheck
 import startup  # the start-up checks of the Windows build
 from pkgcheck import check, log
+from resource_ids import ID
 
-CONTENTS = {"vardholm.exe", "fire.wav", "explode.wav", "README.txt"}
+CONTENTS = {"vardholm.exe", "fire.wav", "explode.wav", "README.txt", "LICENSE.txt"}
 
 
 def check_exe(path, version):
     res = pkgcheck.PeResources(path)
     failures = []
     groups = res.icon_groups()
-    if not groups or groups[0][0] != 130:
-        failures.append("first icon group is %s, wanted the castle 130" % (groups[0][0] if groups else None))
+    castle = ID["IDI_CASTLE"]
+    if not groups or groups[0][0] != castle:
+        failures.append("first icon group is %s, wanted the castle %d" % (groups[0][0] if groups else None, castle))
     elif sorted(groups[0][1]) != [(16, 16), (32, 32)]:
-        failures.append("icon group 130 holds %s, wanted 32 x 32 and 16 x 16" % groups[0][1])
+        failures.append("icon group %d holds %s, wanted 32 x 32 and 16 x 16" % (castle, groups[0][1]))
     numbers = tuple(int(p) for p in version.split(".")) + (0, 0, 0, 0)
     numbers = numbers[:4]
     file_version, product_version, strings = res.version()
@@ -90,6 +93,11 @@ def test_zip():
         if os.path.exists(os.path.join(folder, "README.txt")):
             with open(os.path.join(folder, "README.txt"), "rb") as f:
                 failures += check_readme(f.read())
+        if os.path.exists(os.path.join(folder, "LICENSE.txt")):
+            with open(os.path.join(folder, "LICENSE.txt"), "rb") as f, \
+                    open(os.path.join(pkgcheck.SOURCE_DIR, "LICENSE"), "rb") as g:
+                if f.read() != g.read().replace(b"\n", b"\r\n"):
+                    failures.append("LICENSE.txt is not the project's LICENSE with Windows line ends")
         if os.path.exists(os.path.join(folder, "vardholm.exe")):
             failures += check_exe(os.path.join(folder, "vardholm.exe"), version)
         check(failures)

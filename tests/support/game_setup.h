@@ -10,8 +10,10 @@
 #include "app/shell.h"
 #include "display/display.h"
 #include "display/frame.h"
+#include "game/assets.h"
 #include "game/game_state.h"
 #include "layer/headless.h"
+#include "resource.h"
 #include "scenery/scenery.h"
 
 inline void ResetGame(int width, int height) {
@@ -48,13 +50,13 @@ inline void SetLayout(int width, int height) {
 // could not be taken.
 inline HWND StartGameWindow() {
   appInstance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
-  LoadStringA(appInstance, 103, windowTitle, 100);
-  LoadStringA(appInstance, 1001, windowClassName, 100);
+  LoadStringA(appInstance, IDS_TITLE, windowTitle, 100);
+  LoadStringA(appInstance, IDS_CLASS, windowClassName, 100);
   RegisterMainClass(appInstance);
   HWND hwnd = CreateWindowExA(WS_EX_TOPMOST, windowClassName, windowTitle, WS_POPUP, 0, 0,
                               GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), NULL,
                               NULL, appInstance, NULL);
-  LoadAssets(hwnd);
+  LoadAssets(appInstance, hwnd);
   return InitDisplay(hwnd) ? hwnd : nullptr;
 }
 

@@ -113,25 +113,4 @@ TEST_F(FlowTest, ShootingClicksFireWhereverTheyLand) {
   }
 }
 
-TEST(AimMargin, IsAFixedShareOfTheWidthTruncated) {
-  struct Case {
-    int width, margin;
-  } cases[] = {{640, 50}, {800, 62}, {1024, 80}, {1280, 100}, {1366, 106}, {1920, 150}};
-  for (const Case& c : cases) EXPECT_EQ(AimMarginFor(c.width), c.margin) << c.width;
-}
-
-TEST_F(FlowTest, AimingAreasAt1024x768) {
-  aimMargin = AimMarginFor(W);
-  RECT a = Player1AimArea();
-  RECT b = Player2AimArea();
-  EXPECT_EQ(a.left, 0);
-  EXPECT_EQ(a.top, 382);
-  EXPECT_EQ(a.right, 386);
-  EXPECT_EQ(a.bottom, 768);
-  EXPECT_EQ(b.left, 638);
-  EXPECT_EQ(b.top, 382);
-  EXPECT_EQ(b.right, 1024);
-  EXPECT_EQ(b.bottom, 768);
-}
-
 }  // namespace

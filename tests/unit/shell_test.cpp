@@ -1,7 +1,8 @@
 // Start-up, the window procedure, the About box, the display's failure
 // steps, presentation and the loading of the assets.
-#include "game_fixture.h"
 #include "game/flow.h"
+#include "game_fixture.h"
+#include "resource.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST_F(ShellTest, TheCloseCommandAndTheWindowManagersCloseEndTheProgram) {
   ResetGame(W, H);
   HWND hwnd = StartGameWindow();
   ASSERT_NE(hwnd, nullptr);
-  EXPECT_EQ(MainWindowProc(hwnd, WM_COMMAND, 105, 0), 0);
+  EXPECT_EQ(MainWindowProc(hwnd, WM_COMMAND, IDM_EXIT, 0), 0);
   MSG msg;
   EXPECT_FALSE(GetMessageA(&msg, NULL, 0, 0));  // WM_QUIT
   EXPECT_EQ(msg.wParam, 0u);
@@ -122,10 +123,10 @@ TEST_F(ShellTest, DisplayFailuresEndWithTheInitializationBox) {
 }
 
 TEST_F(ShellTest, AssetBoxesComeFirstInTheirOrder) {
-  headless::HideResource(147);
-  headless::HideResource(141);
-  headless::HideResource(145);
-  headless::HideResource(148);
+  headless::HideResource(IDI_TREE);
+  headless::HideResource(IDI_DRAGON_FIRE_MIDDLE);
+  headless::HideResource(IDI_DRAGON_RIGHT_1);
+  headless::HideResource(IDI_ROOF);
   headless::Faults().setDisplayMode = true;
   EXPECT_EQ(RunWinMain(), 1);
   const auto& boxes = headless::MessageBoxes();
@@ -140,7 +141,7 @@ TEST_F(ShellTest, AssetBoxesComeFirstInTheirOrder) {
 }
 
 TEST_F(ShellTest, UntestedLoadsShowNoBox) {
-  for (int id : {149, 150, 151, 138, 106}) {
+  for (int id : {IDI_TOWER, IDI_WALL, IDI_WINDOW, IDI_WITCH, IDC_AIM}) {
     ResetGame(W, H);
     headless::HideResource(id);
     StartGameWindow();
@@ -157,7 +158,7 @@ TEST_F(ShellTest, UntestedLoadsShowNoBox) {
 }
 
 TEST_F(ShellTest, AnAimCursorThatFailedToLoadHidesThePointerWhileShooting) {
-  headless::HideResource(106);
+  headless::HideResource(IDC_AIM);
   ASSERT_NE(StartGameWindow(), nullptr);
   EXPECT_EQ(aimCursor, nullptr);
   EXPECT_FALSE(headless::CursorHidden()) << "the arrow at start";
@@ -185,7 +186,7 @@ TEST_F(ShellTest, TheScreensClipperKeepsTheAboutBoxAboveTheFrames) {
       caption.push_back(layer::FromRgb565(headless::Screen().Row(captionY)[captionX]));
       if (caption.size() == 4) headless::PushKey(VK_ESCAPE);
     });
-    MainWindowProc(hwnd, WM_COMMAND, 104, 0);
+    MainWindowProc(hwnd, WM_COMMAND, IDM_ABOUT, 0);
     headless::OnPresent(nullptr);
     ASSERT_EQ(caption.size(), 4u) << clipper;
     // The box shows as it opens; each frame after it leaves it alone only

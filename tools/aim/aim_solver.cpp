@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "game/ballistics.h"
-#include "game/flow.h"
+#include "game/firing.h"
 #include "game/game_state.h"
 #include "layer/headless.h"
 

@@ -5,10 +5,15 @@
 The game runs in its own Xvfb display at 1024 x 768 and is played through
 real input (xdotool) by the same scenario the end-to-end tests use: the
 intro, both castles built, aimed shots in turn until a castle falls, the
-victory message and back to the intro.  Into the output folder go a
-screenshot of each phase (NN-<phase>.png) and an animated GIF of the whole
-match (match.gif, 512 pixels wide), so the game can be seen working on a
-machine with no screen.
+victory message (held for two seconds) and back to the intro.  Into the
+output folder go a screenshot of each phase (NN-<phase>.png) and an animated
+GIF of the whole match (match.gif, 480 pixels wide, three frames a second,
+every frame whole), so the game can be seen working on a machine with no
+screen.
+
+The animation's frames go straight from the screen into ffmpeg as the match
+is played, which keeps them in a small lossless video; at the end ffmpeg
+picks one palette for the whole match and writes the GIF from the video.
 """
 
 import argparse
@@ -29,56 +34,56 @@ from driver import log  # noqa: E402
 W, H = 1024, 768
 
 
-def image_magick():
-    """ImageMagick's convert: the real one by its full name where it exists."""
-    for name in ("/usr/bin/convert-im6.q16", "/usr/bin/convert", "convert-im6.q16", "magick", "convert"):
-        path = shutil.which(name) if not os.path.isabs(name) else (name if os.access(name, os.X_OK) else None)
-        if path:
-            return [path] if not path.endswith("magick") else [path, "convert"]
-    return None
-
-
 class Recorder(threading.Thread):
-    """Takes a screenshot of the display every `interval` seconds into a
-    folder of numbered PNG files, for the animation."""
+    """Takes a screenshot of the display every `interval` seconds and sends
+    it to ffmpeg, which scales it to `width` pixels and keeps it in a
+    lossless video (one frame per interval, so the animation keeps time
+    even when a screenshot comes late)."""
 
-    def __init__(self, session, folder, interval):
+    def __init__(self, session, video, interval, width):
         super().__init__(daemon=True)
         self.s = session
-        self.folder = folder
         self.interval = interval
         self.stop = threading.Event()
         self.count = 0
+        self.ffmpeg = subprocess.Popen(
+            ["ffmpeg", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24",
+             "-video_size", "%dx%d" % (W, H), "-framerate", "%g" % (1 / interval), "-i", "-",
+             "-vf", "scale=%d:-2:flags=area" % width, "-c:v", "ffv1", video],
+            stdin=subprocess.PIPE)
 
     def run(self):
+        frame = None
+        next_at = time.monotonic()
         while not self.stop.is_set():
-            t = time.monotonic()
             try:
-                data = subprocess.run(["import", "-display", self.s.display, "-window", "root", "-depth", "8",
-                                       "rgb:-"], capture_output=True, timeout=30).stdout
-                driver.Image(W, H, data).save_png(os.path.join(self.folder, "f%05d.png" % self.count))
+                frame = subprocess.run(["import", "-display", self.s.display, "-window", "root", "-depth", "8",
+                                        "rgb:-"], capture_output=True, timeout=30).stdout
+            except subprocess.TimeoutExpired:
+                log("a frame of the animation was not taken; the one before stands for it")
+            # A late screenshot stands for every interval it missed.
+            now = time.monotonic()
+            while frame and len(frame) == W * H * 3 and next_at <= now:
+                self.ffmpeg.stdin.write(frame)
                 self.count += 1
-            except Exception as e:  # a frame lost is no reason to stop the match
-                log("frame lost:", e)
-            self.stop.wait(max(0.0, self.interval - (time.monotonic() - t)))
+                next_at += self.interval
+            self.stop.wait(max(0.0, next_at - time.monotonic()))
+
+    def finish(self):
+        self.ffmpeg.stdin.close()
+        return self.ffmpeg.wait() == 0
 
 
-def make_gif(frames_dir, count, out, width, delay):
-    convert = image_magick()
-    if not convert:
-        log("no ImageMagick convert: the animation is left as PNG frames in", frames_dir)
-        return False
-    # Each frame is scaled as it is read ("file[512x]"), so a long match
-    # stays within ImageMagick's memory limits.
-    frames = [os.path.join(frames_dir, "f%05d.png[%dx]" % (i, width)) for i in range(count)]
-    # The last frame (back at the intro) stays a while before the loop.
-    argv = convert + ["-delay", str(delay), "-loop", "0"] + frames[:-1] + ["-delay", "200", frames[-1]] + [
-        "-type", "Palette", "-dither", "None", "-colors", "64",
-        # Scaling leaves small changes all over each frame; a little fuzz
-        # lets each frame keep only what really moved.
-        "-fuzz", "3%", "-layers", "Optimize", out]
-    subprocess.run(argv, check=True)
-    return True
+def make_gif(video, out, folder):
+    """The GIF of the video: one palette of 64 colours for every frame, no
+    dithering, and every frame stored whole (no frame is reduced to the
+    rectangle that changed)."""
+    palette = os.path.join(folder, "palette.png")
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-i", video,
+                    "-vf", "palettegen=max_colors=64:stats_mode=full:reserve_transparent=0", palette], check=True)
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-i", video, "-i", palette,
+                    "-lavfi", "paletteuse=dither=none", "-gifflags", "-offsetting-transdiff",
+                    "-loop", "0", out], check=True)
 
 
 def main():
@@ -86,8 +91,9 @@ def main():
     ap.add_argument("--exe", required=True, help="the native program")
     ap.add_argument("--solver", help="the aim solver (default: tools/aim/aim_solver beside the program)")
     ap.add_argument("--out", default="demo-output", help="folder for the screenshots and match.gif")
-    ap.add_argument("--gif-width", type=int, default=512)
-    ap.add_argument("--frame-interval", type=float, default=0.25, help="seconds between animation frames")
+    ap.add_argument("--gif-width", type=int, default=480)
+    ap.add_argument("--frame-interval", type=float, default=1 / 3, help="seconds between animation frames")
+    ap.add_argument("--hold", type=float, default=2.0, help="seconds the victory is shown")
     args = ap.parse_args()
 
     exe = os.path.abspath(args.exe)
@@ -104,7 +110,11 @@ def main():
     os.environ["VARDHOLM_ARTIFACTS"] = os.path.join(out, "logs")
     print("Playing a scripted match in a virtual display; pictures go to %s" % out, flush=True)
 
+    animate = shutil.which("ffmpeg") is not None
+    if not animate:
+        print("No ffmpeg here: the match is played without its animation.", flush=True)
     frames_dir = tempfile.mkdtemp(prefix="vardholm-demo-frames-")
+    video = os.path.join(frames_dir, "match.mkv")
     t0 = time.monotonic()
     try:
         with driver.Session("demo", W, H) as s:
@@ -115,15 +125,21 @@ def main():
 
             def shot(label, image=None):
                 if label == "building-1-half":
-                    # The picture of a building turn shows the witch too.
-                    try:
-                        image = game.wait_for(lambda im: game.witch_visible(im) and im, 15, "the witch in view")
-                    except AssertionError:
-                        pass
-                if not recorder.is_alive() and not recorder.stop.is_set():
-                    # The animation starts with the intro: frames before it
-                    # (a black screen) would also make ImageMagick take the
-                    # whole animation for grey.
+                    # The picture of a building turn shows the witch too: it
+                    # waits up to 15 s for her to fly into view.
+                    deadline = time.monotonic() + 15
+                    image = s.screenshot()
+                    while not game.witch_visible(image) and time.monotonic() < deadline:
+                        time.sleep(0.1)
+                        image = s.screenshot()
+                    if not game.witch_visible(image):
+                        print("  (the witch did not come into view in 15 s: the building turn is shown without her)",
+                              flush=True)
+                if label == "victory":
+                    time.sleep(args.hold)
+                if recorder and not recorder.is_alive() and not recorder.stop.is_set():
+                    # The animation starts with the intro, not with the
+                    # black screen before it.
                     recorder.start()
                 phase[0] += 1
                 path = os.path.join(out, "%02d-%s.png" % (phase[0], label))
@@ -136,18 +152,21 @@ def main():
                     time.sleep(0.3)
                     shot("shooting", s.screenshot())
 
-            recorder = Recorder(s, frames_dir, args.frame_interval)
+            recorder = Recorder(s, video, args.frame_interval, args.gif_width) if animate else None
             try:
                 winner = game.play_match(shot=shot, after_click=after_click)
                 time.sleep(1.0)  # a moment of the intro at the end of the animation
             finally:
-                recorder.stop.set()
-                if recorder.is_alive():
-                    recorder.join()
+                if recorder:
+                    recorder.stop.set()
+                    if recorder.is_alive():
+                        recorder.join()
+                    recorded = recorder.finish()
         print("Player %d won after %d shots (%.0f s)." % (winner, len(game.shots), time.monotonic() - t0),
               flush=True)
-        gif = os.path.join(out, "match.gif")
-        if recorder.count and make_gif(frames_dir, recorder.count, gif, args.gif_width, int(args.frame_interval * 100)):
+        if recorder and recorded and recorder.count:
+            gif = os.path.join(out, "match.gif")
+            make_gif(video, gif, frames_dir)
             print("  %s (%d frames, %d KB)" % (gif, recorder.count, os.path.getsize(gif) // 1024), flush=True)
     finally:
         shutil.rmtree(frames_dir, ignore_errors=True)

@@ -24,11 +24,12 @@ import numpy as np
 
 import driver
 from driver import log
+from resource_ids import ID
 
 # Part kinds as the game numbers them; palette slot i stands for kind i.
 EMPTY, ROOF, TOWER, WALL, WINDOW = range(5)
 KIND_NAMES = {EMPTY: "empty", ROOF: "roof", TOWER: "tower", WALL: "wall", WINDOW: "window"}
-KIND_ICONS = {ROOF: 148, TOWER: 149, WALL: 150, WINDOW: 151}
+KIND_ICONS = {ROOF: ID["IDI_ROOF"], TOWER: ID["IDI_TOWER"], WALL: ID["IDI_WALL"], WINDOW: ID["IDI_WINDOW"]}
 
 # Parts each player must place.
 BUDGET = 20
@@ -454,9 +455,16 @@ class Game:
                 im.colours((self.W // 2 - 120, self.H // 2 - 12, self.W // 2 + 120, self.H // 2 + 12))))
 
     def witch_visible(self, img):
-        """Whether the witch flies in plain sky, below the message: her
-        olive mortar is the only olive of the picture."""
-        return img.count(OLIVE, (0, 100, self.W, self.H // 2 + 60), step=1) >= 60
+        """Whether the witch flies whole in plain sky, clear of the palette
+        and of the message at the top centre: her olive mortar and broom are
+        the only olive there, and nearly all of their 126 pixels show only
+        when no edge of the screen cuts her.  (On her first crossing she
+        flies along the top of the screen.)"""
+        palette_right = 50 + 32 * 5 + 4
+        message_left, message_right = self.W // 2 - 170, self.W // 2 + 170
+        return (img.count(OLIVE, (0, 100, self.W, self.H // 2 + 60), step=1)
+                + img.count(OLIVE, (palette_right, 0, message_left, 100), step=1)
+                + img.count(OLIVE, (message_right, 0, self.W, 100), step=1)) >= 120
 
     def is_intro(self, img):
         """The intro: the message panel behind the palette's place and no part

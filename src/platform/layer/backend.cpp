@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "internal.h"
-#include "platform.h"
 
 namespace layer {
 

@@ -1,4 +1,4 @@
-// The About box (dialog 103) and message boxes.
+// The About box (IDD_ABOUT) and message boxes.
 //
 // The dialog is laid out from its template in dialog units. Its font is the
 // 8-point System font, whose dialog base units are 8 x 16 pixels, so one
@@ -40,8 +40,6 @@ constexpr COLORREF kCaptionColour = RGB(0, 0, 128);
 constexpr COLORREF kCaptionText = RGB(255, 255, 255);
 constexpr COLORREF kText = RGB(0, 0, 0);
 
-constexpr int kTemplateId = 103;
-
 struct DialogRecord {
   int unused;
 };
@@ -81,16 +79,17 @@ bool Inside(const RECT& r, int x, int y) {
 
 void Layout() {
   Backend& backend = CurrentBackend();
-  const int clientW = Dx(230), clientH = Dy(75);
+  const int clientW = Dx(ABOUT_WIDTH), clientH = Dy(ABOUT_HEIGHT);
   const int width = clientW + 2 * kFrame, height = clientH + 2 * kFrame + kCaption;
-  int left = Dx(22) - kFrame;
-  int top = Dy(17) - kFrame - kCaption;
+  int left = Dx(ABOUT_LEFT) - kFrame;
+  int top = Dy(ABOUT_TOP) - kFrame - kCaption;
   // Kept on the screen, as Windows keeps a dialog.
   left = std::max(0, std::min(left, backend.ScreenWidth() - width));
   top = std::max(0, std::min(top, backend.ScreenHeight() - height));
   state.window = RECT{left, top, left + width, top + height};
   state.client = POINT{left + kFrame, top + kFrame + kCaption};
-  state.okButton = Offset(state.client, Dx(195), Dy(6), Dx(30), Dy(11));
+  state.okButton = Offset(state.client, Dx(ABOUT_OK_LEFT), Dy(ABOUT_OK_TOP), Dx(ABOUT_OK_WIDTH),
+                          Dy(ABOUT_OK_HEIGHT));
   const int closeLeft = state.window.right - kFrame - 2 - kCloseWidth;
   state.closeBox = RECT{closeLeft, top + kFrame + 2, closeLeft + kCloseWidth,
                         top + kFrame + 2 + kCloseHeight};
@@ -161,13 +160,13 @@ void Draw(HDC hdc) {
   // Controls, in the template's order.
   const POINT o = state.client;
   if (const IconImage* icon = FindIconResource(IDI_CASTLE))
-    DrawIcon(hdc, o.x + Dx(14), o.y + Dy(9), IconHandle(icon));
+    DrawIcon(hdc, o.x + Dx(ABOUT_ICON_LEFT), o.y + Dy(ABOUT_ICON_TOP), IconHandle(icon));
   SetBkMode(hdc, OPAQUE);
   SetBkColor(hdc, kFace);
   SetTextColor(hdc, kText);
-  Text(hdc, o.x + Dx(49), o.y + Dy(10), TEXT_ABOUT_VERSION);
-  Text(hdc, o.x + Dx(49), o.y + Dy(20), TEXT_ABOUT_CREDITS1);
-  Text(hdc, o.x + Dx(10), o.y + Dy(37), TEXT_ABOUT_CREDITS2);
+  Text(hdc, o.x + Dx(ABOUT_VERSION_LEFT), o.y + Dy(ABOUT_VERSION_TOP), TEXT_ABOUT_VERSION);
+  Text(hdc, o.x + Dx(ABOUT_CREDITS1_LEFT), o.y + Dy(ABOUT_CREDITS1_TOP), TEXT_ABOUT_CREDITS1);
+  Text(hdc, o.x + Dx(ABOUT_CREDITS2_LEFT), o.y + Dy(ABOUT_CREDITS2_TOP), TEXT_ABOUT_CREDITS2);
 
   // The default button: a black frame around a raised button.
   const RECT& ok = state.okButton;
@@ -277,8 +276,8 @@ using namespace layer;
 
 INT_PTR WINAPI DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc,
                                LPARAM initParam) {
-  if (!IS_INTRESOURCE(templateName) || LOWORD(templateName) != kTemplateId || proc == nullptr ||
-      ResourceHidden(kTemplateId))
+  if (!IS_INTRESOURCE(templateName) || LOWORD(templateName) != IDD_ABOUT || proc == nullptr ||
+      ResourceHidden(IDD_ABOUT))
     return -1;
   if (state.open) return -1;  // one About box at a time
   Layout();

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 // ---------------------------------------------------------------- basic types
 #define WINAPI
@@ -409,3 +410,8 @@ MCIERROR WINAPI mciSendStringA(LPCSTR command, LPSTR returnString, UINT returnLe
 
 // The program's entry point, which the game defines and our main() calls.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int cmdShow);
+
+// The current time in whole seconds since 1970, from the backend's clock,
+// which the headless backend lets tests set (on Windows, platform.h declares
+// it over the run-time library's time()).
+std::time_t ClockSeconds();

@@ -1,0 +1,50 @@
+"""The include-circle check (tools/include_cycles.py) on small trees: each
+case is a tree of files and the circles the check must find in it."""
+
+import os
+import sys
+
+import pytest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "tools"))
+import include_cycles  # noqa: E402
+
+CASES = {
+    # Neither header includes anything: the circle runs through the sources.
+    "a header and source pair each include the other's header": (
+        {"src/a/one.h": "", "src/a/one.cpp": '#include "a/two.h"',
+         "src/a/two.h": "", "src/a/two.cpp": '#include "a/one.h"'},
+        [("files", ["src/a/one", "src/a/two"])]),
+    "three units in a ring, through the folder's own names": (
+        {"src/a/one.cpp": '#include "two.h"', "src/a/two.h": '#include "three.h"',
+         "src/a/three.h": '#include "one.h"', "src/a/one.h": ""},
+        [("files", ["src/a/one", "src/a/three", "src/a/two"])]),
+    "two folders that include from each other, through different files": (
+        {"src/a/one.cpp": '#include "b/two.h"', "src/b/two.h": "",
+         "src/b/three.cpp": '#include "a/four.h"', "src/a/four.h": ""},
+        [("folders", ["src/a", "src/b"])]),
+    "a test that includes the code it tests, through the test include folders": (
+        {"tests/unit/one_test.cpp": '#include "game/one.h"\n#include "fixture.h"',
+         "tests/support/fixture.h": '#include "game/one.h"', "src/game/one.h": "",
+         "src/game/one.cpp": '#include "game/one.h"\n#include <vector>\n#include "generated.h"'},
+        []),
+    "a layer header found beside src/platform": (
+        {"src/platform/platform.h": '#include "layer/api.h"', "src/platform/layer/api.h": "",
+         "src/platform/layer/clock.cpp": '#include "platform.h"'},
+        [("folders", ["src/platform", "src/platform/layer"])]),
+}
+
+
+@pytest.mark.parametrize("name", list(CASES))
+def test_circles(name, tmp_path):
+    tree, expected = CASES[name]
+    for path, text in tree.items():
+        (tmp_path / path).parent.mkdir(parents=True, exist_ok=True)
+        (tmp_path / path).write_text(text + "\n")
+    found = include_cycles.find_circles(str(tmp_path))
+    assert [(level, group) for level, group, _ in found] == expected
+    for _, group, circle in found:
+        # A circle ends where it starts and walks only the group's units.
+        assert circle[0] == circle[-1] == group[0]
+        assert set(circle) == set(group)
+    assert include_cycles.main(["--root", str(tmp_path)]) == (1 if expected else 0)
