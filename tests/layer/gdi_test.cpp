@@ -684,8 +684,8 @@ TEST(GdiFloodFill, FillsFourConnectedUpToTheBorder) {
 
 TEST(GdiFloodFill, ARepeatedFillSeesWhatChangedSinceTheFirst) {
   // Two rooms; the left one is filled in hill green from (1, 1), something
-  // happens, and a second fill follows. Only a fill that would change
-  // nothing may be left out.
+  // happens, and a second fill follows: it works on the picture as it is
+  // then, not as the first fill left it.
   const COLORREF hill = RGB(0, 100, 30), red = RGB(255, 0, 0);
   const std::map<char, COLORREF> legend = {{'o', hill}, {'r', red}};
   const std::vector<std::string> rooms = {"....#.....", "....#.....", "....#.....", "....#....."};
@@ -761,10 +761,9 @@ void SkyAndHillOutline(HDC hdc, int W, int H, int peak = 35) {
 
 TEST(GdiFloodFill, FramesOfHillsFillAsIfEachWereTheFirst) {
   // The frame's hills drawn again and again, the outline sometimes moved or
-  // broken: each fill must leave what a fill of pixels leaves, whether or
-  // not the picture before it is one filled before. After the first of the
-  // two fills the pictures are compared pixel by pixel, which leaves rows as
-  // they are held.
+  // broken: each fill must leave what a fill on a fresh image leaves,
+  // whether or not the picture before it is one filled before. The pictures
+  // are compared after each of the two fills.
   const int W = 64, H = 48;
   struct Frame {
     int peak;  // the higher hill's top
@@ -785,7 +784,6 @@ TEST(GdiFloodFill, FramesOfHillsFillAsIfEachWereTheFirst) {
   int frame = 0;
   for (const Frame& f : frames) {
     Canvas fresh(W, H);
-    fresh.image.HoldRuns(false);
     outline(c, f);
     outline(fresh, f);
     for (Canvas* each : {&c, &fresh}) EXPECT_TRUE(FloodFill(each->dc, 20, H - 5, RGB(0, 0, 0)));

@@ -233,9 +233,10 @@ TEST(PresentedRows, OnlyTheRowsThatChangedAreSentToTheScreen) {
   EXPECT_EQ(headless::RowsSentLast(), 16) << "the text gone: the rows of its cell";
   frame(12, false);
   EXPECT_EQ(headless::RowsSentLast(), 0);
-  // Drawing straight on the primary surface shows at once, its rows only.
+  // Drawing straight on the primary surface shows at once, the whole
+  // surface sent (what the drawing changed is not known).
   Draw(s.primary, [](HDC hdc) { Fill(hdc, 0, 100, W, 103, kGreen); });
-  EXPECT_EQ(headless::RowsSentLast(), 3);
+  EXPECT_EQ(headless::RowsSentLast(), H);
   frame(12, false);
   EXPECT_EQ(headless::RowsSentLast(), 3) << "the primary surface's rows painted over again";
   // What the screen shows is the frame, whatever was sent.

@@ -7,10 +7,8 @@
 #include "layer/internal.h"
 
 struct Canvas {
-  // holdRuns: whether the image may hold rows as runs (see Image565).
-  explicit Canvas(int w, int h, bool holdRuns = true) {
+  Canvas(int w, int h) {
     image.Resize(w, h);
-    image.HoldRuns(holdRuns);
     hdc = layer::AcquireContext(&image);
   }
   ~Canvas() { layer::ReleaseContext(hdc); }

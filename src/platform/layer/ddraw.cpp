@@ -7,11 +7,14 @@
 // for the main window on the primary surface keeps blits off the About box,
 // which is drawn over the screen; a blit without one covers the box, as it
 // does on Windows. BltFast cannot clip, and refuses a surface with a clipper,
-// as DirectDraw's does: such a surface takes Blt. The chain
-// is never flipped; presenting copies the back buffer, where the rows the
-// back buffer holds as runs of colour (see Image565) are copied as runs.
+// as DirectDraw's does: such a surface takes Blt. The chain is never
+// flipped; presenting copies the back buffer onto the primary. That copy is
+// where changes are found: each row is compared with the primary's, which
+// is what was last presented, and only the rows that differ are copied and
+// sent on to the screen.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "internal.h"
 
@@ -48,6 +51,7 @@ IDirectDrawSurface backSurface{&backState};
 IDirectDraw directDraw{};
 IDirectDrawClipper clippers[4];
 int clipperCount = 0;
+std::vector<uint8_t> changedRows;  // of the surface blitted onto last; kept: no allocation
 
 // Gives back a context still handed out, if it is still ours.
 void DropContext(layer::SurfaceState& state) {
@@ -193,7 +197,8 @@ HRESULT IDirectDrawSurface::ReleaseDC(HDC hdc) {
   if (hdc == nullptr || hdc != state->dc) return DDERR_INVALIDPARAMS;
   layer::ReleaseContext(hdc);
   state->dc = nullptr;
-  // What was drawn on the primary surface is on the screen now.
+  // What was drawn on the primary surface is on the screen now (what
+  // changed is not known: all of it).
   if (state->primary) layer::ShowPrimary(state->image);
   return DD_OK;
 }
@@ -257,28 +262,24 @@ HRESULT Blit(layer::SurfaceState* state, DWORD x, DWORD y, IDirectDrawSurface* s
                                      rect.left + static_cast<LONG>(to.width) - destX});
   const LONG bottom = std::min<LONG>({rect.bottom, static_cast<LONG>(from.height),
                                       rect.top + static_cast<LONG>(to.height) - destY});
+  changedRows.assign(static_cast<size_t>(to.height), 0);
   if (right > left && bottom > top) {
     const int dx = static_cast<int>(destX + (left - rect.left));
     const int dy = static_cast<int>(destY + (top - rect.top));
     const size_t span = static_cast<size_t>(right - left) * sizeof(uint16_t);
-    const bool wholeRows = left == 0 && dx == 0 && right == from.width && from.width == to.width;
-    if (&from == &to) {  // onto itself: the rows may overlap
-      for (LONG row = top; row < bottom; ++row) {
-        const LONG r = dy > top ? bottom - 1 - (row - top) : row;  // away from the overlap
-        std::memmove(to.Row(dy + static_cast<int>(r - top)) + dx, from.Row(r) + left, span);
-      }
-    } else if (wholeRows) {
-      // As every frame is presented: a row held as runs is copied as runs.
-      for (LONG row = top; row < bottom; ++row)
-        to.CopyRow(dy + static_cast<int>(row - top), from, static_cast<int>(row));
-    } else {
-      for (LONG row = top; row < bottom; ++row) {
-        layer::CopyPixels(to.Row(dy + static_cast<int>(row - top)) + dx, from.Row(row) + left,
-                   static_cast<size_t>(right - left));
-      }
+    // Onto itself the rows may overlap: copied away from the overlap.
+    const bool upwards = &from == &to && dy > top;
+    for (LONG row = top; row < bottom; ++row) {
+      const LONG r = upwards ? bottom - 1 - (row - top) : row;
+      const int y = dy + static_cast<int>(r - top);
+      uint16_t* const target = to.Row(y) + dx;
+      const uint16_t* const source = from.Row(r) + left;
+      if (std::memcmp(target, source, span) == 0) continue;
+      std::memmove(target, source, span);
+      changedRows[y] = 1;
     }
   }
-  if (state->primary) layer::ShowPrimary(to, false, !ClipsToMainWindow(*state));
+  if (state->primary) layer::ShowPrimary(to, changedRows.data(), !ClipsToMainWindow(*state));
   return DD_OK;
 }
 
@@ -303,6 +304,10 @@ HRESULT IDirectDrawSurface::Blt(LPRECT destRect, IDirectDrawSurface* source, LPR
   if (to.right - to.left != rect.right - rect.left || to.bottom - to.top != rect.bottom - rect.top)
     return kUnsupported;
   return Blit(state, static_cast<DWORD>(to.left), static_cast<DWORD>(to.top), source, &rect);
+}
+
+const layer::Image565& layer::SurfaceImage(const IDirectDrawSurface& surface) {
+  return surface.state->image;
 }
 
 HRESULT IDirectDrawSurface::Restore() {

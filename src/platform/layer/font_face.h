@@ -34,6 +34,9 @@ std::string PreferredFamily(const char* generic, bool cyrillic);
 
 // What finds the faces, for messages ("fontconfig").
 const char* FaceFinder();
+// The rasteriser with its version, for what text pixels depend on
+// ("FreeType 2.12.1").
+std::string RasteriserName();
 // Why no face can be opened at all (the rasteriser does not start), or
 // nullptr.
 const char* RasteriserProblem();

@@ -198,56 +198,22 @@ inline int FindBackward(const uint16_t* row, int lo, int end, uint16_t v) {
   return lo - 1;
 }
 
-// Fills [x0, x1) on row y, clipped to the image.
+// The pixel primitives every shape reduces to. Fills [x0, x1) on row y,
+// clipped to the image.
 inline void Span(Image565& image, int y, int x0, int x1, uint16_t colour) {
   if (y < 0 || y >= image.height) return;
-  image.FillSpan(y, std::max(x0, 0), std::min(x1, image.width), colour);
+  x0 = std::max(x0, 0);
+  x1 = std::min(x1, image.width);
+  if (x0 < x1) FillPixels(image.Row(y) + x0, x1 - x0, colour);
 }
 
 // Fills [l, r) x [t, b), clipped.
 void Box(Image565& image, int l, int t, int r, int b, uint16_t colour) {
-  l = std::max(l, 0);
-  t = std::max(t, 0);
-  r = std::min(r, image.width);
-  b = std::min(b, image.height);
-  if (l >= r || t >= b) return;
-  image.FillBox(l, t, r, b, colour);
+  for (int y = std::max(t, 0); y < std::min(b, image.height); ++y) Span(image, y, l, r, colour);
 }
 
 inline void Plot(Image565& image, int x, int y, uint16_t colour) {
-  if (static_cast<unsigned>(x) >= static_cast<unsigned>(image.width) ||
-      static_cast<unsigned>(y) >= static_cast<unsigned>(image.height))
-    return;
-  int runs = 0;
-  if (image.HeldRuns(y, runs) == nullptr) image.Row(y)[x] = colour;
-  else image.FillSpan(y, x, x + 1, colour);
-}
-
-// FindForward and FindBackward on row y, whether it is held as runs or
-// written out.
-template <bool kEqual>
-int FindForwardOn(const Image565& image, int y, int from, int to, uint16_t v) {
-  int count = 0;
-  const Image565::Run* runs = image.HeldRuns(y, count);
-  if (runs == nullptr) return FindForward<kEqual>(image.Row(y), from, to, v);
-  for (int i = 0; i < count && runs[i].x < to; ++i) {
-    const int end = i + 1 < count ? runs[i + 1].x : image.width;
-    if (end > from && (runs[i].colour == v) == kEqual) return std::max<int>(runs[i].x, from);
-  }
-  return to;
-}
-
-int FindBackwardOn(const Image565& image, int y, int lo, int end, uint16_t v) {
-  int count = 0;
-  const Image565::Run* runs = image.HeldRuns(y, count);
-  if (runs == nullptr) return FindBackward(image.Row(y), lo, end, v);
-  for (int i = count - 1; i >= 0; --i) {
-    if (runs[i].x >= end) continue;
-    const int runEnd = i + 1 < count ? runs[i + 1].x : image.width;
-    if (runEnd <= lo) break;
-    if (runs[i].colour == v) return std::min(runEnd, end) - 1;
-  }
-  return lo - 1;
+  if (image.Contains(x, y)) image.Row(y)[x] = colour;
 }
 
 bool Paints(const GdiObject* brush) {
@@ -657,34 +623,7 @@ struct Seed {
 };
 // FloodFill's work space, grown once to the largest image filled.
 std::vector<Seed> seeds;
-std::vector<uint64_t> visited;        // one bit a pixel, wordsPerRow words a row
-std::vector<uint32_t> visitedStamps;  // per row: the fill whose marks it holds
-size_t visitedWordsPerRow = 0;
-uint32_t visitedStamp = 0;
-
-// The last fill, while the picture it left is unchanged: a fill from any
-// pixel it filled, in the same colour up to the same border, changes
-// nothing (the frame fills the hills from two seeds in one region).
-struct LastFill {
-  const Image565* image = nullptr;
-  uint64_t version = 0;
-  uint16_t edge = 0, colour = 0;
-};
-LastFill lastFill;
-
-// Fills of pictures held wholly as runs, and the runs they left: the same
-// fill of the same picture (the frame's hills, every frame) leaves the
-// same runs, which are put back instead of filling again.
-struct RememberedFill {
-  uint64_t before = 0;  // the picture's summary before the fill; 0: none
-  int x = 0, y = 0;
-  uint16_t edge = 0, colour = 0;
-  std::vector<uint16_t> rows;  // the rows the fill reached
-  std::vector<uint8_t> counts;
-  std::vector<Image565::Run> runs;  // kMaxRuns a row
-};
-RememberedFill rememberedFills[2];
-size_t nextRemembered = 0;
+std::vector<uint64_t> visited;  // one bit a pixel, a whole number of words a row
 
 // The slot of a pool the pointer designates exactly, or -1.
 template <typename T, int N>
@@ -909,7 +848,7 @@ int WINAPI SetBkMode(HDC hdc, int mode) {
 COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
   DeviceContext* dc = layer::ContextFromHandle(hdc);
   if (dc == nullptr || dc->target == nullptr || !dc->target->Contains(x, y)) return CLR_INVALID;
-  return layer::FromRgb565(dc->target->At(x, y));
+  return layer::FromRgb565(dc->target->Row(y)[x]);
 }
 
 DWORD WINAPI GetSysColor(int index) {
@@ -1015,20 +954,15 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
       layer::ThinLine(image, right - 1, top, left, top, c);
       return TRUE;
     }
-    // The rows between the top and the bottom edge in one sweep: the fill
-    // (under the side columns too), then the side columns.
+    // The outline's rows and columns, and the brush inside them.
     const uint16_t c = ToRgb565(pen->colour);
     layer::Span(image, top, left, right, c);
     layer::Span(image, bottom - 1, left, right, c);
-    auto clipped = [&](int x0, int x1, uint16_t colour) {
-      return Image565::SpanFill{std::max(x0, 0), std::min(x1, image.width), colour};
-    };
-    Image565::SpanFill spans[3];
-    int count = 0;
-    if (layer::Paints(brush)) spans[count++] = clipped(left, right, ToRgb565(brush->colour));
-    spans[count++] = clipped(left, left + 1, c);
-    spans[count++] = clipped(right - 1, right, c);
-    image.FillRows(std::max(top + 1, 0), std::min(bottom - 1, image.height), spans, count);
+    for (int y = std::max(top + 1, 0); y < std::min(bottom - 1, image.height); ++y) {
+      if (layer::Paints(brush)) layer::Span(image, y, left + 1, right - 1, ToRgb565(brush->colour));
+      layer::Plot(image, left, y, c);
+      layer::Plot(image, right - 1, y, c);
+    }
     return TRUE;
   }
   // A wide pen is centred on the outline through the outer pixels, with
@@ -1153,52 +1087,25 @@ BOOL WINAPI FloodFill(HDC hdc, int x, int y, COLORREF border) {
   Image565& image = *dc->target;
   if (!image.Contains(x, y)) return FALSE;
   const uint16_t edge = ToRgb565(border);
-  if (image.At(x, y) == edge) return FALSE;
+  if (image.Row(y)[x] == edge) return FALSE;
   const GdiObject* brush = dc->state.brush;
   if (!layer::Paints(brush)) return TRUE;
   const uint16_t colour = ToRgb565(brush->colour);
   const int w = image.width, h = image.height;
 
   // One bit per pixel marks what is filled, so a fill colour that is not the
-  // border colour never makes the fill go round again.
-  // A row's marks count only when the row carries this fill's stamp, so a
-  // fill clears only the rows it reaches rather than the whole bitmap.
+  // border colour (the region's own colour, say) never makes the fill go
+  // round again. The marks are all clear between fills: each fill clears
+  // the rows it reached when it is done.
   const size_t wordsPerRow = (static_cast<size_t>(w) + 63) / 64;
-  const layer::LastFill& last = layer::lastFill;
-  if (last.image == &image && last.version == image.Version() && last.edge == edge &&
-      last.colour == colour && layer::visitedStamps[y] == layer::visitedStamp &&
-      ((layer::visited[y * wordsPerRow + (x >> 6)] >> (x & 63)) & 1))
-    return TRUE;
-  layer::lastFill = {};  // the marks are about to change
-  const uint64_t before = image.Summary();
-  if (before != 0) {
-    for (const layer::RememberedFill& r : layer::rememberedFills) {
-      if (r.before != before || r.x != x || r.y != y || r.edge != edge || r.colour != colour) continue;
-      for (size_t i = 0; i < r.rows.size(); ++i)
-        image.SetRuns(r.rows[i], r.runs.data() + i * Image565::kMaxRuns, r.counts[i]);
-      return TRUE;
-    }
-  }
-  const size_t words = wordsPerRow * h;
-  if (layer::visited.size() < words) layer::visited.resize(words);
-  auto& stamps = layer::visitedStamps;
-  if (stamps.size() != static_cast<size_t>(h) || layer::visitedWordsPerRow != wordsPerRow ||
-      ++layer::visitedStamp == 0) {
-    stamps.assign(static_cast<size_t>(h), 0);
-    layer::visitedWordsPerRow = wordsPerRow;
-    layer::visitedStamp = 1;
-  }
-  const uint32_t stamp = layer::visitedStamp;
+  if (layer::visited.size() != wordsPerRow * h) layer::visited.assign(wordsPerRow * h, 0);
   uint64_t* marks = layer::visited.data();
-  auto marked = [&](int px, int py) {
-    return stamps[py] == stamp && ((marks[py * wordsPerRow + (px >> 6)] >> (px & 63)) & 1);
-  };
+  int lowest = y, highest = y;
+  auto marked = [&](int px, int py) { return (marks[py * wordsPerRow + (px >> 6)] >> (px & 63)) & 1; };
   auto mark = [&](int py, int from, int to) {  // [from, to), not empty
+    lowest = std::min(lowest, py);
+    highest = std::max(highest, py);
     uint64_t* row = marks + py * wordsPerRow;
-    if (stamps[py] != stamp) {
-      std::memset(row, 0, wordsPerRow * sizeof(uint64_t));
-      stamps[py] = stamp;
-    }
     const int first = from >> 6, last = (to - 1) >> 6;
     const uint64_t head = ~0ULL << (from & 63), tail = ~0ULL >> (63 - ((to - 1) & 63));
     if (first == last) {
@@ -1212,25 +1119,23 @@ BOOL WINAPI FloodFill(HDC hdc, int x, int y, COLORREF border) {
 
   auto& stack = layer::seeds;
   stack.clear();
-  if (stack.capacity() < 4096) stack.reserve(4096);
   // With the fill colour not the border colour, open pixels stay open, so
   // what a seed knows of its run stays true until it is filled, and a run
   // can be filled as soon as it is found, while its pixels are in the cache.
   const bool fillOnSight = colour != edge;
-  // Spans are filled skipping the blocks that hold the colour already: a
-  // fill repeated over its own region then only reads it.
   auto fill = [&](int py, int from, int to) {
-    image.FillSpan(py, from, to, colour, true);
+    layer::FillPixels(image.Row(py) + from, to - from, colour);
     mark(py, from, to);
   };
   // Every run of open pixels of row ny within [a, b) that is not filled yet.
   auto look = [&](int ny, int a, int b, int parentFrom, int parentTo, int direction) {
     if (ny < 0 || ny >= h || a >= b) return;
+    const uint16_t* row = image.Row(ny);
     int px = a;
     while (px < b) {
-      px = layer::FindForwardOn<false>(image, ny, px, b, edge);
+      px = layer::FindForward<false>(row, px, b, edge);
       if (px >= b) break;
-      const int end = layer::FindForwardOn<true>(image, ny, px, b, edge);
+      const int end = layer::FindForward<true>(row, px, b, edge);
       if (!marked(px, ny)) {
         if (fillOnSight) fill(ny, px, end);
         stack.push_back({px, end, ny, px > a, end < b, parentFrom, parentTo, direction, fillOnSight});
@@ -1242,10 +1147,11 @@ BOOL WINAPI FloodFill(HDC hdc, int x, int y, COLORREF border) {
   while (!stack.empty()) {
     const layer::Seed s = stack.back();
     stack.pop_back();
-    if (!s.filled && (marked(s.from, s.y) || image.At(s.from, s.y) == edge))
+    const uint16_t* row = image.Row(s.y);
+    if (!s.filled && (marked(s.from, s.y) || row[s.from] == edge))
       continue;  // filled already, or filled over in the border colour
-    const int from = s.leftKnown ? s.from : layer::FindBackwardOn(image, s.y, 0, s.from, edge) + 1;
-    const int to = s.rightKnown ? s.to : layer::FindForwardOn<true>(image, s.y, s.to, w, edge);
+    const int from = s.leftKnown ? s.from : layer::FindBackward(row, 0, s.from, edge) + 1;
+    const int to = s.rightKnown ? s.to : layer::FindForward<true>(row, s.to, w, edge);
     if (!s.filled) {
       fill(s.y, from, to);
     } else {  // only what lies beyond the part filled on sight
@@ -1258,26 +1164,7 @@ BOOL WINAPI FloodFill(HDC hdc, int x, int y, COLORREF border) {
     look(by, from, std::min(to, s.parentFrom), from, to, -s.direction);
     look(by, std::max(from, s.parentTo), to, from, to, -s.direction);
   }
-  if (fillOnSight) layer::lastFill = {&image, image.Version(), edge, colour};
-  if (before != 0 && image.Summary() != 0) {  // still runs alone: remember the runs left
-    layer::RememberedFill& r = layer::rememberedFills[layer::nextRemembered++ % 2];
-    r.before = before;
-    r.x = x;
-    r.y = y;
-    r.edge = edge;
-    r.colour = colour;
-    r.rows.clear();  // the vectors keep their room: no allocation frame after frame
-    r.counts.clear();
-    r.runs.clear();
-    for (int py = 0; py < h; ++py) {
-      if (stamps[py] != stamp) continue;
-      int count = 0;
-      const Image565::Run* runs = image.HeldRuns(py, count);
-      r.rows.push_back(static_cast<uint16_t>(py));
-      r.counts.push_back(static_cast<uint8_t>(count));
-      r.runs.insert(r.runs.end(), runs, runs + Image565::kMaxRuns);
-    }
-  }
+  std::fill(marks + lowest * wordsPerRow, marks + (highest + 1) * wordsPerRow, uint64_t{0});
   return TRUE;
 }
 
@@ -1286,7 +1173,8 @@ namespace {
 
 constexpr int kIconSize = 32;  // icons are always drawn 32 x 32, the system's icon size
 
-// Row iy of an icon drawn with its left edge at x, over `row`.
+// Row iy of an icon drawn with its left edge at x, over `row`, a row of
+// `width` pixels: the masked icon row, the third pixel primitive.
 void DrawIconRow(const IconImage& icon, int x, int iy, uint16_t* row, int width) {
   const int x0 = std::max(0, -x), x1 = std::min(kIconSize, width - x);
   const uint16_t* keep = icon.drawKeep.data() + iy * kIconSize;
@@ -1294,11 +1182,6 @@ void DrawIconRow(const IconImage& icon, int x, int iy, uint16_t* row, int width)
   for (int ix = x0; ix < x1; ++ix)
     row[x + ix] = static_cast<uint16_t>((row[x + ix] & keep[ix]) ^ colour[ix]);
 }
-
-struct IconDrawing {
-  const IconImage* icon;
-  int x, y;
-};
 
 }  // namespace
 }  // namespace layer
@@ -1318,44 +1201,15 @@ BOOL WINAPI DrawIcon(HDC hdc, int x, int y, HICON icon) {
     // The image stretched to 32 x 32 pixel by pixel, in 16-bit colour.
     image->drawKeep.resize(kSize * kSize);
     image->drawColour.resize(kSize * kSize);
-    uint64_t hash = 0x49434F4E;
     for (int iy = 0; iy < kSize; ++iy)
       for (int ix = 0; ix < kSize; ++ix) {
         const size_t from = static_cast<size_t>(iy * h / kSize) * w + ix * w / kSize;
-        const uint16_t keep = image->andMask[from] ? 0xFFFF : 0x0000;
-        const uint16_t colour = ToRgb565(image->xorColour[from]);
-        image->drawKeep[iy * kSize + ix] = keep;
-        image->drawColour[iy * kSize + ix] = colour;
-        hash = layer::MixHash(hash, (uint64_t{keep} << 16) | colour);
+        image->drawKeep[iy * kSize + ix] = image->andMask[from] ? 0xFFFF : 0x0000;
+        image->drawColour[iy * kSize + ix] = ToRgb565(image->xorColour[from]);
       }
-    image->drawHash = hash;
   }
   if (x >= target.width || x + kSize <= 0) return TRUE;
-  // On a held row the icon is kept as a drawing, drawn when the row is
-  // written out (see Image565); on others it is drawn at once.
-  const layer::IconDrawing drawing{image, x, y};
-  int kept = -1;
-  for (int py = std::max(0, y); py < std::min(target.height, y + kSize); ++py) {
-    if (target.Defers(py)) {
-      if (kept < 0) {
-        Image565::Deferred d{};
-        d.draw = [](const Image565::Deferred& self, const unsigned char*, int row, uint16_t* pixels,
-                    int width) {
-          layer::IconDrawing icon;
-          std::memcpy(&icon, self.payload, sizeof icon);
-          layer::DrawIconRow(*icon.icon, icon.x, row - icon.y, pixels, width);
-        };
-        std::memcpy(d.payload, &drawing, sizeof drawing);
-        d.signature = layer::MixHash(
-            layer::MixHash(layer::MixHash(image->drawHash, reinterpret_cast<uintptr_t>(image)),
-                           static_cast<uint64_t>(static_cast<int64_t>(x))),
-            static_cast<uint64_t>(static_cast<int64_t>(y)));
-        kept = target.AddDeferred(d, nullptr, 0);
-      }
-      target.Defer(py, kept);
-    } else {
-      layer::DrawIconRow(*image, x, py - y, target.Row(py), target.width);
-    }
-  }
+  for (int py = std::max(0, y); py < std::min(target.height, y + kSize); ++py)
+    layer::DrawIconRow(*image, x, py - y, target.Row(py), target.width);
   return TRUE;
 }

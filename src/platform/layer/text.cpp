@@ -15,7 +15,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -460,6 +459,22 @@ const char* FontFileOf(HFONT handle) {
   return font != nullptr ? font->file.c_str() : "";
 }
 
+// What the golden frame tests read: what text pixels depend on besides our
+// code, the rasteriser and its version and the face files of every
+// realization made.
+std::string FontEnvironment() {
+  std::string out = RasteriserName();
+  std::vector<std::string> files;
+  for (auto& font : Cache()) {
+    const std::string& file = font->file;
+    files.push_back(file.substr(file.find_last_of('/') + 1));
+  }
+  std::sort(files.begin(), files.end());
+  files.erase(std::unique(files.begin(), files.end()), files.end());
+  for (const std::string& file : files) out += " " + file;
+  return out;
+}
+
 // ------------------------------------------------------------------ drawing
 namespace {
 
@@ -514,8 +529,10 @@ int RunWidth(FontRealization& font, const unsigned char* text, int count,
   return width;
 }
 
+// Fills a box inside the image.
 void FillSolid(Image565& image, const Box& box, uint16_t colour) {
-  image.FillBox(box.left, box.top, box.right, box.bottom, colour);
+  for (int y = box.top; y < box.bottom; ++y)
+    FillPixels(image.Row(y) + box.left, box.right - box.left, colour);
 }
 
 // The colours of one run: solid text, the 256 blends over the background
@@ -639,90 +656,50 @@ __attribute__((target("avx2"))) bool InkRow16(uint16_t* dst, const uint16_t* pix
 }
 #endif
 
-// Row r of a glyph whose bitmap's left edge is at gx, over `row` (a row of
-// `width` pixels), inside the columns of clip.
-void BlitGlyphRow(uint16_t* row, int width, FontRealization& font, unsigned char code,
-                  const Glyph& glyph, int gx, int r, const Box& clip, const Ink& ink) {
+// A glyph whose bitmap's top-left corner is at (gx, top), inside clip: the
+// glyph rows, each blended over the pixels.
+void BlitGlyph(Image565& image, FontRealization& font, unsigned char code, const Glyph& glyph,
+               int gx, int top, const Box& clip, const Ink& ink) {
   const int firstColumn = std::max(gx, clip.left) - gx;
   const int endColumn = std::min(gx + glyph.width, clip.right) - gx;
-  if (firstColumn >= endColumn) return;
-  uint16_t* dst = row + gx;
+  const int firstRow = std::max(top, clip.top) - top;
+  const int endRow = std::min(top + glyph.rows, clip.bottom) - top;
+  if (firstColumn >= endColumn || firstRow >= endRow) return;
 #if defined(__GNUC__) && defined(__x86_64__)
   // A glyph shown whole across, narrow enough, in an opaque ink, with room
   // in the row for a step of 16 pixels (the pixels beyond the glyph are
-  // loaded and stored back as they were).
+  // loaded and stored back as they were): each row in one step.
   constexpr int kW = FontRealization::kInkedWidth;
+  const FontRealization::InkedGlyphs* inked = nullptr;
   if (ink.backgroundKey <= 0xFFFF && glyph.width <= kW && firstColumn == 0 &&
-      endColumn == glyph.width && gx + kW <= width && HasAvx2()) {
-    const FontRealization::InkedGlyphs& inked = InkedRows(font, code, glyph, ink);
-    const size_t at = (static_cast<size_t>(inked.firstRow[code]) + r) * kW;
-    if (InkRow16(dst, inked.pixels.data() + at, inked.covered.data() + at,
-                 static_cast<uint16_t>(ink.backgroundKey)))
-      return;
-  }
+      endColumn == glyph.width && gx + kW <= image.width && HasAvx2())
+    inked = &InkedRows(font, code, glyph, ink);
 #else
-  (void)width;  // only the 16-pixel step needs them
-  (void)code;
+  (void)code;  // only the 16-pixel step needs it
 #endif
-  const uint16_t* span = font.spans.data() + glyph.spans;
-  for (int k = 0; k < r; ++k) span += 1 + 2 * span[0];
-  const uint8_t* src = font.coverage.data() + glyph.offset + r * glyph.width;
-  const int runs = *span++;
-  for (int k = 0; k < runs; ++k, span += 2) {
-    const int from = std::max<int>(span[0], firstColumn), to = std::min<int>(span[1], endColumn);
-    for (int i = from; i < to; ++i) {
-      const uint16_t pixel = dst[i];
-      // Almost every pixel lies on the background box: one table look-up.
-      dst[i] = pixel == ink.backgroundKey ? ink.table[src[i]] : ink.Over(pixel, src[i]);
+  const uint16_t* span = font.spans.data() + glyph.spans;  // row 0's runs
+  for (int r = 0; r < endRow; ++r, span += 1 + 2 * span[0]) {
+    if (r < firstRow) continue;
+    uint16_t* dst = image.Row(top + r) + gx;
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (inked != nullptr) {
+      const size_t at = (static_cast<size_t>(inked->firstRow[code]) + r) * kW;
+      if (InkRow16(dst, inked->pixels.data() + at, inked->covered.data() + at,
+                   static_cast<uint16_t>(ink.backgroundKey)))
+        continue;
+    }
+#endif
+    const uint8_t* src = font.coverage.data() + glyph.offset + r * glyph.width;
+    for (int k = 0; k < span[0]; ++k) {
+      const int from = std::max<int>(span[1 + 2 * k], firstColumn);
+      const int to = std::min<int>(span[2 + 2 * k], endColumn);
+      for (int i = from; i < to; ++i) {
+        const uint16_t pixel = dst[i];
+        // Almost every pixel lies on the background box: one table look-up.
+        dst[i] = pixel == ink.backgroundKey ? ink.table[src[i]] : ink.Over(pixel, src[i]);
+      }
     }
   }
-}
-
-// A run of text's glyphs, as drawn on each of its rows: at once on a row of
-// pixels, or later, when it is written out, on a row held as runs.
-struct TextDrawing {
-  FontRealization* font;
-  int x, baseline;  // the pen's start, the baseline's row
-  Box clip;         // glyphs are drawn inside it; its rows are the cell's
-  COLORREF text, background;
-  bool opaque;
-  Justification justify;
-  int count;
-};
-static_assert(std::is_trivially_copyable_v<TextDrawing> &&
-              sizeof(TextDrawing) <= sizeof(Image565::Deferred::payload));
-
-void DrawTextRow(const TextDrawing& d, const unsigned char* text, int y, uint16_t* row, int width) {
-  const Ink& ink = InkFor(d.text, d.background, d.opaque);
-  int pen = d.x, breaks = 0;
-  for (int i = 0; i < d.count; ++i) {
-    const Glyph& glyph = GlyphOf(*d.font, text[i]);
-    const int top = d.baseline - glyph.top;
-    if (glyph.width > 0 && y >= top && y < top + glyph.rows)
-      BlitGlyphRow(row, width, *d.font, text[i], glyph, pen + glyph.left, y - top, d.clip, ink);
-    pen += glyph.advance;
-    if (text[i] == kBreakChar) pen += d.justify.Extra(breaks++);
-  }
-}
-
-Image565::Deferred Deferring(const TextDrawing& d, const unsigned char* text) {
-  Image565::Deferred kept{};
-  kept.draw = [](const Image565::Deferred& self, const unsigned char* bytes, int y, uint16_t* row,
-                 int width) {
-    TextDrawing drawing;
-    std::memcpy(&drawing, self.payload, sizeof drawing);
-    DrawTextRow(drawing, bytes, y, row, width);
-  };
-  std::memcpy(kept.payload, &d, sizeof d);
-  uint64_t h = MixHash(0x54455854, reinterpret_cast<uintptr_t>(d.font));
-  const int64_t fields[] = {d.x,      d.baseline,         d.clip.left,        d.clip.top,
-                            d.clip.right, d.clip.bottom,  d.text,             d.background,
-                            d.opaque, d.justify.perBreak, d.justify.remainder, d.justify.step,
-                            d.count};
-  for (int64_t f : fields) h = MixHash(h, static_cast<uint64_t>(f));
-  for (int i = 0; i < d.count; ++i) h = MixHash(h, text[i]);
-  kept.signature = h;
-  return kept;
 }
 
 // One run of text with its top-left cell corner at (x, y), GDI's default
@@ -744,28 +721,19 @@ int DrawRun(DeviceContext& dc, FontRealization& font, int x, int y, const unsign
   // Glyphs stay within the cell's rows, as Windows clips at the face's
   // ascent and descent; italic overhang may pass the box on the right.
   Box glyphClip = Intersect(clip, {clip.left, y, clip.right, y + font.cellHeight});
-  const TextDrawing drawing{&font,
-                            x,
-                            y + font.ascent,
-                            glyphClip,
-                            dc.state.textColour,
-                            dc.state.backgroundColour,
-                            opaque,
-                            justify,
-                            count};
-  int kept = -1;
-  for (int py = glyphClip.top; py < glyphClip.bottom; ++py) {
-    if (image.Defers(py)) {
-      if (kept < 0) kept = image.AddDeferred(Deferring(drawing, text), text, static_cast<size_t>(count));
-      image.Defer(py, kept);
-    } else {
-      DrawTextRow(drawing, text, py, image.Row(py), image.width);
-    }
+  const Ink& ink = InkFor(dc.state.textColour, dc.state.backgroundColour, opaque);
+  const int baseline = y + font.ascent;
+  int pen = x, breaks = 0;
+  for (int i = 0; i < count; ++i) {
+    const Glyph& glyph = GlyphOf(font, text[i]);
+    if (glyph.width > 0)
+      BlitGlyph(image, font, text[i], glyph, pen + glyph.left, baseline - glyph.top, glyphClip, ink);
+    pen += glyph.advance;
+    if (text[i] == kBreakChar) pen += justify.Extra(breaks++);
   }
-  const uint16_t ink = ToRgb565(dc.state.textColour);
   auto line = [&](int top, int thickness) {
     Box bar = Intersect({x, y + top, x + width, y + top + thickness}, clip);
-    if (bar.left < bar.right && bar.top < bar.bottom) FillSolid(image, bar, ink);
+    if (bar.left < bar.right && bar.top < bar.bottom) FillSolid(image, bar, ink.solid);
   };
   if (font.request.underline) line(font.underlineTop, font.underlineThickness);
   if (font.request.strikeOut) line(font.strikeTop, font.strikeThickness);

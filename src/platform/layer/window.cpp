@@ -56,7 +56,7 @@ struct WindowState {
   bool quitPosted = false;
   int quitCode = 0;
   const Image565* lastPrimary = nullptr;
-  const Image565* lastShown = nullptr;  // what the screen shows now
+  bool boxShown = false;  // the screen shows the About box over the frame
 };
 
 WindowState state;
@@ -157,40 +157,34 @@ void ResetWindowState() {
   ResetDialogState();
 }
 
-void ShowPrimary(const Image565& primary, bool whole, bool coversDialog) {
-  primary.Pixels();  // the picture handed over whole, every row written out
+void ShowPrimary(const Image565& primary, const uint8_t* changedRows, bool coversDialog) {
   Backend& backend = CurrentBackend();
-  if (!AboutBoxOpen() || coversDialog) {
-    // Only the rows changed since this picture was last shown, unless the
-    // screen may show something else now (the box, another picture).
-    whole = whole || state.lastShown != &primary;
-    backend.Present(primary, whole ? nullptr : primary.ChangedRows());
-    state.lastShown = &primary;
-  } else {
-    if (overlay.width != primary.width || overlay.height != primary.height)
-      overlay.Resize(primary.width, primary.height);
-    std::copy(primary.Pixels().begin(), primary.Pixels().end(), overlay.Pixels().begin());
-    DrawAboutBox(overlay);
-    backend.Present(overlay, nullptr);
-    state.lastShown = &overlay;
-  }
+  // The screen shows the box over the frame while it is open, unless the
+  // change covered it; when the screen showed the box before, the whole
+  // frame is sent.
+  const bool wasShown = state.boxShown;
+  state.boxShown = AboutBoxOpen() && !coversDialog;
   state.lastPrimary = &primary;
-  primary.ForgetChanges();
+  if (!state.boxShown) {
+    backend.Present(primary, wasShown ? nullptr : changedRows);
+    return;
+  }
+  overlay = primary;  // the same size every time: no allocation
+  DrawAboutBox(overlay);
+  backend.Present(overlay, nullptr);
 }
 
 void RedrawScreen() {
   if (state.lastPrimary != nullptr) {
-    ShowPrimary(*state.lastPrimary, true);
+    ShowPrimary(*state.lastPrimary);
     return;
   }
   // Nothing has been shown yet: the box, if open, stands on a black screen.
   Backend& backend = CurrentBackend();
-  const int w = backend.ScreenWidth(), h = backend.ScreenHeight();
-  if (overlay.width != w || overlay.height != h) overlay.Resize(w, h);
-  std::fill(overlay.Pixels().begin(), overlay.Pixels().end(), uint16_t{0});
-  if (AboutBoxOpen()) DrawAboutBox(overlay);
+  overlay.Resize(backend.ScreenWidth(), backend.ScreenHeight());
+  state.boxShown = AboutBoxOpen();
+  if (state.boxShown) DrawAboutBox(overlay);
   backend.Present(overlay, nullptr);
-  state.lastShown = &overlay;
 }
 
 }  // namespace layer

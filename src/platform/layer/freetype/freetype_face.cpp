@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "layer/font_face.h"
@@ -116,6 +117,16 @@ bool FreetypeReady() {
 }
 
 const char* FaceFinder() { return "fontconfig"; }
+
+std::string RasteriserName() {
+  std::string name = "FreeType";
+  if (FreetypeReady()) {
+    FT_Int major = 0, minor = 0, patch = 0;
+    FT_Library_Version(g_freetype, &major, &minor, &patch);
+    name += " " + std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
+  }
+  return name;
+}
 
 const char* RasteriserProblem() { return FreetypeReady() ? nullptr : "FreeType cannot start"; }
 

@@ -60,17 +60,22 @@ class HeadlessBackend final : public layer::Backend {
   uint64_t MonotonicMs() override { return monotonicMs_; }
   std::time_t WallSeconds() override { return wallSeconds_; }
 
-  // The screen is the image last shown: the layer's images (the primary
-  // surface, the About box's composite) live as long as the program and
-  // change only before they are shown again, so no copy is needed.
+  // The screen keeps what it was last sent, as a real one does: only the
+  // rows said to have changed are copied, so a row the layer failed to
+  // flag stays as it was and the tests see it.
   void Present(const layer::Image565& frame, const uint8_t* changedRows) override {
-    shown_ = &frame;
     ++presentCount_;
     rowsSent_ = 0;
-    for (int y = 0; y < frame.height; ++y) rowsSent_ += changedRows == nullptr || changedRows[y] != 0;
+    if (frame.width != screen_.width || frame.height != screen_.height)
+      screen_.Resize(frame.width, frame.height);  // another mode: a black screen
+    for (int y = 0; y < frame.height; ++y) {
+      if (changedRows != nullptr && changedRows[y] == 0) continue;
+      std::copy(frame.Row(y), frame.Row(y) + frame.width, screen_.Row(y));
+      ++rowsSent_;
+    }
     if (onPresent_) onPresent_();
   }
-  const layer::Image565& Screen() const { return shown_ != nullptr ? *shown_ : screen_; }
+  const layer::Image565& Screen() const { return screen_; }
 
   POINT PointerPosition() override { return pointer_; }
   void WarpPointer(int x, int y) override { pointer_ = POINT{x, y}; }
@@ -108,7 +113,6 @@ class HeadlessBackend final : public layer::Backend {
   POINT pointer_ = {0, 0};
   const layer::IconImage* cursor_ = nullptr;
   layer::Image565 screen_;  // black, until the first frame is shown
-  const layer::Image565* shown_ = nullptr;
   int presentCount_ = 0;
   int rowsSent_ = 0;  // rows the last present said had changed
   std::function<void()> onPresent_;

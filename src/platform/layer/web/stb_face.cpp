@@ -126,6 +126,8 @@ std::string PreferredFamily(const char*, bool) {
 
 const char* FaceFinder() { return "the page"; }
 
+std::string RasteriserName() { return "stb_truetype"; }
+
 // stb_truetype needs nothing to start.
 const char* RasteriserProblem() { return nullptr; }
 
