@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "layer/internal.h"
+#include "layer/backend.h"
+#include "layer/gdi_objects.h"
+#include "layer/screen.h"
+#include "layer/test_hooks.h"
 #include "layer/sdl/sdl_backend.h"
 
 namespace {

@@ -10,7 +10,8 @@
 
 #include <png.h>
 
-#include "layer/internal.h"
+#include "layer/gdi_objects.h"
+#include "layer/resources.h"
 #include "resource.h"
 
 namespace {

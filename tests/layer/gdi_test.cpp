@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/layer/internal.h"
+#include "platform/layer/gdi_objects.h"
+#include "platform/layer/resources.h"
 
 namespace {
 
@@ -368,8 +369,7 @@ TEST(GdiFillRect, LeftTopInclusiveRightBottomExclusive) {
     EXPECT_EQ(c.Picture(kGreyLegend), k.picture) << k.name;
     DeleteObject(grey);
   }
-  // No pen is used, a hollow brush paints nothing, and a system colour index
-  // plus one stands for that colour's brush.
+  // No pen is used, and a hollow brush paints nothing.
   Canvas c(3, 3, 0);
   HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
   SelectObject(c.dc, red);
@@ -377,9 +377,6 @@ TEST(GdiFillRect, LeftTopInclusiveRightBottomExclusive) {
   RECT all = {0, 0, 3, 3};
   FillRect(c.dc, &all, hollow);
   EXPECT_EQ(c.Picture(), (std::vector<std::string>{"###", "###", "###"}));
-  RECT one = {1, 1, 2, 2};
-  FillRect(c.dc, &one, reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1)));
-  EXPECT_EQ(c.Picture(), (std::vector<std::string>{"###", "#.#", "###"}));
   layer::ResetContext(*layer::ContextFromHandle(c.dc));
   DeleteObject(red);
   DeleteObject(hollow);

@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "layer/headless.h"
-#include "layer/internal.h"
+#include "layer/resources.h"
+#include "layer/test_hooks.h"
 #include "resource.h"
 
 namespace {

@@ -6,7 +6,10 @@
 #include <functional>
 #include <vector>
 
+#include "layer/dialog.h"
 #include "layer/headless.h"
+#include "layer/screen.h"
+#include "layer/window.h"
 #include "resource.h"
 
 namespace {

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "layer/internal.h"
+#include "layer/gdi_objects.h"
+#include "layer/test_hooks.h"
 
 struct Canvas {
   Canvas(int w, int h) {

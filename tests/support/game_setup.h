@@ -12,7 +12,9 @@
 #include "display/frame.h"
 #include "game/assets.h"
 #include "game/game_state.h"
+#include "layer/dialog.h"
 #include "layer/headless.h"
+#include "layer/window.h"
 #include "resource.h"
 #include "scenery/scenery.h"
 

@@ -12,7 +12,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "internal.h"
+#include "backend.h"
+#include "test_hooks.h"
 
 namespace layer {
 

@@ -6,7 +6,9 @@
 // reports a point outside it.
 #include <algorithm>
 
-#include "internal.h"
+#include "backend.h"
+#include "cursor.h"
+#include "resources.h"
 
 namespace layer {
 

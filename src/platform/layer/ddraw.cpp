@@ -16,7 +16,11 @@
 #include <cstring>
 #include <vector>
 
-#include "internal.h"
+#include "backend.h"
+#include "gdi_objects.h"
+#include "screen.h"
+#include "test_hooks.h"
+#include "window.h"
 
 namespace {
 

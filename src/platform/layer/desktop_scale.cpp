@@ -2,7 +2,7 @@
 // pixel of a program that does not say it knows about high-DPI screens.
 #include <cstdlib>
 
-#include "internal.h"
+#include "desktop_scale.h"
 
 namespace layer {
 

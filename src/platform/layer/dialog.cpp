@@ -20,7 +20,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "internal.h"
+#include "backend.h"
+#include "codepage.h"
+#include "dialog.h"
+#include "gdi_objects.h"
+#include "resources.h"
+#include "screen.h"
+#include "test_hooks.h"
+#include "window.h"
 #include "resource.h"
 
 namespace layer {
@@ -261,12 +268,14 @@ void Route(const MSG& msg) {
 
 bool AboutBoxOpen() { return state.open && state.shown && !state.ended; }
 
+// The box over a frame: the screen's overlay while the box is open.
 void DrawAboutBox(Image565& image) {
   HDC hdc = AcquireContext(&image);
   if (hdc == nullptr) return;
   Draw(hdc);
   ReleaseContext(hdc);
 }
+
 
 void ResetDialogState() { state = DialogState{}; }
 
@@ -289,6 +298,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPR
 
   proc(Handle(), WM_INITDIALOG, 0, initParam);
   state.shown = true;
+  SetOverlay(DrawAboutBox);
   if (!state.ended) RedrawScreen();
 
   MSG msg;
@@ -301,6 +311,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPR
     }
     Route(msg);
   }
+  SetOverlay(nullptr);
   const INT_PTR result = state.ended ? state.result : 0;
   state = DialogState{};
   if (MainWindow() != nullptr) RedrawScreen();  // the frame without the box
@@ -310,6 +321,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPR
 BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) {
   if (dialog != Handle() || !state.open) return FALSE;
   state.ended = true;
+  SetOverlay(nullptr);
   state.result = result;
   return TRUE;
 }

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "internal.h"
+#include "backend.h"
+#include "image.h"
+#include "resources.h"
+#include "test_hooks.h"
 
 namespace headless {
 

@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "internal.h"
+#include "image.h"
 
 namespace layer {
 

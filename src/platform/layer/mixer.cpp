@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "internal.h"
+#include "backend.h"
 #include "wave.h"
 
 namespace layer {

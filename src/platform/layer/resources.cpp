@@ -3,7 +3,8 @@
 // the accelerator table.
 #include <cstring>
 
-#include "internal.h"
+#include "resources.h"
+#include "test_hooks.h"
 #include "resource.h"
 
 namespace layer {

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "internal.h"
+#include "backend.h"
 
 namespace {
 

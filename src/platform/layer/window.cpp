@@ -13,7 +13,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "internal.h"
+#include "backend.h"
+#include "codepage.h"
+#include "cursor.h"
+#include "gdi_objects.h"
+#include "resources.h"
+#include "test_hooks.h"
+#include "window.h"
 
 namespace layer {
 
@@ -55,14 +61,9 @@ struct WindowState {
   int queueCount = 0;
   bool quitPosted = false;
   int quitCode = 0;
-  const Image565* lastPrimary = nullptr;
-  bool boxShown = false;  // the screen shows the About box over the frame
 };
 
 WindowState state;
-// The frame with the About box drawn over it: kept for the program's life so
-// that presenting with the box open does not allocate after the first time.
-Image565 overlay;
 // What BeginPaint's context draws on: the window itself is never painted.
 Image565 paintTarget;
 
@@ -152,40 +153,7 @@ Timer* EarliestTimer() {
 
 HWND MainWindow() { return state.window.alive ? Handle() : nullptr; }
 
-void ResetWindowState() {
-  state = WindowState{};
-  ResetDialogState();
-}
-
-void ShowPrimary(const Image565& primary, const uint8_t* changedRows, bool coversDialog) {
-  Backend& backend = CurrentBackend();
-  // The screen shows the box over the frame while it is open, unless the
-  // change covered it; when the screen showed the box before, the whole
-  // frame is sent.
-  const bool wasShown = state.boxShown;
-  state.boxShown = AboutBoxOpen() && !coversDialog;
-  state.lastPrimary = &primary;
-  if (!state.boxShown) {
-    backend.Present(primary, wasShown ? nullptr : changedRows);
-    return;
-  }
-  overlay = primary;  // the same size every time: no allocation
-  DrawAboutBox(overlay);
-  backend.Present(overlay, nullptr);
-}
-
-void RedrawScreen() {
-  if (state.lastPrimary != nullptr) {
-    ShowPrimary(*state.lastPrimary);
-    return;
-  }
-  // Nothing has been shown yet: the box, if open, stands on a black screen.
-  Backend& backend = CurrentBackend();
-  overlay.Resize(backend.ScreenWidth(), backend.ScreenHeight());
-  state.boxShown = AboutBoxOpen();
-  if (state.boxShown) DrawAboutBox(overlay);
-  backend.Present(overlay, nullptr);
-}
+void ResetWindowState() { state = WindowState{}; }
 
 }  // namespace layer
 
@@ -293,7 +261,7 @@ int WINAPI GetSystemMetrics(int index) {
 }
 
 BOOL WINAPI PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (hwnd != nullptr && !IsMainWindow(hwnd) && !AboutBoxOpen()) return FALSE;
+  if (hwnd != nullptr && !IsMainWindow(hwnd)) return FALSE;
   if (state.queueCount == kQueueSize) return FALSE;
   MSG& msg = state.queue[(state.queueHead + state.queueCount) % kQueueSize];
   Fill(msg, hwnd, message, wParam, lParam);

@@ -11,7 +11,11 @@
 #include <memory>
 #include <stdexcept>
 
+#include "layer/cursor.h"
+#include "layer/dialog.h"
 #include "layer/mixer.h"
+#include "layer/screen.h"
+#include "layer/window.h"
 
 namespace headless {
 
@@ -137,6 +141,8 @@ void Install(int width, int height) {
   current = std::move(backend);  // the previous one goes only after the switch
   layer::CurrentFaults() = layer::Faults{};
   layer::ResetWindowState();
+  layer::ResetDialogState();
+  layer::ResetScreenState();
   layer::ResetCursorState();
   layer::ResetSounds();
   layer::SetSoundFolder("");

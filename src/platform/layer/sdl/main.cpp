@@ -7,7 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "layer/internal.h"
+#include "layer/backend.h"
+#include "layer/cursor.h"
 #include "sdl_backend.h"
 
 int main(int argc, char** argv) {

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "layer/internal.h"
+#include "layer/backend.h"
 #include "layer/mixer.h"
 #include "layer/wave.h"
 #include "sdl_backend.h"

@@ -21,7 +21,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "layer/internal.h"
+#include "layer/backend.h"
+#include "layer/desktop_scale.h"
 #include "layer/mixer.h"
 #include "sdl_backend.h"
 

@@ -15,7 +15,8 @@
 #include <ctime>
 #include <vector>
 
-#include "layer/internal.h"
+#include "layer/backend.h"
+#include "layer/desktop_scale.h"
 #include "web_backend.h"
 
 // The page's script (web.js).

@@ -1,0 +1,14 @@
+// Code page 1251, the one the game's texts are written in.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace layer {
+
+// The Unicode character of a code page 1251 byte.
+uint16_t Cp1251ToUnicode(unsigned char byte);
+// cp1251 to UTF-8, for message boxes and window titles.
+void Cp1251ToUtf8(const char* text, char* out, size_t outSize);
+
+}  // namespace layer

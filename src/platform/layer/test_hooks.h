@@ -1,0 +1,37 @@
+// The seam through which tests reach the layer: the switches that make its
+// calls fail, which only the headless backend sets, and the surfaces'
+// pixels, which only tests read. A shipping backend never touches them, and
+// with every switch off each call behaves as it does for the player.
+#pragma once
+
+#include <vector>
+
+#include "image.h"
+#include "win32.h"
+
+namespace layer {
+
+// Switches with which a test makes calls fail.
+struct Faults {
+  bool createWindow = false;
+  bool setTimer = false;
+  bool directDrawCreate = false;
+  bool setCooperativeLevel = false;
+  bool setDisplayMode = false;
+  bool createSurface = false;
+  bool getAttachedSurface = false;
+  bool primaryGetDC = false;
+  bool backGetDC = false;
+  int bltStillDrawing = 0;  // the next N blits answer DDERR_WASSTILLDRAWING
+  int bltSurfaceLost = 0;   // then the next N answer DDERR_SURFACELOST
+  std::vector<int> hiddenResources;
+};
+Faults& CurrentFaults();
+// Whether the resource with this id is hidden, as if missing from the program.
+bool ResourceHidden(int id);
+
+// The pixels of a surface of the flip chain (ddraw.cpp), for tests that look
+// at what was composed.
+const Image565& SurfaceImage(const IDirectDrawSurface& surface);
+
+}  // namespace layer
