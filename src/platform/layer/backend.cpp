@@ -1,5 +1,5 @@
-// The backend the layer runs on, the fault switches, the clock, and the one
-// way the layer says on standard error what went wrong.
+// The backend the layer runs on, the clock, and the one way the layer says
+// on standard error what went wrong.
 //
 // A built-in null backend is installed from the start, so the layer always
 // has one: it has no display (window creation fails, which the game reports
@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "backend.h"
-#include "test_hooks.h"
 
 namespace layer {
 
@@ -74,16 +73,6 @@ void Complain(const char* format, ...) {
   if (length < 0) return;
   std::fprintf(stderr, "vardholm: %s\n", line);
   std::fflush(stderr);
-}
-
-Faults& CurrentFaults() {
-  static Faults faults;
-  return faults;
-}
-
-bool ResourceHidden(int id) {
-  const std::vector<int>& hidden = CurrentFaults().hiddenResources;
-  return std::find(hidden.begin(), hidden.end(), id) != hidden.end();
 }
 
 }  // namespace layer

@@ -90,7 +90,7 @@ void MarkChainLost() {
 HRESULT WINAPI DirectDrawCreate(GUID* /*driver*/, LPDIRECTDRAW* out, IUnknown* /*outer*/) {
   if (out == nullptr) return DDERR_INVALIDPARAMS;
   *out = nullptr;
-  if (layer::CurrentFaults().directDrawCreate || !layer::CurrentBackend().HasDisplay()) {
+  if (layer::Refused(layer::Call::DirectDrawCreate) || !layer::CurrentBackend().HasDisplay()) {
     return DDERR_GENERIC;
   }
   // A fresh object: no cooperative level, no mode, no surfaces, no clippers.
@@ -104,7 +104,7 @@ HRESULT WINAPI DirectDrawCreate(GUID* /*driver*/, LPDIRECTDRAW* out, IUnknown* /
 }
 
 HRESULT IDirectDraw::SetCooperativeLevel(HWND hwnd, DWORD flags) {
-  if (layer::CurrentFaults().setCooperativeLevel) return DDERR_GENERIC;
+  if (layer::Refused(layer::Call::SetCooperativeLevel)) return DDERR_GENERIC;
   if (hwnd == nullptr || flags == 0) return DDERR_INVALIDPARAMS;
   // Full-screen mode is only to be had together with exclusive access.
   if ((flags & DDSCL_FULLSCREEN) != 0 && (flags & DDSCL_EXCLUSIVE) == 0) {
@@ -116,7 +116,7 @@ HRESULT IDirectDraw::SetCooperativeLevel(HWND hwnd, DWORD flags) {
 }
 
 HRESULT IDirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel) {
-  if (layer::CurrentFaults().setDisplayMode) return DDERR_INVALIDMODE;
+  if (layer::Refused(layer::Call::SetDisplayMode)) return DDERR_INVALIDMODE;
   layer::Backend& backend = layer::CurrentBackend();
   // The layer keeps the desktop's resolution; only the depth is "changed",
   // and 16 bits is the one depth our surfaces hold.
@@ -138,7 +138,7 @@ HRESULT IDirectDraw::CreateSurface(LPDDSURFACEDESC desc, LPDIRECTDRAWSURFACE* su
                                    IUnknown* outer) {
   if (surface == nullptr) return DDERR_INVALIDPARAMS;
   *surface = nullptr;
-  if (layer::CurrentFaults().createSurface) return DDERR_GENERIC;
+  if (layer::Refused(layer::Call::CreateSurface)) return DDERR_GENERIC;
   if (desc == nullptr || outer != nullptr || desc->dwSize != sizeof(DDSURFACEDESC)) {
     return DDERR_INVALIDPARAMS;
   }
@@ -173,7 +173,7 @@ HRESULT IDirectDrawSurface::GetAttachedSurface(LPDDSCAPS caps, IDirectDrawSurfac
   if (attached == nullptr || caps == nullptr) return DDERR_INVALIDPARAMS;
   *attached = nullptr;
   if (!state->created) return DDERR_NOTINITIALIZED;
-  if (layer::CurrentFaults().getAttachedSurface) return DDERR_GENERIC;
+  if (layer::Refused(layer::Call::GetAttachedSurface)) return DDERR_GENERIC;
   if (!state->primary || (caps->dwCaps & DDSCAPS_BACKBUFFER) == 0) return DDERR_NOTFOUND;
   *attached = &backSurface;
   return DD_OK;
@@ -183,8 +183,8 @@ HRESULT IDirectDrawSurface::GetDC(HDC* hdc) {
   if (hdc == nullptr) return DDERR_INVALIDPARAMS;
   *hdc = nullptr;
   if (!state->created) return DDERR_NOTINITIALIZED;
-  const layer::Faults& faults = layer::CurrentFaults();
-  if (state->primary ? faults.primaryGetDC : faults.backGetDC) return DDERR_GENERIC;
+  if (layer::Refused(state->primary ? layer::Call::PrimaryGetDC : layer::Call::BackGetDC))
+    return DDERR_GENERIC;
   if (state->lost) return DDERR_SURFACELOST;
   if (state->dc != nullptr) return kDcAlreadyCreated;
   // A fresh context every time, in the default state, whatever the previous

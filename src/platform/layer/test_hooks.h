@@ -4,6 +4,7 @@
 // with every switch off each call behaves as it does for the player.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "image.h"
@@ -11,7 +12,9 @@
 
 namespace layer {
 
-// Switches with which a test makes calls fail.
+// Switches with which a test makes calls fail; only the headless backend
+// sets them (headless::Faults), and the layer reads them only through the
+// functions below.
 struct Faults {
   bool createWindow = false;
   bool setTimer = false;
@@ -27,6 +30,21 @@ struct Faults {
   std::vector<int> hiddenResources;
 };
 Faults& CurrentFaults();
+
+// The calls a test can make fail.
+enum class Call : uint8_t {
+  CreateWindow,
+  SetTimer,
+  DirectDrawCreate,
+  SetCooperativeLevel,
+  SetDisplayMode,
+  CreateSurface,
+  GetAttachedSurface,
+  PrimaryGetDC,
+  BackGetDC,
+};
+// Whether a test has made the call fail.
+bool Refused(Call call);
 // Whether the resource with this id is hidden, as if missing from the program.
 bool ResourceHidden(int id);
 

@@ -180,7 +180,7 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc) {
 
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int, int,
                             int, int, HWND, HMENU, HINSTANCE, LPVOID) {
-  if (CurrentFaults().createWindow) return nullptr;
+  if (Refused(Call::CreateWindow)) return nullptr;
   const WindowClass* c = FindClass(className);
   if (c == nullptr) return nullptr;
   if (state.window.alive) return nullptr;  // the program has one top-level window
@@ -354,7 +354,7 @@ BOOL WINAPI EndPaint(HWND, const PAINTSTRUCT* paint) {
 }
 
 UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, void*) {
-  if (CurrentFaults().setTimer || !IsMainWindow(hwnd)) return 0;
+  if (Refused(Call::SetTimer) || !IsMainWindow(hwnd)) return 0;
   Timer* slot = nullptr;
   for (Timer& t : state.timers) {
     if (t.used && t.id == id) slot = &t;  // setting it again restarts it
