@@ -276,26 +276,14 @@ void EllipseShape(Image565& image, int l, int t, int w, int h, uint16_t colour) 
 
 }  // namespace layer
 
-using layer::DeviceContext;
-using layer::GdiObject;
-using layer::Image565;
-using layer::ToRgb565;
-
-namespace {
-
-void Normalise(int& a, int& b) {
-  if (a > b) std::swap(a, b);
-}
-
-}  // namespace
+using namespace layer;
 
 BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
   DeviceContext* dc = layer::ContextFromHandle(hdc);
   if (dc == nullptr) return FALSE;
   if (layer::Drawable(hdc) == nullptr) return TRUE;
   Image565& image = *dc->target;
-  Normalise(left, right);
-  Normalise(top, bottom);
+  NormaliseBox(left, top, right, bottom);
   const int w = right - left, h = bottom - top;
   if (w == 0 || h == 0) return TRUE;
   const GdiObject* pen = dc->state.pen;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "image.h"
 #include "win32.h"
@@ -74,6 +75,12 @@ void ResetContext(DeviceContext& dc);
 
 // The context and its image, or nullptr when there is nothing to draw on.
 DeviceContext* Drawable(HDC hdc);
+
+// A box's edges in order, whichever way round they were given.
+inline void NormaliseBox(int& left, int& top, int& right, int& bottom) {
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+}
 
 // Whether a brush fills and a pen draws (neither null nor of the wrong kind).
 inline bool Paints(const GdiObject* brush) {

@@ -139,10 +139,7 @@ void PenLine(Image565& image, const GdiObject& pen, int x0, int y0, int x1, int 
 
 }  // namespace layer
 
-using layer::DeviceContext;
-using layer::GdiObject;
-using layer::Image565;
-using layer::ToRgb565;
+using namespace layer;
 
 BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT previous) {
   DeviceContext* dc = layer::ContextFromHandle(hdc);

@@ -5,18 +5,7 @@
 #include "gdi_objects.h"
 #include "lines.h"
 
-using layer::DeviceContext;
-using layer::GdiObject;
-using layer::Image565;
-using layer::ToRgb565;
-
-namespace {
-
-void Normalise(int& a, int& b) {
-  if (a > b) std::swap(a, b);
-}
-
-}  // namespace
+using namespace layer;
 
 int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   DeviceContext* dc = layer::ContextFromHandle(hdc);
@@ -48,8 +37,7 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   if (dc == nullptr) return FALSE;
   if (layer::Drawable(hdc) == nullptr) return TRUE;
   Image565& image = *dc->target;
-  Normalise(left, right);
-  Normalise(top, bottom);
+  NormaliseBox(left, top, right, bottom);
   if (left == right || top == bottom) return TRUE;
   const GdiObject* pen = dc->state.pen;
   const GdiObject* brush = dc->state.brush;
