@@ -1,4 +1,4 @@
-// What the text module asks of a font rasteriser: the faces installed for a
+// What the font cache asks of a font rasteriser: the faces installed for a
 // family, a face's own metrics in font units, and a glyph's hinted advance
 // and coverage at a size. The rules that turn a GDI font request into a
 // face and a size stay in text.cpp; a rasteriser only finds and draws.
