@@ -35,13 +35,31 @@ constexpr HRESULT kUnsupported = static_cast<HRESULT>(0x80004001u);       // DDE
 
 namespace layer {
 
+// A clipper: the window whose shown part blits onto its surface keep to.
+struct Clipper final : IDirectDrawClipper {
+  HRESULT SetHWnd(DWORD flags, HWND hwnd) override;
+  HWND window = nullptr;
+};
+
+// The DirectDraw object: its cooperative level and display mode.
+struct DirectDraw final : IDirectDraw {
+  HRESULT SetCooperativeLevel(HWND hwnd, DWORD flags) override;
+  HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel) override;
+  HRESULT CreateSurface(LPDDSURFACEDESC desc, LPDIRECTDRAWSURFACE* surface, IUnknown* outer) override;
+  HRESULT CreateClipper(DWORD flags, LPDIRECTDRAWCLIPPER* clipper, IUnknown* outer) override;
+
+  HWND cooperativeWindow = nullptr;
+  DWORD cooperativeFlags = 0;
+  DWORD modeWidth = 0, modeHeight = 0, modeBits = 0;
+};
+
 struct SurfaceState {
   Image565 image;
   bool primary = false;
   bool created = false;  // CreateSurface has made the chain
   bool lost = false;     // the surface memory was taken away; Restore brings it back
   HDC dc = nullptr;      // the device context handed out by GetDC, if any
-  IDirectDrawClipper* clipper = nullptr;
+  Clipper* clipper = nullptr;
 };
 
 }  // namespace layer
@@ -52,8 +70,8 @@ layer::SurfaceState primaryState{{}, true};
 layer::SurfaceState backState{{}, false};
 IDirectDrawSurface primarySurface{&primaryState};
 IDirectDrawSurface backSurface{&backState};
-IDirectDraw directDraw{};
-IDirectDrawClipper clippers[4];
+layer::DirectDraw directDraw;
+layer::Clipper clippers[4];
 int clipperCount = 0;
 std::vector<uint8_t> changedRows;  // of the surface blitted onto last; kept: no allocation
 
@@ -103,7 +121,7 @@ HRESULT WINAPI DirectDrawCreate(GUID* /*driver*/, LPDIRECTDRAW* out, IUnknown* /
   return DD_OK;
 }
 
-HRESULT IDirectDraw::SetCooperativeLevel(HWND hwnd, DWORD flags) {
+HRESULT layer::DirectDraw::SetCooperativeLevel(HWND hwnd, DWORD flags) {
   if (layer::Refused(layer::Call::SetCooperativeLevel)) return DDERR_GENERIC;
   if (hwnd == nullptr || flags == 0) return DDERR_INVALIDPARAMS;
   // Full-screen mode is only to be had together with exclusive access.
@@ -115,7 +133,7 @@ HRESULT IDirectDraw::SetCooperativeLevel(HWND hwnd, DWORD flags) {
   return DD_OK;
 }
 
-HRESULT IDirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel) {
+HRESULT layer::DirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel) {
   if (layer::Refused(layer::Call::SetDisplayMode)) return DDERR_INVALIDMODE;
   layer::Backend& backend = layer::CurrentBackend();
   // The layer keeps the desktop's resolution; only the depth is "changed",
@@ -134,8 +152,8 @@ HRESULT IDirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixe
   return DD_OK;
 }
 
-HRESULT IDirectDraw::CreateSurface(LPDDSURFACEDESC desc, LPDIRECTDRAWSURFACE* surface,
-                                   IUnknown* outer) {
+HRESULT layer::DirectDraw::CreateSurface(LPDDSURFACEDESC desc, LPDIRECTDRAWSURFACE* surface,
+                                          IUnknown* outer) {
   if (surface == nullptr) return DDERR_INVALIDPARAMS;
   *surface = nullptr;
   if (layer::Refused(layer::Call::CreateSurface)) return DDERR_GENERIC;
@@ -207,25 +225,25 @@ HRESULT IDirectDrawSurface::ReleaseDC(HDC hdc) {
   return DD_OK;
 }
 
-HRESULT IDirectDraw::CreateClipper(DWORD flags, LPDIRECTDRAWCLIPPER* clipper, IUnknown* outer) {
+HRESULT layer::DirectDraw::CreateClipper(DWORD flags, LPDIRECTDRAWCLIPPER* clipper, IUnknown* outer) {
   if (clipper == nullptr) return DDERR_INVALIDPARAMS;
   *clipper = nullptr;
   if (flags != 0 || outer != nullptr) return DDERR_INVALIDPARAMS;
   if (clipperCount == static_cast<int>(sizeof clippers / sizeof clippers[0])) return DDERR_OUTOFMEMORY;
-  IDirectDrawClipper& made = clippers[clipperCount++];
+  layer::Clipper& made = clippers[clipperCount++];
   made.window = nullptr;
   *clipper = &made;
   return DD_OK;
 }
 
-HRESULT IDirectDrawClipper::SetHWnd(DWORD /*flags*/, HWND hwnd) {
+HRESULT layer::Clipper::SetHWnd(DWORD /*flags*/, HWND hwnd) {
   window = hwnd;
   return DD_OK;
 }
 
 HRESULT IDirectDrawSurface::SetClipper(LPDIRECTDRAWCLIPPER clipper) {
   if (!state->created) return DDERR_NOTINITIALIZED;
-  state->clipper = clipper;  // nullptr takes it off
+  state->clipper = static_cast<layer::Clipper*>(clipper);  // nullptr takes it off
   return DD_OK;
 }
 

@@ -293,9 +293,10 @@ typedef DDBLTFX* LPDDBLTFX;
 
 // A clipper: limits blits onto a surface to what a window shows of itself.
 struct IDirectDrawClipper {
-  HRESULT SetHWnd(DWORD flags, HWND hwnd);
+  virtual HRESULT SetHWnd(DWORD flags, HWND hwnd) = 0;
 
-  HWND window;
+ protected:
+  ~IDirectDrawClipper() = default;
 };
 typedef IDirectDrawClipper* LPDIRECTDRAWCLIPPER;
 
@@ -315,14 +316,14 @@ typedef IDirectDrawSurface* LPDIRECTDRAWSURFACE;
 
 // The DirectDraw object of our subset (interface version 1).
 struct IDirectDraw {
-  HRESULT SetCooperativeLevel(HWND hwnd, DWORD flags);
-  HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel);
-  HRESULT CreateSurface(LPDDSURFACEDESC desc, LPDIRECTDRAWSURFACE* surface, IUnknown* outer);
-  HRESULT CreateClipper(DWORD flags, LPDIRECTDRAWCLIPPER* clipper, IUnknown* outer);
+  virtual HRESULT SetCooperativeLevel(HWND hwnd, DWORD flags) = 0;
+  virtual HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel) = 0;
+  virtual HRESULT CreateSurface(LPDDSURFACEDESC desc, LPDIRECTDRAWSURFACE* surface,
+                                IUnknown* outer) = 0;
+  virtual HRESULT CreateClipper(DWORD flags, LPDIRECTDRAWCLIPPER* clipper, IUnknown* outer) = 0;
 
-  HWND cooperativeWindow;
-  DWORD cooperativeFlags;
-  DWORD modeWidth, modeHeight, modeBits;
+ protected:
+  ~IDirectDraw() = default;
 };
 typedef IDirectDraw* LPDIRECTDRAW;
 
