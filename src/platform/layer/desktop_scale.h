@@ -1,7 +1,6 @@
 // The whole-number scale of a high-DPI desktop.
 #pragma once
 
-
 namespace layer {
 
 // The whole-number scale a desktop announces, as GTK and Qt programs read

@@ -276,7 +276,6 @@ void DrawAboutBox(Image565& image) {
   ReleaseContext(hdc);
 }
 
-
 void ResetDialogState() { state = DialogState{}; }
 
 }  // namespace layer

@@ -12,10 +12,9 @@ namespace {
 // The pixels GDI fills for an ellipse in a small box (boxes up to 14 x 14,
 // null pen), measured with the Windows build's GDI: per row, how far the
 // row's run stays in from the box's left and right columns; E marks an
-// empty row. GDI flattens an ellipse to a polygon before filling it, so
-// the runs follow no simple formula (a 3 x 8 box leaves its first and last
-// rows empty, a 3 x 7 box does not). tools/ellipse/measure.sh prints the
-// table anew.
+// empty row. The runs follow no simple formula (a 3 x 8 box leaves its
+// first and last rows empty, a 3 x 7 box does not), so they are kept as
+// measured; tools/ellipse/measure.sh prints the table anew.
 constexpr uint8_t E = 255;
 constexpr int kMeasured = 15;
 const uint8_t kEllipseInsets[kMeasured * kMeasured][14][2] = {  // [w * 15 + h]
@@ -246,20 +245,17 @@ const uint8_t kEllipseInsets[kMeasured * kMeasured][14][2] = {  // [w * 15 + h]
     {{5,5},{3,3},{2,2},{1,1},{1,1},{0,0},{0,0},{0,0},{0,0},{1,1},{1,1},{2,2},{3,3},{5,5}},  // 14 x 14
 };
 
-
 // The run of row `row` (0 = top) of an ellipse filling a w x h box, as
 // [from, to) relative to the box's left column; false when the row is
 // empty. Boxes of 15 pixels and more are left empty: the game draws its
 // discs and pen ends in boxes of at most 10.
 bool EllipseRow(int w, int h, int row, int& from, int& to) {
-  if (w < kMeasured && h < kMeasured) {
-    const uint8_t* inset = kEllipseInsets[w * kMeasured + h][row];
-    if (inset[0] == E) return false;
-    from = inset[0];
-    to = w - inset[1];
-    return true;
-  }
-  return false;
+  if (w >= kMeasured || h >= kMeasured) return false;
+  const uint8_t* inset = kEllipseInsets[w * kMeasured + h][row];
+  if (inset[0] == E) return false;
+  from = inset[0];
+  to = w - inset[1];
+  return true;
 }
 
 }  // namespace
@@ -272,7 +268,6 @@ void EllipseShape(Image565& image, int l, int t, int w, int h, uint16_t colour) 
     if (EllipseRow(w, h, row, from, to)) Span(image, t + row, l + from, l + to, colour);
   }
 }
-
 
 }  // namespace layer
 

@@ -218,7 +218,6 @@ const Glyph& GlyphOf(FontRealization& font, unsigned char code) {
   return glyph;
 }
 
-
 FontRealization* RealizeFont(GdiObject& font) {
   if (font.realization != nullptr) return font.realization;
   for (auto& cached : Cache()) {

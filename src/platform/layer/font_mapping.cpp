@@ -81,5 +81,4 @@ bool ChooseFace(const FontRequest& request, FaceCandidate& out) {
   return ChooseFromSet(set, wantWeight, request.italic, cyrillic, out);
 }
 
-
 }  // namespace layer

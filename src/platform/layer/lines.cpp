@@ -50,7 +50,6 @@ void ThinLine(Image565& image, int x0, int y0, int x1, int y1, uint16_t colour) 
   }
 }
 
-
 namespace {
 
 // The body of a wide line: the band of width w around the segment, as a
@@ -135,7 +134,6 @@ void PenLine(Image565& image, const GdiObject& pen, int x0, int y0, int x1, int 
   if (pen.width > 1) WideLine(image, x0, y0, x1, y1, pen.width, colour);
   else ThinLine(image, x0, y0, x1, y1, colour);
 }
-
 
 }  // namespace layer
 
