@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game_setup.h"
+#include "pixels.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void Draw(LPDIRECTDRAWSURFACE surface, const std::function<void(HDC)>& draw) {
 COLORREF PixelOf(LPDIRECTDRAWSURFACE surface, int x, int y) {
   HDC hdc = nullptr;
   if (surface->GetDC(&hdc) != DD_OK) return CLR_INVALID;
-  const COLORREF c = GetPixel(hdc, x, y);
+  const COLORREF c = PixelOf(hdc, x, y);
   surface->ReleaseDC(hdc);
   return c;
 }
@@ -244,7 +245,7 @@ TEST(PresentedRows, OnlyTheRowsThatChangedAreSentToTheScreen) {
   ASSERT_EQ(s.back->GetDC(&hdc), DD_OK);
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x)
-      ASSERT_EQ(layer::FromRgb565(headless::Screen().Row(y)[x]), GetPixel(hdc, x, y)) << x << ", " << y;
+      ASSERT_EQ(layer::FromRgb565(headless::Screen().Row(y)[x]), PixelOf(hdc, x, y)) << x << ", " << y;
   s.back->ReleaseDC(hdc);
 }
 

@@ -308,12 +308,6 @@ int WINAPI SetBkMode(HDC hdc, int mode) {
   return previous;
 }
 
-COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
-  DeviceContext* dc = layer::ContextFromHandle(hdc);
-  if (dc == nullptr || dc->target == nullptr || !dc->target->Contains(x, y)) return CLR_INVALID;
-  return layer::FromRgb565(dc->target->Row(y)[x]);
-}
-
 DWORD WINAPI GetSysColor(int index) {
   // The window colour is the only one the game asks for.
   return index == COLOR_WINDOW ? RGB(255, 255, 255) : 0;

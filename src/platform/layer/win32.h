@@ -398,7 +398,6 @@ COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color);
 int WINAPI SetBkMode(HDC hdc, int mode);
 BOOL WINAPI SetTextJustification(HDC hdc, int extra, int count);
 BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR text, int count);
-COLORREF WINAPI GetPixel(HDC hdc, int x, int y);
 
 // -------------------------------------------------------------------- WINMM
 MCIERROR WINAPI mciSendStringA(LPCSTR command, LPSTR returnString, UINT returnLength,
