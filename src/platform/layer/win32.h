@@ -10,7 +10,6 @@
 // ---------------------------------------------------------------- basic types
 #define WINAPI
 #define CALLBACK
-#define APIENTRY
 
 typedef int BOOL;
 typedef unsigned char BYTE;
@@ -123,7 +122,6 @@ struct LOGBRUSH {
 
 // ------------------------------------------------------------------- macros
 #define MAKEINTRESOURCEA(i) ((LPSTR)(ULONG_PTR)((WORD)(i)))
-#define MAKEINTRESOURCE(i) MAKEINTRESOURCEA(i)
 #define IS_INTRESOURCE(p) ((((ULONG_PTR)(p)) >> 16) == 0)
 #define LOWORD(l) ((WORD)(((ULONG_PTR)(l)) & 0xffff))
 #define HIWORD(l) ((WORD)((((ULONG_PTR)(l)) >> 16) & 0xffff))
@@ -134,21 +132,17 @@ struct LOGBRUSH {
 #define GetBValue(c) ((BYTE)(((c) >> 16) & 0xff))
 
 // ----------------------------------------------------------------- messages
-#define WM_NULL 0x0000
 #define WM_CREATE 0x0001
 #define WM_DESTROY 0x0002
 #define WM_SIZE 0x0005
 #define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
-#define WM_ERASEBKGND 0x0014
 #define WM_ACTIVATEAPP 0x001C
-#define WM_SETCURSOR 0x0020
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
 #define WM_SYSKEYDOWN 0x0104
-#define WM_SYSKEYUP 0x0105
 #define WM_SYSCHAR 0x0106
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
@@ -177,7 +171,6 @@ struct LOGBRUSH {
 #define WS_EX_TOPMOST 0x00000008u
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1
-#define SW_SHOW 5
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
 #define COLOR_WINDOW 5
@@ -197,7 +190,6 @@ struct LOGBRUSH {
 // ---------------------------------------------------------------------- GDI
 #define BS_SOLID 0
 #define BS_NULL 1
-#define BS_HOLLOW BS_NULL
 #define PS_SOLID 0
 #define PS_NULL 5
 
@@ -214,23 +206,17 @@ struct LOGBRUSH {
 #define TRANSPARENT 1
 #define OPAQUE 2
 
-#define FW_DONTCARE 0
 #define FW_THIN 100
 #define FW_NORMAL 400
 #define FW_BOLD 700
 #define ANSI_CHARSET 0
-#define DEFAULT_CHARSET 1
 #define RUSSIAN_CHARSET 204
-#define OUT_DEFAULT_PRECIS 0
 #define OUT_CHARACTER_PRECIS 2
 #define CLIP_DEFAULT_PRECIS 0
 #define DEFAULT_QUALITY 0
 #define DEFAULT_PITCH 0
-#define FF_DONTCARE 0x00
 #define FF_ROMAN 0x10
-#define FF_SWISS 0x20
 #define FF_MODERN 0x30
-#define FF_SCRIPT 0x40
 #define FF_DECORATIVE 0x50
 
 #define CLR_INVALID 0xFFFFFFFFu
@@ -253,8 +239,6 @@ struct IUnknown;
 #define DDSCL_EXCLUSIVE 0x00000010u
 
 #define DDSD_CAPS 0x00000001u
-#define DDSD_HEIGHT 0x00000002u
-#define DDSD_WIDTH 0x00000004u
 #define DDSD_BACKBUFFERCOUNT 0x00000020u
 
 #define DDSCAPS_BACKBUFFER 0x00000004u
