@@ -83,7 +83,9 @@ def text_boxes(img, colours, min_width=6, min_height=6, max_gap=40):
     pixels of the colour form a span from the first to the last of them
     (glyphs interrupt it for at most max_gap pixels); consecutive rows whose
     spans overlap and start or end within a pixel of each other (a glyph
-    may cover the box's edge on some rows, rarely on both) belong to one box.  A
+    may cover the box's edge on some rows), or whose span lies inside the
+    box with only ink blended into the colour out to both its edges, belong
+    to one box.  A
     row that is all ink across the box (an underline) continues it; the box's
     left and right edges are the outermost background pixels of its rows."""
     H = img.height
@@ -98,6 +100,9 @@ def text_boxes(img, colours, min_width=6, min_height=6, max_gap=40):
         def inky(y, l, r):
             return r > l and int(_dark(img.a[y, l:r], colour).sum()) >= 0.9 * (r - l)
 
+        def inked(y, l, r):
+            return bool((img.a[y, l:r].astype(np.int32) <= np.array(colour) + 8).all())
+
         rows = {int(y): _spans(np.flatnonzero(mask[y]), max_gap, min_width) for y in ys}
         open_boxes = []  # [left, top, right, last row with a span, missed rows]
         done = []
@@ -110,7 +115,13 @@ def text_boxes(img, colours, min_width=6, min_height=6, max_gap=40):
             for box in open_boxes:
                 match = None
                 for k, (x0, x1) in enumerate(spans):
-                    if k not in used and (abs(x0 - box[0]) <= 1 or abs(x1 - box[2]) <= 1) and x0 < box[2] and box[0] < x1:
+                    if k in used or not (x0 < box[2] and box[0] < x1):
+                        continue
+                    # Glyphs may cover both edges on a row (an unhinted
+                    # face's, say): the span lies inside, and out to both
+                    # edges there is only ink blended into the colour.
+                    if abs(x0 - box[0]) <= 1 or abs(x1 - box[2]) <= 1 or (
+                            box[0] < x0 and x1 < box[2] and inked(y, box[0], x0) and inked(y, x1, box[2])):
                         match = k
                         break
                 if match is not None:

@@ -44,7 +44,10 @@ void EnforceConfinement() {
   if (q.x != p.x || q.y != p.y) backend.WarpPointer(q.x, q.y);
 }
 
-void ReleaseConfinement() { state.confined = false; }
+void ReleaseConfinement() {
+  if (state.confined) CurrentBackend().ConfinePointer(nullptr);
+  state.confined = false;
+}
 
 void ResetCursorState() { state = CursorState{}; }
 
@@ -86,6 +89,7 @@ BOOL WINAPI ClipCursor(const RECT* rect) {
   }
   state.confined = true;
   state.clip = r;
+  CurrentBackend().ConfinePointer(&state.clip);
   EnforceConfinement();
   return TRUE;
 }

@@ -232,6 +232,9 @@ class Backend {
   virtual void WarpPointer(int x, int y) = 0;
   virtual void ShowCursorImage(const IconImage* cursor) = 0;  // nullptr: the arrow
   virtual void HideCursor() = 0;  // no pointer over the window, until a shape is shown
+  // The layer confines the pointer to rect (nullptr: frees it); a backend
+  // that can hold the pointer itself (the browser's pointer lock) does.
+  virtual void ConfinePointer(const RECT* /*rect*/) {}
   virtual void ShowMessageBox(const char* textUtf8, const char* captionUtf8, bool error) = 0;
   virtual void PlaySound(const char* file) = 0;
   virtual void StopSound(const char* file) = 0;

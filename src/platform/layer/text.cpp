@@ -2,17 +2,12 @@
 //
 // A font object only records its creation arguments. The first time it is
 // drawn with, RealizeFont resolves those arguments to a face on disk
-// (through fontconfig, choosing the way the Windows font mapper does) and a
-// pixel size with GDI's meaning of height and width. Realizations are kept
+// (among the installed faces, choosing the way the Windows font mapper
+// does) and a pixel size with GDI's meaning of height and width. Realizations are kept
 // forever, keyed by the creation arguments, so a font made and released on
 // every frame finds its realization again without touching the heap. Each
 // realization holds the coverage bitmaps of the 256 code-page-1251
-// characters, rendered by FreeType on first use and kept.
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_OUTLINE_H
-#include FT_TRUETYPE_TABLES_H
+// characters, rendered by the rasteriser (font_face.h) on first use and kept.
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +21,7 @@
 #include <immintrin.h>
 #endif
 
+#include "font_face.h"
 #include "internal.h"
 
 namespace layer {
@@ -118,7 +114,7 @@ struct Glyph {
 
 struct FontRealization {
   FontRequest request;
-  FT_Face face = nullptr;
+  FontFace* face = nullptr;
   std::string file;  // the face chosen, for diagnostics
   int cellHeight = 0;
   int ascent = 0;
@@ -156,11 +152,6 @@ struct FontRealization {
 
 namespace {
 
-FT_Library g_freetype = nullptr;
-bool g_freetypeTried = false;
-bool g_fontconfigReady = false;
-bool g_fontconfigTried = false;
-
 // Every realization ever made, never freed: font objects point at them.
 std::vector<std::unique_ptr<FontRealization>>& Cache() {
   static std::vector<std::unique_ptr<FontRealization>> cache;
@@ -183,18 +174,10 @@ bool EqualsIgnoringCase(const char* a, const char* b) {
   return *a == *b;
 }
 
-// What the font mapper decided.
-struct FaceChoice {
-  std::string file;
-  int index = 0;
-  int weight = 400;  // the face's own weight, 100 to 900
-  bool italic = false;
-};
-
 // The face the Windows mapper falls back to when the requested face is not
 // installed: Arial for swiss, script, decorative and don't-care requests,
 // Times New Roman for roman and Courier New for modern or fixed-pitch ones.
-// fontconfig maps these names to their metric-compatible faces (Liberation
+// The system maps these names to their metric-compatible faces (Liberation
 // Sans, Serif and Mono) where installed, else to its own default of the kind.
 const char* GenericFamily(int pitchAndFamily) {
   if ((pitchAndFamily & 0x3) == 1) return "Courier New";  // FIXED_PITCH
@@ -205,113 +188,32 @@ const char* GenericFamily(int pitchAndFamily) {
   }
 }
 
-
-// The family fontconfig prefers for a generic name, with Cyrillic coverage
-// when the character set asks for it.
-std::string PreferredFamily(const char* generic, bool cyrillic) {
-  std::string family;
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic));
-  FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
-  if (cyrillic) {
-    FcLangSet* langs = FcLangSetCreate();
-    FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>("ru"));
-    FcPatternAddLangSet(pattern, FC_LANG, langs);
-    FcLangSetDestroy(langs);
-  }
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  if (match != nullptr) {
-    FcChar8* name = nullptr;
-    if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch) {
-      family = reinterpret_cast<const char*>(name);
-    }
-    FcPatternDestroy(match);
-  }
-  FcPatternDestroy(pattern);
-  return family;
-}
-
-// The installed faces of one family (matched against any of a face's family
-// names, ignoring case), outline faces only.
-FcFontSet* FacesOfFamily(const char* family) {
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-  FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
-  FcObjectSet* objects =
-      FcObjectSetBuild(FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_LANG, nullptr);
-  FcFontSet* set = FcFontList(nullptr, pattern, objects);
-  FcObjectSetDestroy(objects);
-  FcPatternDestroy(pattern);
-  if (set != nullptr && set->nfont == 0) {
-    FcFontSetDestroy(set);
-    return nullptr;
-  }
-  return set;
-}
-
 // Choose among a family's faces as the Windows mapper weighs the request:
 // the normal width first, then the nearest weight (so FW_THIN gets the
 // lightest face there is), then the slant; Cyrillic coverage is required
 // when asked for and some face has it.
-bool ChooseFromSet(FcFontSet* set, int wantWeight, bool wantItalic, bool cyrillic,
-                   FaceChoice& out) {
+bool ChooseFromSet(const std::vector<FaceCandidate>& set, int wantWeight, bool wantItalic,
+                   bool cyrillic, FaceCandidate& out) {
   bool anyCyrillic = false;
   if (cyrillic) {
-    for (int i = 0; i < set->nfont; ++i) {
-      FcLangSet* langs = nullptr;
-      if (FcPatternGetLangSet(set->fonts[i], FC_LANG, 0, &langs) == FcResultMatch &&
-          FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ru")) != FcLangDifferentLang)
-        anyCyrillic = true;
-    }
+    for (const FaceCandidate& face : set) anyCyrillic = anyCyrillic || face.cyrillic;
   }
   long best = -1;
-  std::string bestFile;
-  for (int i = 0; i < set->nfont; ++i) {
-    FcPattern* font = set->fonts[i];
-    FcChar8* file = nullptr;
-    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) continue;
-    if (anyCyrillic) {
-      FcLangSet* langs = nullptr;
-      if (FcPatternGetLangSet(font, FC_LANG, 0, &langs) != FcResultMatch ||
-          FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ru")) == FcLangDifferentLang)
-        continue;
-    }
-    int index = 0, slant = FC_SLANT_ROMAN, width = FC_WIDTH_NORMAL;
-    double fcWeight = FC_WEIGHT_REGULAR;
-    FcPatternGetInteger(font, FC_INDEX, 0, &index);
-    FcPatternGetInteger(font, FC_SLANT, 0, &slant);
-    FcPatternGetInteger(font, FC_WIDTH, 0, &width);
-    FcPatternGetDouble(font, FC_WEIGHT, 0, &fcWeight);
-    int weight = FcWeightToOpenType(static_cast<int>(fcWeight));
-    if (weight <= 0) weight = 400;
-    bool italic = slant != FC_SLANT_ROMAN;
-    long score = static_cast<long>(std::abs(width - FC_WIDTH_NORMAL)) * 100000L +
-                 static_cast<long>(std::abs(weight - wantWeight)) * 10L +
-                 (italic != wantItalic ? 1 : 0);
-    std::string path = reinterpret_cast<const char*>(file);
+  for (const FaceCandidate& face : set) {
+    if (anyCyrillic && !face.cyrillic) continue;
+    long score = static_cast<long>(face.widthFromNormal) * 100000L +
+                 static_cast<long>(std::abs(face.weight - wantWeight)) * 10L +
+                 (face.italic != wantItalic ? 1 : 0);
     // Ties go to the file name, so the choice does not depend on list order.
-    if (best < 0 || score < best || (score == best && path < bestFile)) {
+    if (best < 0 || score < best || (score == best && face.file < out.file)) {
       best = score;
-      bestFile = path;
-      out.file = path;
-      out.index = index;
-      out.weight = weight;
-      out.italic = italic;
+      out = face;
     }
   }
   return best >= 0;
 }
 
-bool ChooseFace(const FontRequest& request, FaceChoice& out) {
-  if (!g_fontconfigTried) {
-    g_fontconfigTried = true;
-    g_fontconfigReady = FcInit() == FcTrue;
-  }
-  if (!g_fontconfigReady) return false;
-
+bool ChooseFace(const FontRequest& request, FaceCandidate& out) {
   bool system = EqualsIgnoringCase(request.face, "System");
   int wantWeight = request.weight <= 0 ? FW_NORMAL : std::min(request.weight, 1000);
   if (system) wantWeight = std::max(wantWeight, FW_BOLD);  // the System font is bold
@@ -321,16 +223,13 @@ bool ChooseFace(const FontRequest& request, FaceChoice& out) {
 
   // A face installed under the requested name wins; otherwise the family
   // and the other attributes decide.
-  FcFontSet* set = nullptr;
+  std::vector<FaceCandidate> set;
   if (request.face[0] != '\0' && !system) set = FacesOfFamily(request.face);
-  if (set == nullptr) {
+  if (set.empty()) {
     std::string family = PreferredFamily(GenericFamily(request.pitchAndFamily), cyrillic);
     if (!family.empty()) set = FacesOfFamily(family.c_str());
   }
-  if (set == nullptr) return false;
-  bool found = ChooseFromSet(set, wantWeight, request.italic, cyrillic, out);
-  FcFontSetDestroy(set);
-  return found;
+  return ChooseFromSet(set, wantWeight, request.italic, cyrillic, out);
 }
 
 // Pixel metrics with GDI's meaning of the requested sizes, as the Windows
@@ -348,18 +247,17 @@ bool ChooseFace(const FontRequest& request, FaceChoice& out) {
 void ApplySize(FontRealization& font) {
   const FontRequest& r = font.request;
   bool system = EqualsIgnoringCase(r.face, "System");
-  FT_Face face = font.face;
-  const long unitsPerEm = face->units_per_EM > 0 ? face->units_per_EM : 2048;
-  const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  const FaceMetrics face = MetricsOf(*font.face);
+  const long unitsPerEm = face.unitsPerEm > 0 ? face.unitsPerEm : 2048;
   long ascentUnits = 0, descentUnits = 0, averageUnits = 0;
-  if (os2 != nullptr && os2->version != 0xFFFF) {
-    ascentUnits = os2->usWinAscent;
-    descentUnits = os2->usWinDescent;
-    averageUnits = os2->xAvgCharWidth;
+  if (face.hasOs2) {
+    ascentUnits = face.winAscent;
+    descentUnits = face.winDescent;
+    averageUnits = face.averageWidth;
   }
   if (ascentUnits + descentUnits <= 0) {
-    ascentUnits = face->ascender;
-    descentUnits = -face->descender;
+    ascentUnits = face.ascender;
+    descentUnits = -face.descender;
   }
   if (ascentUnits + descentUnits <= 0) {
     ascentUnits = unitsPerEm * 4 / 5;
@@ -377,10 +275,10 @@ void ApplySize(FontRealization& font) {
     ppem = (cell * unitsPerEm + cellUnits / 2) / cellUnits;
   }
   ppem = std::max(1L, std::min(ppem, 2000L));
-  FT_Set_Char_Size(face, ppem * 64, ppem * 64, 72, 72);
+  SetPixelsPerEm(*font.face, static_cast<int>(ppem));
   // Font units to whole pixels at the em, rounded to the nearest (halves
   // upward), exactly: 1210 units at 11 pixels per 2048-unit em are 6.499
-  // pixels, so 6 (FreeType's 26.6 scale would make it 6.5 and 7).
+  // pixels, so 6 (a 26.6 fixed-point scale would make it 6.5 and 7).
   auto rows = [&](long units) {
     long twice = 2 * units * ppem + unitsPerEm;
     long whole = 2 * unitsPerEm;
@@ -404,13 +302,13 @@ void ApplySize(FontRealization& font) {
   // the size, the thickness centred on the position (what the Windows
   // build reports as otmsUnderscorePosition and otmsUnderscoreSize).
   int baseline = font.ascent;
-  long ulThickness = face->underline_thickness > 0 ? face->underline_thickness : unitsPerEm / 14;
-  long ulCentre = face->underline_position + ulThickness / 2;
+  long ulThickness = face.underlineThickness > 0 ? face.underlineThickness : unitsPerEm / 14;
+  long ulCentre = face.underlinePosition + ulThickness / 2;
   font.underlineThickness = std::max(1, rows(ulThickness));
   font.underlineTop = baseline - rows(ulCentre) - font.underlineThickness / 2;
-  if (os2 != nullptr && os2->version != 0xFFFF && os2->yStrikeoutSize > 0) {
-    font.strikeThickness = std::max(1, rows(os2->yStrikeoutSize));
-    font.strikeTop = baseline - rows(os2->yStrikeoutPosition);
+  if (face.hasOs2 && face.strikeoutSize > 0) {
+    font.strikeThickness = std::max(1, rows(face.strikeoutSize));
+    font.strikeTop = baseline - rows(face.strikeoutPosition);
   } else {
     font.strikeThickness = font.underlineThickness;
     font.strikeTop = baseline - rows(ascentUnits) / 3;
@@ -424,18 +322,18 @@ void ApplySize(FontRealization& font) {
 }
 
 // With no face every text is blank, so this is said, once.
-void SayNoFace(const FontRequest& request, const FaceChoice& choice) {
+void SayNoFace(const FontRequest& request, const FaceCandidate& choice) {
   static bool said = false;
   if (said) return;
   said = true;
-  if (g_freetype == nullptr) {
-    Complain("no text: FreeType cannot start");
+  if (const char* problem = RasteriserProblem()) {
+    Complain("no text: %s", problem);
   } else if (!choice.file.empty()) {
     Complain("no text: cannot load the font file %s", choice.file.c_str());
   } else {
-    Complain("no text: fontconfig finds no font for \"%s\" nor its stand-in \"%s\" "
+    Complain("no text: %s finds no font for \"%s\" nor its stand-in \"%s\" "
              "(fonts-liberation provides it)",
-             request.face, GenericFamily(request.pitchAndFamily));
+             FaceFinder(), request.face, GenericFamily(request.pitchAndFamily));
   }
 }
 
@@ -444,13 +342,8 @@ FontRealization* MakeRealization(const FontRequest& request) {
   font->request = request;
   font->coverage.reserve(4096);
   font->spans.reserve(1024);
-  if (!g_freetypeTried) {
-    g_freetypeTried = true;
-    if (FT_Init_FreeType(&g_freetype) != 0) g_freetype = nullptr;
-  }
-  FaceChoice choice;
-  if (g_freetype != nullptr && ChooseFace(request, choice) &&
-      FT_New_Face(g_freetype, choice.file.c_str(), choice.index, &font->face) == 0) {
+  FaceCandidate choice;
+  if (ChooseFace(request, choice) && (font->face = OpenFace(choice)) != nullptr) {
     font->file = choice.file;
     int wantWeight = request.weight <= 0 ? FW_NORMAL : request.weight;
     if (EqualsIgnoringCase(request.face, "System")) wantWeight = std::max(wantWeight, FW_BOLD);
@@ -477,83 +370,50 @@ const Glyph& GlyphOf(FontRealization& font, unsigned char code) {
   Glyph& glyph = font.glyphs[code];
   if (glyph.ready) return glyph;
   glyph.ready = true;
-  FT_Face face = font.face;
-  if (face == nullptr) {
+  if (font.face == nullptr) {
     glyph.advance = static_cast<int16_t>(font.averageWidth);
     return glyph;
   }
-  FT_UInt index = FT_Get_Char_Index(face, kCp1251[code]);
-  if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) {
+  GlyphStyle style;
+  style.stretchNumerator = font.stretchNumerator;
+  style.stretchDenominator = font.stretchDenominator;
+  style.oblique = font.obliqueSynthesis;
+  style.embolden = font.boldSynthesis;
+  GlyphBitmap bitmap;
+  if (!RenderGlyph(*font.face, kCp1251[code], style, bitmap)) {
     glyph.advance = static_cast<int16_t>(font.averageWidth);
     return glyph;
   }
-  FT_GlyphSlot slot = face->glyph;
-  // The hinted advance in whole pixels, stretched and rounded up.
-  int advance = static_cast<int>((slot->advance.x + 32) >> 6);
+  // The hinted advance in whole pixels, stretched and rounded up; a
+  // simulated bold is a pixel wider.
+  int advance = bitmap.advance;
   if (font.stretchNumerator != font.stretchDenominator && advance > 0) {
     advance = (advance * font.stretchNumerator + font.stretchDenominator - 1) / font.stretchDenominator;
   }
-  // The shape: the outline grid-fitted in both directions, as for a
-  // one-bit rendering (so stems stand on whole pixels, near where the
-  // Windows build draws them), then rendered with anti-aliased edges.
-  if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) != 0) {
-    glyph.advance = static_cast<int16_t>(advance);
-    return glyph;
-  }
-  slot = face->glyph;
-  if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-    if (font.boldSynthesis) {
-      FT_Pos strength = std::max<FT_Pos>(64, FT_MulFix(face->units_per_EM, face->size->metrics.y_scale) / 24);
-      FT_Outline_Embolden(&slot->outline, strength);
-      advance += 1;
-    }
-    // x' = stretch * x + shear * y: the requested width, and the slant
-    // (x += 0.2 y) Windows gives a simulated italic.
-    FT_Fixed stretch = FT_DivFix(font.stretchNumerator, font.stretchDenominator);
-    FT_Fixed shear = font.obliqueSynthesis ? 0x3333 : 0;
-    if (stretch != 0x10000 || shear != 0) {
-      FT_Matrix matrix;
-      matrix.xx = stretch;
-      matrix.xy = shear;
-      matrix.yx = 0;
-      matrix.yy = 0x10000;
-      FT_Outline_Transform(&slot->outline, &matrix);
-    }
-  }
+  if (font.boldSynthesis) advance += 1;
   glyph.advance = static_cast<int16_t>(advance);
-  if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return glyph;
-  const FT_Bitmap& bitmap = slot->bitmap;
-  if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.width == 0 || bitmap.rows == 0) {
-    return glyph;
-  }
-  glyph.left = static_cast<int16_t>(slot->bitmap_left);
-  glyph.top = static_cast<int16_t>(slot->bitmap_top);
+  if (bitmap.width <= 0 || bitmap.rows <= 0) return glyph;
+  glyph.left = static_cast<int16_t>(bitmap.left);
+  glyph.top = static_cast<int16_t>(bitmap.top);
   glyph.width = static_cast<int16_t>(bitmap.width);
   glyph.rows = static_cast<int16_t>(bitmap.rows);
   glyph.offset = static_cast<uint32_t>(font.coverage.size());
-  font.coverage.resize(font.coverage.size() + bitmap.width * bitmap.rows);
+  font.coverage.resize(font.coverage.size() + static_cast<size_t>(bitmap.width) * bitmap.rows);
   uint8_t* out = font.coverage.data() + glyph.offset;
-  for (unsigned y = 0; y < bitmap.rows; ++y) {
-    const unsigned char* in = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
-    if (bitmap.num_grays == 256) {
-      std::memcpy(out + y * bitmap.width, in, bitmap.width);
-    } else {
-      unsigned grays = bitmap.num_grays > 1 ? bitmap.num_grays - 1 : 1;
-      for (unsigned x = 0; x < bitmap.width; ++x)
-        out[y * bitmap.width + x] = static_cast<uint8_t>(in[x] * 255u / grays);
-    }
-  }
+  for (int y = 0; y < bitmap.rows; ++y)
+    std::memcpy(out + static_cast<size_t>(y) * bitmap.width,
+                bitmap.coverage + static_cast<size_t>(y) * bitmap.pitch, bitmap.width);
   glyph.spans = static_cast<uint32_t>(font.spans.size());
-  for (unsigned y = 0; y < bitmap.rows; ++y) {
-    const uint8_t* row = font.coverage.data() + glyph.offset + y * bitmap.width;
+  for (int y = 0; y < bitmap.rows; ++y) {
+    const uint8_t* row = font.coverage.data() + glyph.offset + static_cast<size_t>(y) * bitmap.width;
     size_t countAt = font.spans.size();
     font.spans.push_back(0);
-    for (unsigned x = 0; x < bitmap.width;) {
+    for (int x = 0; x < bitmap.width;) {
       if (row[x] == 0) {
         ++x;
         continue;
       }
-      unsigned end = x;
+      int end = x;
       while (end < bitmap.width && row[end] != 0) ++end;
       font.spans.push_back(static_cast<uint16_t>(x));
       font.spans.push_back(static_cast<uint16_t>(end));
@@ -600,14 +460,10 @@ const char* FontFileOf(HFONT handle) {
 }
 
 // What the golden frame tests read: what text pixels depend on besides our
-// code, the FreeType version and the face files of every realization made.
+// code, the rasteriser and its version and the face files of every
+// realization made.
 std::string FontEnvironment() {
-  std::string out = "FreeType";
-  if (g_freetype != nullptr) {
-    FT_Int major = 0, minor = 0, patch = 0;
-    FT_Library_Version(g_freetype, &major, &minor, &patch);
-    out += " " + std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
-  }
+  std::string out = RasteriserName();
   std::vector<std::string> files;
   for (auto& font : Cache()) {
     const std::string& file = font->file;
@@ -756,7 +612,7 @@ const Ink& InkFor(COLORREF text, COLORREF background, bool opaque) {
 }
 
 // The rows of a glyph (at most kInkedWidth wide) drawn in an opaque ink.
-const FontRealization::InkedGlyphs& InkedRows(FontRealization& font, unsigned char code,
+[[maybe_unused]] const FontRealization::InkedGlyphs& InkedRows(FontRealization& font, unsigned char code,
                                               const Glyph& glyph, const Ink& ink) {
   using Inked = FontRealization::InkedGlyphs;
   bool fresh = false;
@@ -818,6 +674,8 @@ void BlitGlyph(Image565& image, FontRealization& font, unsigned char code, const
   if (ink.backgroundKey <= 0xFFFF && glyph.width <= kW && firstColumn == 0 &&
       endColumn == glyph.width && gx + kW <= image.width && HasAvx2())
     inked = &InkedRows(font, code, glyph, ink);
+#else
+  (void)code;  // only the 16-pixel step needs it
 #endif
   const uint16_t* span = font.spans.data() + glyph.spans;  // row 0's runs
   for (int r = 0; r < endRow; ++r, span += 1 + 2 * span[0]) {

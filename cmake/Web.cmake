@@ -1,0 +1,98 @@
+# The browser build (`cmake --preset web`): the game and our layer on the
+# browser backend, compiled to WebAssembly, as a static site in site/: the
+# page, the program's .js and .wasm, the two sounds and the font faces.
+# Any web server can serve the folder; `./play --web` does.
+
+set(VARDHOLM_SITE ${PROJECT_BINARY_DIR}/site)
+set(web_dir ${PROJECT_SOURCE_DIR}/src/platform/layer/web)
+
+# stb_truetype draws the glyphs: one header, found outside the toolchain's root.
+find_path(VARDHOLM_STB_DIR stb_truetype.h PATHS /usr/include/stb NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+
+# The faces the layer maps the game's fonts to (Liberation Sans, the metric
+# twin of Arial), all four of the family, so the choice among them is the
+# native build's.
+set(VARDHOLM_WEB_FACES LiberationSans-Regular.ttf LiberationSans-Bold.ttf
+    LiberationSans-Italic.ttf LiberationSans-BoldItalic.ttf)
+set(face_files)
+set(face_names)
+foreach(face ${VARDHOLM_WEB_FACES})
+  find_file(face_${face} ${face} PATHS /usr/share/fonts/truetype/liberation NO_CMAKE_FIND_ROOT_PATH
+            NO_DEFAULT_PATH REQUIRED)
+  list(APPEND face_files ${face_${face}})
+  list(APPEND face_names "'${face}'")
+endforeach()
+list(JOIN face_names ", " VARDHOLM_WEB_FACE_LIST)
+configure_file(${web_dir}/faces.js.in ${PROJECT_BINARY_DIR}/web/faces.js @ONLY)
+
+# WebAssembly's 128-bit vectors, which every browser of today runs: the
+# compiler vectorises the layer's row fills and copies with them.
+add_compile_options(-msimd128)
+
+add_library(vardholm_layer STATIC ${VARDHOLM_LAYER_SOURCES}
+  ${web_dir}/stb_face.cpp
+  ${web_dir}/web_backend.cpp)
+target_include_directories(vardholm_layer PUBLIC src/platform src resources)
+target_include_directories(vardholm_layer SYSTEM PRIVATE ${VARDHOLM_STB_DIR})
+target_link_libraries(vardholm_layer PUBLIC vardholm_embedded)
+
+add_executable(vardholm ${web_dir}/main.cpp ${VARDHOLM_GAME_SOURCES})
+target_include_directories(vardholm PRIVATE src resources)
+target_link_libraries(vardholm PRIVATE vardholm_layer)
+set_target_properties(vardholm PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${VARDHOLM_SITE}
+  LINK_DEPENDS "${web_dir}/web.js;${PROJECT_BINARY_DIR}/web/faces.js")
+# Windows never gives out addresses below 64 KiB, and the resource calls
+# tell a resource's number from a name's address by that (IS_INTRESOURCE):
+# the program's memory starts above it, as it would there.
+target_link_options(vardholm PRIVATE
+  -sGLOBAL_BASE=65536
+  -sASYNCIFY "-sASYNCIFY_IMPORTS=['web_wait']"
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
+  -sENVIRONMENT=web -sFILESYSTEM=0
+  --js-library ${web_dir}/web.js --pre-js ${PROJECT_BINARY_DIR}/web/faces.js)
+
+# The rest of the site: the page, the sounds and the faces, copied whenever
+# they change.
+set(site_files)
+foreach(file ${web_dir}/index.html ${VARDHOLM_SOUND_FILES})
+  get_filename_component(name ${file} NAME)
+  list(APPEND site_files ${VARDHOLM_SITE}/${name})
+  add_custom_command(OUTPUT ${VARDHOLM_SITE}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${file} ${VARDHOLM_SITE}/${name} DEPENDS ${file} VERBATIM)
+endforeach()
+foreach(file ${face_files})
+  get_filename_component(name ${file} NAME)
+  list(APPEND site_files ${VARDHOLM_SITE}/fonts/${name})
+  add_custom_command(OUTPUT ${VARDHOLM_SITE}/fonts/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${file} ${VARDHOLM_SITE}/fonts/${name} DEPENDS ${file} VERBATIM)
+endforeach()
+add_custom_target(vardholm_site ALL DEPENDS ${site_files})
+add_dependencies(vardholm_site vardholm_assets)
+add_dependencies(vardholm vardholm_site)
+
+# The end-to-end tests: the real page in headless Chromium, through
+# Selenium, as pytest cases (tests/e2e/web.py), one CTest test each. The
+# match's shots are aimed by the native build's aim solver, and the parity
+# test compares with the native build: both come from VARDHOLM_NATIVE_DIR.
+if(VARDHOLM_TESTS)
+  enable_testing()
+  set(VARDHOLM_NATIVE_DIR ${PROJECT_SOURCE_DIR}/build/native CACHE PATH
+      "The native build, whose program and aim solver the browser tests use")
+  foreach(case page device_ratio pointer_lock parity)
+    add_test(NAME e2e.web.${case}
+      COMMAND ${Python3_EXECUTABLE} -m pytest -c ${PROJECT_SOURCE_DIR}/tests/pytest.ini
+              --rootdir ${PROJECT_SOURCE_DIR}/tests e2e/web.py::test_${case}
+      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests)
+    set_tests_properties(e2e.web.${case} PROPERTIES LABELS e2e TIMEOUT 900 SKIP_RETURN_CODE 77
+      ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1;VARDHOLM_SITE=${VARDHOLM_SITE};VARDHOLM=${VARDHOLM_NATIVE_DIR}/vardholm;VARDHOLM_BINARY_DIR=${VARDHOLM_NATIVE_DIR};VARDHOLM_SOURCE_DIR=${PROJECT_SOURCE_DIR};VARDHOLM_ARTIFACTS=${PROJECT_BINARY_DIR}/artifacts")
+  endforeach()
+endif()
+
+# `cpack` in this build makes vardholm-1.0-web.zip: the site in one folder,
+# ready for any static web server.
+install(DIRECTORY ${VARDHOLM_SITE}/ DESTINATION .)
+set(CPACK_PACKAGE_NAME vardholm)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_FILE_NAME vardholm-${PROJECT_VERSION}-web)
+include(CPack)

@@ -1,0 +1,18 @@
+// The program's entry point in the browser: install the browser backend and
+// run the game's own WinMain as Windows would. GetMessageA yields to the
+// page while it waits, so WinMain's loop runs as it does elsewhere.
+#include <cstdint>
+
+#include "layer/internal.h"
+#include "web_backend.h"
+
+int main() {
+  web::InstallBackend();
+  char commandLine[1] = {'\0'};
+  // Any non-null value serves as the program's instance handle.
+  HINSTANCE instance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
+  const int result = WinMain(instance, nullptr, commandLine, SW_SHOWNORMAL);
+  layer::ReleaseConfinement();
+  web::Ended(result);
+  return result;
+}

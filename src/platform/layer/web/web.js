@@ -1,0 +1,398 @@
+// The page's side of the browser backend (web_backend.cpp): the canvas, the
+// input queue, the pointer, the cursor, sounds and the end page.
+//
+// Input is only queued here; the program takes it when it asks (web_poll_event)
+// and nothing calls into the program from a handler. web_wait hands control
+// to the browser until input arrives or the time is up.
+//
+// While the game confines the pointer, the page asks for the pointer lock:
+// the real pointer is then hidden and held by the browser, and the page
+// moves a pointer of its own by the mouse's motion, kept inside the
+// confinement and drawn with the game's cursor, so that the game can also
+// move it (SetCursorPos). Where the browser refuses the lock (or the page
+// is opened with ?nolock) the real pointer stays, and the layer keeps the
+// point it reads inside the confinement.
+mergeInto(LibraryManager.library, {
+  $Web: {
+    canvas: null,
+    context: null,
+    width: 1024,       // the game's screen, in game pixels
+    height: 768,
+    ratio: 1,          // CSS pixels to device pixels
+    scale: 1,          // device pixels a game pixel spans (a whole number)
+    queue: [],
+    pointer: {x: 512, y: 384},
+    exact: {x: 512.5, y: 384.5},  // the pointer with the motion's fractions, while locked
+    clip: null,        // the confinement, {left, top, right, bottom}, or null
+    locked: false,     // whether the page holds the pointer lock
+    lockAllowed: true,
+    shape: null,       // the game's cursor: {url, x, y} (its hotspot), or null
+    waking: null,      // ends the current wait, while there is one
+    running: 0,        // when the program last woke from a wait
+    image: null,       // the frame's pixels, a view of the program's memory
+    cursors: {},
+    audio: null,
+    sounds: {},        // name: a promise of its decoded samples
+    playing: {},       // name: the sources that play it
+    kinds: null,       // the layer's input kinds by name (web_start)
+
+    push: function(event) {
+      var queue = Web.queue;
+      // Moves between two reads of the queue count only where they end.
+      var move = Web.kinds.mouseMove;
+      if (event[0] === move && queue.length && queue[queue.length - 1][0] === move) {
+        queue[queue.length - 1] = event;
+      } else if (queue.length < 256) {
+        queue.push(event);
+      }
+      if (Web.waking) Web.waking();
+    },
+
+    // Moves the page's pointer to a game pixel, inside the confinement.
+    pointTo: function(x, y) {
+      var c = Web.clip;
+      x = Math.max(0, Math.min(Web.width - 1, x));
+      y = Math.max(0, Math.min(Web.height - 1, y));
+      if (c) {
+        x = Math.max(c.left, Math.min(c.right - 1, x));
+        y = Math.max(c.top, Math.min(c.bottom - 1, y));
+      }
+      Web.pointer = {x: Math.floor(x), y: Math.floor(y)};
+      Web.drawPointer();
+    },
+
+    // The page's own pointer, while locked: the game's cursor at the point.
+    drawPointer: function() {
+      var img = document.getElementById('pointer');
+      if (!img) return;
+      if (!Web.locked || !Web.shape) {
+        img.hidden = true;
+        return;
+      }
+      var f = Web.scale / Web.ratio;
+      if (img.getAttribute('src') !== Web.shape.url) img.src = Web.shape.url;
+      img.style.left = (Web.pointer.x * f - Web.shape.x) + 'px';
+      img.style.top = (Web.pointer.y * f - Web.shape.y) + 'px';
+      img.hidden = false;
+    },
+
+    // A point of the page in game pixels.
+    gamePoint: function(e) {
+      var box = Web.canvas.getBoundingClientRect();
+      var f = Web.ratio / Web.scale;
+      var x = Math.floor((e.clientX - box.left) * f), y = Math.floor((e.clientY - box.top) * f);
+      return {x: Math.max(0, Math.min(Web.width - 1, x)), y: Math.max(0, Math.min(Web.height - 1, y))};
+    },
+
+    // The Windows virtual key of a key, or 0 for keys the game never sees.
+    virtualKey: function(e) {
+      var k = e.key;
+      if (k.length === 1) {
+        var c = k.toUpperCase().charCodeAt(0);
+        if ((c >= 65 && c <= 90) || (c >= 48 && c <= 57)) return c;
+        if (k === ' ') return 0x20;
+        if (k === '/' || k === '?') return 0xBF;
+        return 0;
+      }
+      var m = /^F([0-9]{1,2})$/.exec(k);
+      if (m && +m[1] >= 1 && +m[1] <= 12) return 0x6F + (+m[1]);
+      var keys = {Escape: 0x1B, Enter: 0x0D, Backspace: 0x08, Tab: 0x09, PageUp: 0x21, PageDown: 0x22,
+                  End: 0x23, Home: 0x24, ArrowLeft: 0x25, ArrowUp: 0x26, ArrowRight: 0x27,
+                  ArrowDown: 0x28, Insert: 0x2D, Delete: 0x2E, Shift: 0x10, Control: 0x11};
+      return keys[k] || 0;
+    },
+
+    // Browsers start sound only after a gesture on the page: the first
+    // click or key makes the audio context.
+    startAudio: function() {
+      if (!Web.audio) {
+        var Context = window.AudioContext || window.webkitAudioContext;
+        if (!Context) return;
+        Web.audio = new Context();
+      }
+      if (Web.audio.state === 'suspended') Web.audio.resume();
+    },
+
+    samples: function(name) {
+      if (!Web.sounds[name]) {
+        Web.sounds[name] = fetch(name).then(function(response) {
+          if (!response.ok) throw new Error('HTTP ' + response.status);
+          return response.arrayBuffer();
+        }).then(function(bytes) {
+          return Web.audio.decodeAudioData(bytes);
+        }).catch(function(error) {
+          console.error(name + ': no sound (' + error.message + ')');
+          return null;
+        });
+      }
+      return Web.sounds[name];
+    },
+  },
+
+  // The page's size in device pixels, and how many of them make a CSS pixel.
+  web_device_width: function() { return Math.floor(window.innerWidth * (window.devicePixelRatio || 1)); },
+  web_device_height: function() { return Math.floor(window.innerHeight * (window.devicePixelRatio || 1)); },
+  web_device_ratio: function() { return window.devicePixelRatio || 1; },
+
+  web_start__deps: ['$Web'],
+  web_start: function(width, height, scale, leftDown, leftUp, keyDown, keyUp, sysKeyDown, sysChar, mouseMove) {
+    var kinds = Web.kinds = {leftDown: leftDown, leftUp: leftUp, keyDown: keyDown, keyUp: keyUp,
+                             sysKeyDown: sysKeyDown, sysChar: sysChar, mouseMove: mouseMove};
+    var canvas = Web.canvas = document.getElementById('screen');
+    // The game's screen is width x height game pixels, each shown as a
+    // block of scale x scale device pixels.
+    Web.ratio = window.devicePixelRatio || 1;
+    Web.scale = scale;
+    Web.width = width;
+    Web.height = height;
+    canvas.width = width;
+    canvas.height = height;
+    canvas.style.width = (width * scale / Web.ratio) + 'px';
+    canvas.style.height = (height * scale / Web.ratio) + 'px';
+    Web.context = canvas.getContext('2d', {alpha: false, desynchronized: true});
+    Web.pointer = {x: width >> 1, y: height >> 1};
+
+    Web.lockAllowed = !/[?&]nolock\b/.test(window.location.search) && !!canvas.requestPointerLock;
+    document.addEventListener('pointerlockchange', function() {
+      Web.locked = document.pointerLockElement === canvas;
+      Web.exact = {x: Web.pointer.x + 0.5, y: Web.pointer.y + 0.5};
+      Web.drawPointer();
+    });
+    window.addEventListener('mousemove', function(e) {
+      if (Web.locked) {
+        var f = Web.ratio / Web.scale;
+        Web.exact.x += e.movementX * f;
+        Web.exact.y += e.movementY * f;
+        Web.pointTo(Web.exact.x, Web.exact.y);
+        Web.exact = {x: Math.max(Web.pointer.x, Math.min(Web.pointer.x + 0.999, Web.exact.x)),
+                     y: Math.max(Web.pointer.y, Math.min(Web.pointer.y + 0.999, Web.exact.y))};
+      } else {
+        Web.pointer = Web.gamePoint(e);
+      }
+      Web.push([kinds.mouseMove, Web.pointer.x, Web.pointer.y, 0]);
+    });
+    canvas.addEventListener('mousedown', function(e) {
+      Web.startAudio();
+      if (e.button !== 0) return;
+      e.preventDefault();
+      if (!Web.locked) Web.pointer = Web.gamePoint(e);
+      Web.push([kinds.leftDown, Web.pointer.x, Web.pointer.y, 0]);
+    });
+    window.addEventListener('mouseup', function(e) {
+      if (e.button !== 0) return;
+      if (!Web.locked) Web.pointer = Web.gamePoint(e);
+      Web.push([kinds.leftUp, Web.pointer.x, Web.pointer.y, 0]);
+    });
+    canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
+    var key = function(e, down) {
+      if (down) Web.startAudio();
+      if (e.altKey && down && (e.key === '/' || e.key === '?' || e.code === 'Slash')) {
+        // The characters of the game's accelerators, typed with Alt held.
+        e.preventDefault();
+        Web.push([kinds.sysChar, 0, 0, (e.key === '?' || e.shiftKey) ? 63 : 47]);
+        return;
+      }
+      var vk = Web.virtualKey(e);
+      if (!vk) return;
+      e.preventDefault();
+      // With Alt held Windows sends system keys.
+      Web.push([down ? (e.altKey ? kinds.sysKeyDown : kinds.keyDown) : kinds.keyUp, 0, 0, vk]);
+    };
+    window.addEventListener('keydown', function(e) { key(e, true); });
+    window.addEventListener('keyup', function(e) { key(e, false); });
+    // What the page's tests and benchmark read: the screen, the frames
+    // shown and when, the time the program ran between waits, the sounds
+    // started, where the game sees the pointer, and whether the game has
+    // ended.
+    window.vardholm = {width: width, height: height, scale: scale, presents: 0,
+                       firstFrameMs: null, presentMs: [], busyMs: 0, soundsPlayed: {}, ended: false,
+                       pointer: function() { return [Web.pointer.x, Web.pointer.y]; },
+                       locked: function() { return Web.locked; }};
+  },
+
+  web_screen_width__deps: ['$Web'],
+  web_screen_width: function() { return Web.width; },
+  web_screen_height__deps: ['$Web'],
+  web_screen_height: function() { return Web.height; },
+
+  web_open_window: function(title) { document.title = UTF8ToString(title); },
+
+  web_poll_event__deps: ['$Web'],
+  web_poll_event: function(out) {
+    var e = Web.queue.shift();
+    if (!e) return 0;
+    for (var i = 0; i < 4; ++i) HEAP32[(out >> 2) + i] = e[i];
+    return 1;
+  },
+
+  web_wait__deps: ['$Web'],
+  web_wait: function(ms) {
+    var state = window.vardholm;
+    if (Web.running) state.busyMs += performance.now() - Web.running;  // the program's own time
+    ms = Math.min(ms >>> 0, 60000);
+    Asyncify.handleSleep(function(wakeUp) {
+      if (Web.queue.length) {
+        wakeUp();
+        return;
+      }
+      var timer = 0;
+      var finish = function() {
+        if (!Web.waking) return;
+        Web.waking = null;
+        clearTimeout(timer);
+        Web.running = performance.now();
+        wakeUp();
+      };
+      Web.waking = function() { Promise.resolve().then(finish); };
+      timer = setTimeout(finish, ms);
+    });
+  },
+
+  web_now: function() { return performance.now(); },
+
+  web_present__deps: ['$Web'],
+  web_present: function(pixels, width, height, rows) {
+    var image = Web.image;
+    if (!image || image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== pixels ||
+        image.width !== width || image.height !== height) {
+      image = Web.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4),
+                                        width, height);
+      rows = 0;
+    }
+    var context = Web.context;
+    if (!rows) {
+      context.putImageData(image, 0, 0);
+    } else {
+      // Bands of neighbouring rows that changed.
+      for (var y = 0; y < height;) {
+        if (!HEAPU8[rows + y]) {
+          ++y;
+          continue;
+        }
+        var end = y;
+        while (end < height && HEAPU8[rows + end]) ++end;
+        context.putImageData(image, 0, 0, 0, y, width, end - y);
+        y = end;
+      }
+    }
+    var state = window.vardholm;
+    state.presents++;
+    if (state.firstFrameMs === null) state.firstFrameMs = performance.now();
+    if (state.presentMs.length < 8) state.presentMs.push(performance.now());
+  },
+
+  web_pointer_x__deps: ['$Web'],
+  web_pointer_x: function() { return Web.pointer.x; },
+  web_pointer_y__deps: ['$Web'],
+  web_pointer_y: function() { return Web.pointer.y; },
+  // A page cannot move the real pointer: the layer's pointer goes there
+  // until the real one moves again (or for good, while locked).
+  web_warp_pointer__deps: ['$Web'],
+  web_warp_pointer: function(x, y) {
+    Web.pointer = {x: x, y: y};
+    Web.exact = {x: x + 0.5, y: y + 0.5};
+    Web.drawPointer();
+  },
+
+  web_confine_pointer__deps: ['$Web'],
+  web_confine_pointer: function(confined, left, top, right, bottom) {
+    if (!confined) {
+      Web.clip = null;
+      if (Web.locked) document.exitPointerLock();
+      return;
+    }
+    Web.clip = {left: left, top: top, right: right, bottom: bottom};
+    // The lock is granted only soon after a click or key on the page,
+    // which the game's confinements follow; a refusal leaves the real pointer.
+    if (Web.lockAllowed && !Web.locked) {
+      try {
+        var asked = Web.canvas.requestPointerLock();
+        if (asked && asked.catch) asked.catch(function() {});
+      } catch (e) {}
+    }
+  },
+
+  web_hide_cursor__deps: ['$Web'],
+  web_hide_cursor: function() {
+    Web.canvas.style.cursor = 'none';
+    Web.shape = null;
+    Web.drawPointer();
+  },
+
+  web_show_cursor__deps: ['$Web'],
+  web_show_cursor: function(pixels, width, height, hotspotX, hotspotY, key) {
+    if (!pixels) {
+      Web.canvas.style.cursor = 'default';
+      Web.shape = null;
+      Web.drawPointer();
+      return;
+    }
+    if (!Web.cursors[key]) {
+      var picture = document.createElement('canvas');
+      picture.width = width;
+      picture.height = height;
+      var bytes = new Uint8ClampedArray(HEAPU8.slice(pixels, pixels + width * height * 4).buffer);
+      picture.getContext('2d').putImageData(new ImageData(bytes, width, height), 0, 0);
+      Web.cursors[key] = {url: picture.toDataURL(), x: hotspotX, y: hotspotY};
+    }
+    var shape = Web.shape = Web.cursors[key];
+    Web.canvas.style.cursor = 'url(' + shape.url + ') ' + shape.x + ' ' + shape.y + ', crosshair';
+    Web.drawPointer();
+  },
+
+  web_message_box: function(text, caption, error) {
+    var box = document.getElementById('message');
+    var line = UTF8ToString(caption) + ': ' + UTF8ToString(text);
+    (error ? console.error : console.log)(line);
+    if (!box) return;
+    var p = document.createElement('p');
+    p.textContent = line;
+    box.appendChild(p);
+    box.hidden = false;
+  },
+
+  web_play_sound__deps: ['$Web'],
+  web_play_sound: function(file) {
+    var name = UTF8ToString(file);
+    if (!Web.audio) return;  // no gesture yet: silence
+    Web.samples(name).then(function(samples) {
+      if (!samples) return;
+      var source = Web.audio.createBufferSource();
+      source.buffer = samples;
+      source.connect(Web.audio.destination);
+      var list = Web.playing[name] = Web.playing[name] || [];
+      list.push(source);
+      source.onended = function() {
+        var i = list.indexOf(source);
+        if (i >= 0) list.splice(i, 1);
+      };
+      source.start();
+      var played = window.vardholm.soundsPlayed;
+      played[name] = (played[name] || 0) + 1;
+    });
+  },
+
+  web_stop_sound__deps: ['$Web'],
+  web_stop_sound: function(file) {
+    var list = Web.playing[UTF8ToString(file)] || [];
+    while (list.length) list.pop().stop();
+  },
+
+  web_ended__deps: ['$Web'],
+  web_ended: function(status) {
+    Web.clip = null;
+    if (Web.locked) document.exitPointerLock();
+    Web.canvas.hidden = true;
+    var page = document.getElementById('ended');
+    if (page) page.hidden = false;
+    window.vardholm.ended = true;
+    window.vardholm.status = status;
+  },
+
+  web_face_count: function() { return Module.vardholmFaces.length; },
+  web_face_name: function(index, out, size) {
+    stringToUTF8(Module.vardholmFaces[index].name, out, size);
+  },
+  web_face_size: function(index) { return Module.vardholmFaces[index].bytes.length; },
+  web_face_copy: function(index, out) { HEAPU8.set(Module.vardholmFaces[index].bytes, out); },
+});

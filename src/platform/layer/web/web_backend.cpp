@@ -1,0 +1,210 @@
+// The browser backend: the game's screen is a canvas filling the page, its
+// input the page's pointer and keys, its sounds played through Web Audio.
+// Everything the browser does is in the page's script (web.js); this file
+// turns the layer's calls into calls of that script and back.
+//
+// Waiting (WaitForEvent) hands control back to the browser until input
+// arrives or the time is up; Asyncify unwinds the program's stack and
+// rewinds it afterwards, so GetMessageA's loop and its timer rules are the
+// same as on a desktop. The script only queues input while the program
+// waits: nothing calls into the program from outside.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "layer/internal.h"
+#include "web_backend.h"
+
+// The page's script (web.js).
+extern "C" {
+int web_device_width(void);
+int web_device_height(void);
+double web_device_ratio(void);
+void web_start(int width, int height, int scale, int leftDown, int leftUp, int keyDown, int keyUp,
+               int sysKeyDown, int sysChar, int mouseMove);
+int web_screen_width(void);
+int web_screen_height(void);
+void web_open_window(const char* titleUtf8);
+int web_poll_event(int32_t* event);
+void web_wait(uint32_t timeoutMs);
+double web_now(void);
+void web_present(const uint32_t* rgba, int width, int height, const uint8_t* changedRows);
+int web_pointer_x(void);
+int web_pointer_y(void);
+void web_warp_pointer(int x, int y);
+void web_confine_pointer(int confined, int left, int top, int right, int bottom);
+void web_hide_cursor(void);
+void web_show_cursor(const uint32_t* rgba, int width, int height, int hotspotX, int hotspotY, int key);
+void web_message_box(const char* textUtf8, const char* captionUtf8, int error);
+void web_play_sound(const char* file);
+void web_stop_sound(const char* file);
+void web_ended(int status);
+int web_face_count(void);
+int web_face_name(int index, char* out, int size);
+int web_face_size(int index);
+void web_face_copy(int index, unsigned char* out);
+}
+
+namespace web {
+
+namespace {
+
+// A pixel as the canvas takes it: red, green, blue and alpha bytes in that
+// order, each channel widened with its high bits repeated below, as a
+// 16-bit display shows it.
+uint32_t ToRgba(uint16_t p) {
+  const uint32_t r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
+  return ((r << 3) | (r >> 2)) | (((g << 2) | (g >> 4)) << 8) | (((b << 3) | (b >> 2)) << 16) |
+         0xFF000000u;
+}
+
+uint32_t ToRgba(COLORREF c, uint8_t alpha) {
+  return GetRValue(c) | (GetGValue(c) << 8) | (GetBValue(c) << 16) | (static_cast<uint32_t>(alpha) << 24);
+}
+
+class WebBackend final : public layer::Backend {
+ public:
+  bool HasDisplay() override { return true; }
+  int ScreenWidth() override { return web_screen_width(); }
+  int ScreenHeight() override { return web_screen_height(); }
+
+  // The page is the window, above everything of its own.
+  bool OpenWindow(const char* titleUtf8, const layer::IconImage*, bool) override {
+    web_open_window(titleUtf8 != nullptr ? titleUtf8 : "");
+    open_ = true;
+    return true;
+  }
+  void CloseWindow() override { open_ = false; }
+
+  bool PollEvent(layer::InputEvent& event) override {
+    int32_t e[4];
+    if (!web_poll_event(e)) return false;
+    event.kind = static_cast<layer::InputEvent::Kind>(e[0]);
+    event.x = e[1];
+    event.y = e[2];
+    event.code = static_cast<unsigned>(e[3]);
+    return true;
+  }
+
+  void WaitForEvent(uint32_t timeoutMs) override { web_wait(timeoutMs); }
+  uint64_t MonotonicMs() override { return static_cast<uint64_t>(web_now()); }
+  std::time_t WallSeconds() override { return std::time(nullptr); }
+
+  // Widens the rows that changed (all, for nullptr) into the canvas's
+  // pixels; the script puts those rows on the canvas.
+  void Present(const layer::Image565& frame, const uint8_t* changedRows) override {
+    if (!open_ || frame.width <= 0 || frame.height <= 0) return;
+    const size_t count = static_cast<size_t>(frame.width) * frame.height;
+    if (rgba_.size() != count || width_ != frame.width) {
+      rgba_.assign(count, 0);
+      width_ = frame.width;
+      changedRows = nullptr;
+    }
+    for (int y = 0; y < frame.height; ++y) {
+      if (changedRows != nullptr && changedRows[y] == 0) continue;
+      const uint16_t* in = frame.Row(y);
+      uint32_t* out = rgba_.data() + static_cast<size_t>(y) * frame.width;
+      for (int x = 0; x < frame.width; ++x) out[x] = ToRgba(in[x]);
+    }
+    web_present(rgba_.data(), frame.width, frame.height, changedRows);
+  }
+
+  POINT PointerPosition() override { return POINT{web_pointer_x(), web_pointer_y()}; }
+  void WarpPointer(int x, int y) override { web_warp_pointer(x, y); }
+  void ConfinePointer(const RECT* rect) override {
+    if (rect == nullptr) {
+      web_confine_pointer(0, 0, 0, 0, 0);
+    } else {
+      web_confine_pointer(1, rect->left, rect->top, rect->right, rect->bottom);
+    }
+  }
+
+  // The cursor's picture with its hotspot. Where the AND mask keeps the
+  // screen the pixel is transparent, unless the colour would invert the
+  // screen there (a cursor's outline), which a page cannot do: black.
+  void ShowCursorImage(const layer::IconImage* cursor) override {
+    if (cursor == nullptr || cursor->width <= 0 || cursor->height <= 0) {
+      web_show_cursor(nullptr, 0, 0, 0, 0, 0);
+      return;
+    }
+    const size_t count = static_cast<size_t>(cursor->width) * cursor->height;
+    if (cursor->andMask.size() < count || cursor->xorColour.size() < count) return;
+    std::vector<uint32_t> pixels(count);
+    for (size_t i = 0; i < count; ++i) {
+      const COLORREF colour = cursor->xorColour[i];
+      if (cursor->andMask[i] == 0) {
+        pixels[i] = ToRgba(colour, 0xFF);
+      } else if (cursor->isCursor && (colour & 0xFFFFFFu) != 0) {
+        pixels[i] = ToRgba(RGB(0, 0, 0), 0xFF);
+      } else {
+        pixels[i] = 0;
+      }
+    }
+    // The script keeps each picture it has made, by this key.
+    const int key = static_cast<int>(reinterpret_cast<uintptr_t>(cursor));
+    web_show_cursor(pixels.data(), cursor->width, cursor->height, cursor->hotspotX, cursor->hotspotY,
+                    key);
+  }
+
+  void HideCursor() override { web_hide_cursor(); }
+
+  void ShowMessageBox(const char* textUtf8, const char* captionUtf8, bool error) override {
+    web_message_box(textUtf8 != nullptr ? textUtf8 : "", captionUtf8 != nullptr ? captionUtf8 : "",
+                    error ? 1 : 0);
+  }
+
+  void PlaySound(const char* file) override { web_play_sound(file); }
+  void StopSound(const char* file) override { web_stop_sound(file); }
+
+ private:
+  bool open_ = false;
+  std::vector<uint32_t> rgba_;
+  int width_ = 0;
+};
+
+WebBackend& TheBackend() {
+  static WebBackend backend;
+  return backend;
+}
+
+}  // namespace
+
+void InstallBackend() {
+  // The device pixel ratio is the browser's desktop scale: the game sees the
+  // page's device pixels in whole blocks of the scale a desktop of that
+  // many dots per inch would have.
+  const int width = web_device_width(), height = web_device_height();
+  char dpi[16];
+  std::snprintf(dpi, sizeof dpi, "%ld", std::lround(web_device_ratio() * 96));
+  const int scale = layer::DesktopScale(nullptr, dpi, width, height);
+  using layer::InputEvent;
+  web_start(width / scale, height / scale, scale, InputEvent::LeftDown, InputEvent::LeftUp,
+            InputEvent::KeyDown, InputEvent::KeyUp, InputEvent::SysKeyDown, InputEvent::SysChar,
+            InputEvent::MouseMove);
+  layer::InstallBackend(&TheBackend());
+}
+
+void Ended(int status) {
+  TheBackend().CloseWindow();
+  layer::InstallBackend(nullptr);
+  web_ended(status);
+}
+
+int ShippedFaceCount() { return web_face_count(); }
+
+std::string ShippedFaceName(int index) {
+  char name[256];
+  web_face_name(index, name, sizeof name);
+  return name;
+}
+
+std::vector<unsigned char> ShippedFaceBytes(int index) {
+  std::vector<unsigned char> bytes(static_cast<size_t>(web_face_size(index)));
+  if (!bytes.empty()) web_face_copy(index, bytes.data());
+  return bytes;
+}
+
+}  // namespace web
