@@ -44,12 +44,15 @@ def find_ok_button(img, box):
 def open_box(s, prog):
     s.move(*startup.AWAY)
     s.key("alt+slash")
-    box = s.wait_for(startup.find_dialog, 10, "the About box after Alt+/", describe=startup.describe_dialog,
-                     watch=prog)
-    ok = find_ok_button(s.last, box)
-    if ok is None:
-        s.save(s.last, "no-ok-button")
-        raise AssertionError("no OK button found in the About box at %s" % (box,))
+    # Under Wine the box is drawn in steps: wait for a picture that shows
+    # its OK button, not only its face.
+    def box_and_button(im):
+        box = startup.find_dialog(im)
+        ok = find_ok_button(im, box) if box else None
+        return (box, ok) if ok else None
+
+    box, ok = s.wait_for(box_and_button, 10, "the About box with its OK button after Alt+/",
+                         describe=startup.describe_dialog, watch=prog)
     log("About box at", box, "OK button at", ok)
     return ok
 

@@ -323,6 +323,42 @@ TEST_F(DirectDrawTest, DrawingOnThePrimaryShowsWhenItsContextIsGivenBack) {
   EXPECT_EQ(ScreenAt(7, 7), RGB(0, 0, 255));
 }
 
+TEST_F(DirectDrawTest, AWholeFrameRestoresWhatWasChangedOnThePrimaryOtherwise) {
+  // The same frame presented again after the primary was changed behind the
+  // present's back: every changed row must be put right, not only some.
+  struct Case {
+    const char* name;
+    void (*change)(Chain& chain);
+  };
+  const Case cases[] = {
+      {"drawn on through its context",
+       [](Chain& chain) {
+         HDC hdc = nullptr;
+         ASSERT_EQ(chain.primary->GetDC(&hdc), DD_OK);
+         RECT rect = {0, 0, W, 40};
+         HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+         FillRect(hdc, &rect, brush);
+         DeleteObject(brush);
+         ASSERT_EQ(chain.primary->ReleaseDC(hdc), DD_OK);
+       }},
+      {"a part blitted onto it from itself",
+       [](Chain& chain) {
+         RECT corner = {0, H - 40, W, H};  // the red rows, over the top
+         ASSERT_EQ(chain.primary->BltFast(0, 0, chain.primary, &corner, 0), DD_OK);
+       }},
+  };
+  for (const Case& k : cases) {
+    FillBack({0, 0, W, H}, RGB(255, 255, 255));
+    FillBack({0, H - 40, W, H}, RGB(255, 0, 0));
+    ASSERT_EQ(Present(), DD_OK);
+    ASSERT_EQ(Present(), DD_OK);  // the rows as shown are known now
+    k.change(chain);
+    ASSERT_NE(ScreenAt(5, 20), RGB(255, 255, 255)) << k.name;
+    ASSERT_EQ(Present(), DD_OK);
+    for (int y = 0; y < 40; ++y) EXPECT_EQ(ScreenAt(5, y), RGB(255, 255, 255)) << k.name << ", row " << y;
+  }
+}
+
 TEST_F(DirectDrawTest, BusyThenLostUntilRestored) {
   FillBack({0, 0, W, H}, RGB(255, 0, 0));
   headless::Faults().bltStillDrawing = 2;

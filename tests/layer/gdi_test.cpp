@@ -841,6 +841,7 @@ TEST(GdiDrawIcon, AndMaskThenXorColourClippedAtTheEdges) {
       icon.xorColour[y * 32 + x] =
           right ? (bottom ? RGB(0, 0, 0) : RGB(255, 0, 0)) : (bottom ? RGB(255, 255, 255) : 0);
     }
+  layer::MakeDrawnImage(icon);
   const uint16_t ground = ToRgb565(RGB(0, 100, 30));
   Canvas c(40, 40, ground);
   EXPECT_TRUE(DrawIcon(c.dc, -4, 20, layer::IconHandle(&icon)));  // rows 20..39 show icon rows 0..19
@@ -868,6 +869,7 @@ TEST(GdiDrawIcon, ASmallImageIsStretchedToThirtyTwo) {
   icon.xorColour.assign(16 * 16, 0);
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x) icon.andMask[y * 16 + x] = x < y ? 0 : 1;
+  layer::MakeDrawnImage(icon);
   Canvas c(34, 34);
   EXPECT_TRUE(DrawIcon(c.dc, 1, 1, layer::IconHandle(&icon)));
   for (int y = 0; y < 34; ++y)

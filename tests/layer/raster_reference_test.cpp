@@ -100,13 +100,15 @@ TEST(RasterReference, FloodFillOnRandomMazes) {
   const COLORREF fills[3] = {RGB(0, 100, 30), open, borderColour};
   for (int size = 0; size < 3; ++size) {
     const int w = 37 + 61 * size, h = 29 + 17 * size;
-    for (uint32_t seed = 1; seed <= 12; ++seed) {
+    for (uint32_t seed = 1; seed <= 16; ++seed) {
       for (COLORREF fillColour : fills) {
         Canvas canvas(w, h);
         uint32_t state = seed * 7919u + static_cast<uint32_t>(size);
         const uint16_t border = layer::ToRgb565(borderColour);
-        // Walls of several densities, and runs of other colours.
-        const uint32_t density = 20 + seed * 3;
+        // Walls of several densities, and runs of other colours; the last
+        // seeds leave long open runs, which the fill searches and fills
+        // many pixels a step.
+        const uint32_t density = seed <= 12 ? 20 + seed * 3 : seed - 12;
         for (uint16_t& p : canvas.image.Pixels()) {
           const uint32_t r = Next(state) % 100;
           p = r < density ? border : r < density + 5 ? layer::ToRgb565(fills[0]) : layer::ToRgb565(open);

@@ -12,9 +12,23 @@
 // where changes are found: each row is compared with the primary's, which
 // is what was last presented, and only the rows that differ are copied and
 // sent on to the screen.
+//
+// Whole frames blitted onto the primary are compared by a hash of each row:
+// the hash of every row of the primary is kept, so a present reads the back
+// buffer alone, not both images (half the memory traffic of a tick's
+// comparison). A row whose hash differs from the one shown differs, and is
+// copied. Two different rows could in principle hash alike; so that such a
+// row cannot stay wrong on the screen for long, every present also compares
+// one row in kAuditStride in full, a different set each time: a row is
+// checked pixel by pixel at least every kAuditStride presents (under a
+// second at 20 a second).
 #include <algorithm>
 #include <cstring>
 #include <vector>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "backend.h"
 #include "gdi_objects.h"
@@ -74,6 +88,73 @@ layer::DirectDraw directDraw;
 layer::Clipper clippers[4];
 int clipperCount = 0;
 std::vector<uint8_t> changedRows;  // of the surface blitted onto last; kept: no allocation
+
+// The hash of each row of the primary, while every change to it has come
+// through RowHash (a whole frame blitted onto it); emptied when the primary
+// is changed otherwise (drawn on, blitted in part, made again).
+std::vector<uint64_t> shownRowHashes;
+constexpr int kAuditStride = 16;
+int auditPhase = 0;  // rows y with y % kAuditStride == auditPhase are compared in full
+
+// A hash of n pixels, which every pixel and its place in the row change.
+// Eight lanes of 64 bits (32 pixels a step), each keeping a sum of its
+// words and a sum of those sums (so a word's place weighs in), mixed
+// together at the end, with the pixels after the last whole step.
+constexpr int kHashLanes = 8;
+uint64_t MixRowHash(const uint64_t (&sum)[kHashLanes], const uint64_t (&weighted)[kHashLanes],
+                    const uint16_t* p, int i, int n) {
+  uint64_t tail = 0, tailWeighted = 0;
+  for (; i < n; ++i) {
+    tail += p[i];
+    tailWeighted += tail;
+  }
+  uint64_t h = static_cast<uint64_t>(n) ^ (tail << 32) ^ tailWeighted;
+  for (int j = 0; j < kHashLanes; ++j) {
+    h = (h ^ sum[j]) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ (h >> 32) ^ weighted[j]) * 0xD6E8FEB86659FD93ull;
+  }
+  return h ^ (h >> 32);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__((target("avx2"))) uint64_t RowHashAvx2(const uint16_t* p, int n) {
+  __m256i sum0 = _mm256_setzero_si256(), weighted0 = sum0, sum1 = sum0, weighted1 = sum0;
+  int i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i* q = reinterpret_cast<const __m256i*>(p + i);
+    sum0 = _mm256_add_epi64(sum0, _mm256_loadu_si256(q));
+    sum1 = _mm256_add_epi64(sum1, _mm256_loadu_si256(q + 1));
+    weighted0 = _mm256_add_epi64(weighted0, sum0);
+    weighted1 = _mm256_add_epi64(weighted1, sum1);
+  }
+  uint64_t sums[kHashLanes], weights[kHashLanes];
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums), sum0);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + 4), sum1);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(weights), weighted0);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(weights + 4), weighted1);
+  return MixRowHash(sums, weights, p, i, n);
+}
+#endif
+
+uint64_t RowHashPlain(const uint16_t* p, int n) {
+  uint64_t sum[kHashLanes] = {}, weighted[kHashLanes] = {};
+  int i = 0;
+  for (; i + 4 * kHashLanes <= n; i += 4 * kHashLanes)
+    for (int j = 0; j < kHashLanes; ++j) {
+      uint64_t word;
+      std::memcpy(&word, p + i + 4 * j, sizeof word);
+      sum[j] += word;
+      weighted[j] += sum[j];
+    }
+  return MixRowHash(sum, weighted, p, i, n);
+}
+
+uint64_t RowHash(const uint16_t* p, int n) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  if (layer::HasAvx2()) return RowHashAvx2(p, n);
+#endif
+  return RowHashPlain(p, n);
+}
 
 // Gives back a context still handed out, if it is still ours.
 void DropContext(layer::SurfaceState& state) {
@@ -183,6 +264,7 @@ HRESULT layer::DirectDraw::CreateSurface(LPDDSURFACEDESC desc, LPDIRECTDRAWSURFA
     state->image.Resize(width, height);  // black, as a freshly set mode shows
     state->created = true;
   }
+  shownRowHashes.clear();
   *surface = &primarySurface;
   return DD_OK;
 }
@@ -221,7 +303,10 @@ HRESULT IDirectDrawSurface::ReleaseDC(HDC hdc) {
   state->dc = nullptr;
   // What was drawn on the primary surface is on the screen now (what
   // changed is not known: all of it).
-  if (state->primary) layer::ShowPrimary(state->image);
+  if (state->primary) {
+    shownRowHashes.clear();
+    layer::ShowPrimary(state->image);
+  }
   return DD_OK;
 }
 
@@ -289,6 +374,30 @@ HRESULT Blit(layer::SurfaceState* state, DWORD x, DWORD y, IDirectDrawSurface* s
     const int dx = static_cast<int>(destX + (left - rect.left));
     const int dy = static_cast<int>(destY + (top - rect.top));
     const size_t span = static_cast<size_t>(right - left) * sizeof(uint16_t);
+    if (state->primary && &from != &to && from.width == to.width && from.height == to.height &&
+        dx == 0 && dy == 0 && left == 0 && top == 0 && right == to.width && bottom == to.height) {
+      // A whole frame onto the primary: compared by the rows' hashes.
+      const bool known = shownRowHashes.size() == static_cast<size_t>(to.height);
+      if (!known) shownRowHashes.assign(static_cast<size_t>(to.height), 0);
+      for (int y = 0; y < to.height; ++y) {
+        uint16_t* const target = to.Row(y);
+        const uint16_t* const source = from.Row(y);
+        const uint64_t hash = RowHash(source, to.width);
+        if (known && y % kAuditStride != auditPhase) {
+          if (hash == shownRowHashes[y]) continue;
+        } else if (std::memcmp(target, source, span) == 0) {
+          shownRowHashes[y] = hash;
+          continue;
+        }
+        std::memcpy(target, source, span);
+        shownRowHashes[y] = hash;
+        changedRows[y] = 1;
+      }
+      auditPhase = (auditPhase + 1) % kAuditStride;
+      layer::ShowPrimary(to, changedRows.data(), !ClipsToMainWindow(*state));
+      return DD_OK;
+    }
+    if (state->primary) shownRowHashes.clear();  // a part of the primary changes
     // Onto itself the rows may overlap: copied away from the overlap.
     const bool upwards = &from == &to && dy > top;
     for (LONG row = top; row < bottom; ++row) {

@@ -103,6 +103,7 @@ bool DecodeFile(const EmbeddedFile& file, IconImage& image) {
     image.xorColour = image.smallXorColour;
     found = true;
   }
+  if (found) MakeDrawnImage(image);
   return found;
 }
 
@@ -149,6 +150,22 @@ const AcceleratorTable kAccelerators = {
     2, {{FALT, '?', IDM_ABOUT}, {FALT, '/', IDM_ABOUT}}};
 
 }  // namespace
+
+void MakeDrawnImage(IconImage& image) {
+  constexpr int kSize = kIconSize;
+  const int w = image.width, h = image.height;
+  image.drawKeep.assign(kSize * kSize, 0xFFFF);
+  image.drawColour.assign(kSize * kSize, 0);
+  if (w <= 0 || h <= 0 || image.andMask.size() < static_cast<size_t>(w) * h ||
+      image.xorColour.size() < static_cast<size_t>(w) * h)
+    return;
+  for (int iy = 0; iy < kSize; ++iy)
+    for (int ix = 0; ix < kSize; ++ix) {
+      const size_t from = static_cast<size_t>(iy * h / kSize) * w + ix * w / kSize;
+      image.drawKeep[iy * kSize + ix] = image.andMask[from] ? 0xFFFF : 0x0000;
+      image.drawColour[iy * kSize + ix] = ToRgb565(image.xorColour[from]);
+    }
+}
 
 const IconImage* FindIconResource(int id) { return Find(id, false); }
 const IconImage* FindCursorResource(int id) { return Find(id, true); }

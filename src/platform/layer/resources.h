@@ -12,6 +12,8 @@ namespace layer {
 
 // One decoded icon or cursor image. Drawing computes, per pixel,
 // destination = (destination AND mask) XOR colour, as Windows does.
+constexpr int kIconSize = 32;  // icons are always drawn 32 x 32, the system's icon size
+
 struct IconImage {
   int resourceId = 0;
   bool isCursor = false;
@@ -25,10 +27,11 @@ struct IconImage {
   int smallSize = 0;
   std::vector<uint8_t> smallAndMask;
   std::vector<COLORREF> smallXorColour;
-  // What DrawIcon draws, made from the image when it is first drawn: 32 x
-  // 32 (the system's icon size, the image stretched to it pixel by pixel)
-  // in 16-bit colour, each pixel drawn as (destination AND keep) XOR colour.
-  mutable std::vector<uint16_t> drawKeep, drawColour;
+  // What DrawIcon draws, made by MakeDrawnImage when the image is decoded,
+  // so drawing never allocates: 32 x 32 (the system's icon size, the image
+  // stretched to it pixel by pixel) in 16-bit colour, each pixel drawn as
+  // (destination AND keep) XOR colour. An icon without it draws nothing.
+  std::vector<uint16_t> drawKeep, drawColour;
 };
 
 inline HICON IconHandle(const IconImage* icon) {
@@ -37,6 +40,10 @@ inline HICON IconHandle(const IconImage* icon) {
 inline const IconImage* IconFromHandle(HICON icon) {
   return reinterpret_cast<const IconImage*>(icon);
 }
+
+// Makes the image's drawKeep and drawColour from its mask and colours (all
+// kept, nothing drawn, when those are missing or short).
+void MakeDrawnImage(IconImage& image);
 
 // The decoded icon or cursor resource with this id, or nullptr (missing, or
 // hidden by the headless backend).

@@ -1,5 +1,5 @@
 // FloodFill: a span flood fill over the pixels 4-connected to the seed that
-// are not the border colour, with the row searches it runs on.
+// are not the border colour, with the row searches and fills it runs on.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -17,7 +17,6 @@ namespace layer {
 
 namespace {
 
-// ------------------------------------------------------------------ drawing
 // Row primitives. The screen is filled and searched many times a frame, so
 // these work on 16 or 8 pixels at a time (AVX2 where the CPU has it, SSE2
 // otherwise).
@@ -105,6 +104,51 @@ inline int FindForward(const uint16_t* row, int from, int to, uint16_t v) {
   return to;
 }
 
+#if defined(__GNUC__) && defined(__x86_64__)
+// FillUntil's pass, 64 pixels a step while none of them is the edge, then
+// 16; returns the index reached (fewer than 16 pixels before `to`, or the
+// step that holds an edge pixel, are left for the caller).
+__attribute__((target("avx2"))) int FillUntilAvx2(uint16_t* row, int i, int to, uint16_t edge,
+                                                  uint16_t colour) {
+  const __m256i pattern = _mm256_set1_epi16(static_cast<short>(edge));
+  const __m256i paint = _mm256_set1_epi16(static_cast<short>(colour));
+  for (; i + 64 <= to; i += 64) {
+    __m256i* q = reinterpret_cast<__m256i*>(row + i);
+    const __m256i e0 = _mm256_cmpeq_epi16(_mm256_loadu_si256(q), pattern);
+    const __m256i e1 = _mm256_cmpeq_epi16(_mm256_loadu_si256(q + 1), pattern);
+    const __m256i e2 = _mm256_cmpeq_epi16(_mm256_loadu_si256(q + 2), pattern);
+    const __m256i e3 = _mm256_cmpeq_epi16(_mm256_loadu_si256(q + 3), pattern);
+    if (!_mm256_testz_si256(_mm256_or_si256(_mm256_or_si256(e0, e1), _mm256_or_si256(e2, e3)),
+                            _mm256_or_si256(_mm256_or_si256(e0, e1), _mm256_or_si256(e2, e3))))
+      break;
+    _mm256_storeu_si256(q, paint);
+    _mm256_storeu_si256(q + 1, paint);
+    _mm256_storeu_si256(q + 2, paint);
+    _mm256_storeu_si256(q + 3, paint);
+  }
+  for (; i + 16 <= to; i += 16) {
+    __m256i* q = reinterpret_cast<__m256i*>(row + i);
+    const __m256i e = _mm256_cmpeq_epi16(_mm256_loadu_si256(q), pattern);
+    if (!_mm256_testz_si256(e, e)) break;
+    _mm256_storeu_si256(q, paint);
+  }
+  return i;
+}
+#endif
+
+// Fills row[from, end) with colour, where end is the first index in
+// [from, to) whose pixel is the edge (`to` when there is none), and returns
+// end: the search and the fill in one pass over the pixels.
+inline int FillUntil(uint16_t* row, int from, int to, uint16_t edge, uint16_t colour) {
+  int i = from;
+#if defined(__GNUC__) && defined(__x86_64__)
+  if (to - i >= 16 && HasAvx2()) i = FillUntilAvx2(row, i, to, edge, colour);
+#endif
+  const int end = FindForward<true>(row, i, to, edge);
+  if (end > i) FillPixels(row + i, end - i, colour);
+  return end;
+}
+
 // The last index in [lo, end) whose pixel is v, or lo - 1.
 inline int FindBackward(const uint16_t* row, int lo, int end, uint16_t v) {
   int i = end;
@@ -182,8 +226,14 @@ BOOL WINAPI FloodFill(HDC hdc, int x, int y, COLORREF border) {
     row[last] |= tail;
   };
 
+  // The seeds pending, stack[0, top): the vector only grows, and is written
+  // by index, so pushing is a store.
   auto& stack = layer::seeds;
-  stack.clear();
+  size_t top = 0;
+  auto push = [&](const layer::Seed& seed) {
+    if (top == stack.size()) stack.resize(std::max<size_t>(2 * top, 256));
+    stack[top++] = seed;
+  };
   // With the fill colour not the border colour, open pixels stay open, so
   // what a seed knows of its run stays true until it is filled, and a run
   // can be filled as soon as it is found, while its pixels are in the cache.
@@ -200,28 +250,36 @@ BOOL WINAPI FloodFill(HDC hdc, int x, int y, COLORREF border) {
     while (px < b) {
       px = layer::FindForward<false>(row, px, b, edge);
       if (px >= b) break;
-      const int end = layer::FindForward<true>(row, px, b, edge);
-      if (!marked(px, ny)) {
-        if (fillOnSight) fill(ny, px, end);
-        stack.push_back({px, end, ny, px > a, end < b, parentFrom, parentTo, direction, fillOnSight});
+      if (marked(px, ny)) {
+        px = layer::FindForward<true>(row, px, b, edge);
+        continue;
       }
+      int end;
+      if (fillOnSight) {
+        end = layer::FillUntil(image.Row(ny), px, b, edge, colour);
+        mark(ny, px, end);
+      } else {
+        end = layer::FindForward<true>(row, px, b, edge);
+      }
+      push({px, end, ny, px > a, end < b, parentFrom, parentTo, direction, fillOnSight});
       px = end;
     }
   };
-  stack.push_back({x, x + 1, y, false, false, x, x, 1, false});
-  while (!stack.empty()) {
-    const layer::Seed s = stack.back();
-    stack.pop_back();
+  push({x, x + 1, y, false, false, x, x, 1, false});
+  while (top > 0) {
+    const layer::Seed s = stack[--top];
     const uint16_t* row = image.Row(s.y);
     if (!s.filled && (marked(s.from, s.y) || row[s.from] == edge))
       continue;  // filled already, or filled over in the border colour
     const int from = s.leftKnown ? s.from : layer::FindBackward(row, 0, s.from, edge) + 1;
-    const int to = s.rightKnown ? s.to : layer::FindForward<true>(row, s.to, w, edge);
+    int to = s.to;
     if (!s.filled) {
+      if (!s.rightKnown) to = layer::FindForward<true>(row, s.to, w, edge);
       fill(s.y, from, to);
     } else {  // only what lies beyond the part filled on sight
       if (from < s.from) fill(s.y, from, s.from);
-      if (to > s.to) fill(s.y, s.to, to);
+      if (!s.rightKnown) to = layer::FillUntil(image.Row(s.y), s.to, w, edge, colour);
+      if (to > s.to) mark(s.y, s.to, to);
     }
     // Onwards in full; back towards the parent only beyond the parent's run.
     const int fy = s.y + s.direction, by = s.y - s.direction;

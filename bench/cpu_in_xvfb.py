@@ -1,0 +1,121 @@
+#!/usr/bin/python3
+"""What the running game costs: the native game in a virtual X display at
+1920 x 1080 (SDL's dummy audio driver), brought by real input (xdotool) to
+each state in turn -- the introduction, a building turn with parts placed,
+a shooting turn, the victory -- and left alone there while its user and
+system time (/proc/PID/stat) is read over a window of some seconds, several
+windows a state. It prints each window's share of one core, the median and
+spread of each state, and the load average the machine had meanwhile
+(other builds on the machine show up in the figures: run it when `uptime`
+is low).
+
+    bench/cpu_in_xvfb.py build/native/vardholm [--seconds 15] [--rounds 3]
+                         [--states intro,building,shooting,victory]
+"""
+
+import argparse
+import os
+import statistics
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tools", "e2e"))
+import driver  # noqa: E402
+import scenario  # noqa: E402
+
+W, H = 1920, 1080
+TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    """User plus system time of the process (all its threads) so far."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    # After the command's closing parenthesis, utime and stime are the 12th
+    # and 13th fields (fields 14 and 15 of proc(5)).
+    return (int(fields[11]) + int(fields[12])) / TICKS_PER_SECOND
+
+
+def load_average():
+    with open("/proc/loadavg") as f:
+        return float(f.read().split()[0])
+
+
+def measure(prog, seconds, rounds, label):
+    """The game's share of one core in `rounds` windows of `seconds` each."""
+    pid = prog.popen.pid
+    shares, loads = [], []
+    for _ in range(rounds):
+        start_cpu, start = cpu_seconds(pid), time.monotonic()
+        time.sleep(seconds)
+        used, took = cpu_seconds(pid) - start_cpu, time.monotonic() - start
+        shares.append(100.0 * used / took)
+        loads.append(load_average())
+        if not prog.running():
+            raise RuntimeError("the game ended while measuring %s" % label)
+    print("%-9s %s  median %.2f %%  (load average %s)" % (
+        label, " ".join("%.2f" % x for x in shares), statistics.median(shares),
+        "-".join("%.1f" % x for x in (min(loads), max(loads)))), flush=True)
+    return shares
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("program", help="the native build's vardholm")
+    ap.add_argument("--seconds", type=float, default=15.0)
+    ap.add_argument("--rounds", type=int, default=3)
+    ap.add_argument("--states", default="intro,building,shooting,victory")
+    args = ap.parse_args()
+    wanted = args.states.split(",")
+    exe = os.path.abspath(args.program)
+    os.environ.setdefault("VARDHOLM", exe)
+
+    print("load average at the start: %.2f" % load_average(), flush=True)
+    with driver.Session("cpu", W, H) as s:
+        prog = s.start([exe], cwd=os.path.dirname(exe), env={"SDL_AUDIODRIVER": "dummy"})
+        game = scenario.Game(s, prog, scenario.solver_path(), W, H)
+        # The pointer rests where it neither hovers over the ready button nor
+        # covers the castles.
+        rest = (W // 2, H // 3)
+
+        def settle():
+            s.move(*rest)
+            time.sleep(1.0)  # past the first frames of the state
+
+        game.wait_for(game.is_intro, 20, "the intro")
+        if "intro" in wanted:
+            settle()
+            measure(prog, args.seconds, args.rounds, "intro")
+        if not set(wanted) & {"building", "shooting", "victory"}:
+            return
+        game.press_ready()
+        game.wait_building(1, 0)
+        game.build(1, scenario.CASTLE_PLAN[:10])
+        game.wait_castle(1)
+        if "building" in wanted:
+            settle()
+            measure(prog, args.seconds, args.rounds, "building")
+        if not set(wanted) & {"shooting", "victory"}:
+            return
+        game.build(1, scenario.CASTLE_PLAN[10:])
+        game.wait_castle(1)
+        game.press_ready()
+        game.wait_building(2, 0)
+        game.build(2, scenario.mirrored(scenario.CASTLE_PLAN))
+        game.wait_castle(2)
+        game.press_ready()
+        game.wait_for(game.is_shooting, 5, "player 1's first shooting turn")
+        if "shooting" in wanted:
+            settle()
+            measure(prog, args.seconds, args.rounds, "shooting")
+        if "victory" not in wanted:
+            return
+        winner = game.battle()
+        game.wait_for(game.is_victory, 5, "the victory message of player %d" % winner)
+        settle()
+        measure(prog, args.seconds, args.rounds, "victory")
+
+
+if __name__ == "__main__":
+    main()
