@@ -26,12 +26,9 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__GNUC__) && defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include "backend.h"
 #include "gdi_objects.h"
+#include "row_hash.h"
 #include "screen.h"
 #include "test_hooks.h"
 #include "window.h"
@@ -76,14 +73,30 @@ struct SurfaceState {
   Clipper* clipper = nullptr;
 };
 
+// A surface of the flip chain: the primary surface or its back buffer.
+struct Surface final : IDirectDrawSurface {
+  explicit Surface(SurfaceState* s) : state(s) {}
+  HRESULT GetAttachedSurface(LPDDSCAPS caps, IDirectDrawSurface** attached) override;
+  HRESULT GetDC(HDC* hdc) override;
+  HRESULT ReleaseDC(HDC hdc) override;
+  HRESULT BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT sourceRect,
+                  DWORD flags) override;
+  HRESULT Blt(LPRECT destRect, IDirectDrawSurface* source, LPRECT sourceRect, DWORD flags,
+              LPDDBLTFX fx) override;
+  HRESULT Restore() override;
+  HRESULT SetClipper(LPDIRECTDRAWCLIPPER clipper) override;
+
+  SurfaceState* state;
+};
+
 }  // namespace layer
 
 namespace {
 
 layer::SurfaceState primaryState{{}, true};
 layer::SurfaceState backState{{}, false};
-IDirectDrawSurface primarySurface{&primaryState};
-IDirectDrawSurface backSurface{&backState};
+layer::Surface primarySurface{&primaryState};
+layer::Surface backSurface{&backState};
 layer::DirectDraw directDraw;
 layer::Clipper clippers[4];
 int clipperCount = 0;
@@ -95,66 +108,6 @@ std::vector<uint8_t> changedRows;  // of the surface blitted onto last; kept: no
 std::vector<uint64_t> shownRowHashes;
 constexpr int kAuditStride = 16;
 int auditPhase = 0;  // rows y with y % kAuditStride == auditPhase are compared in full
-
-// A hash of n pixels, which every pixel and its place in the row change.
-// Eight lanes of 64 bits (32 pixels a step), each keeping a sum of its
-// words and a sum of those sums (so a word's place weighs in), mixed
-// together at the end, with the pixels after the last whole step.
-constexpr int kHashLanes = 8;
-uint64_t MixRowHash(const uint64_t (&sum)[kHashLanes], const uint64_t (&weighted)[kHashLanes],
-                    const uint16_t* p, int i, int n) {
-  uint64_t tail = 0, tailWeighted = 0;
-  for (; i < n; ++i) {
-    tail += p[i];
-    tailWeighted += tail;
-  }
-  uint64_t h = static_cast<uint64_t>(n) ^ (tail << 32) ^ tailWeighted;
-  for (int j = 0; j < kHashLanes; ++j) {
-    h = (h ^ sum[j]) * 0x9E3779B97F4A7C15ull;
-    h = (h ^ (h >> 32) ^ weighted[j]) * 0xD6E8FEB86659FD93ull;
-  }
-  return h ^ (h >> 32);
-}
-
-#if defined(__GNUC__) && defined(__x86_64__)
-__attribute__((target("avx2"))) uint64_t RowHashAvx2(const uint16_t* p, int n) {
-  __m256i sum0 = _mm256_setzero_si256(), weighted0 = sum0, sum1 = sum0, weighted1 = sum0;
-  int i = 0;
-  for (; i + 32 <= n; i += 32) {
-    const __m256i* q = reinterpret_cast<const __m256i*>(p + i);
-    sum0 = _mm256_add_epi64(sum0, _mm256_loadu_si256(q));
-    sum1 = _mm256_add_epi64(sum1, _mm256_loadu_si256(q + 1));
-    weighted0 = _mm256_add_epi64(weighted0, sum0);
-    weighted1 = _mm256_add_epi64(weighted1, sum1);
-  }
-  uint64_t sums[kHashLanes], weights[kHashLanes];
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums), sum0);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + 4), sum1);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(weights), weighted0);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(weights + 4), weighted1);
-  return MixRowHash(sums, weights, p, i, n);
-}
-#endif
-
-uint64_t RowHashPlain(const uint16_t* p, int n) {
-  uint64_t sum[kHashLanes] = {}, weighted[kHashLanes] = {};
-  int i = 0;
-  for (; i + 4 * kHashLanes <= n; i += 4 * kHashLanes)
-    for (int j = 0; j < kHashLanes; ++j) {
-      uint64_t word;
-      std::memcpy(&word, p + i + 4 * j, sizeof word);
-      sum[j] += word;
-      weighted[j] += sum[j];
-    }
-  return MixRowHash(sum, weighted, p, i, n);
-}
-
-uint64_t RowHash(const uint16_t* p, int n) {
-#if defined(__GNUC__) && defined(__x86_64__)
-  if (layer::HasAvx2()) return RowHashAvx2(p, n);
-#endif
-  return RowHashPlain(p, n);
-}
 
 // Gives back a context still handed out, if it is still ours.
 void DropContext(layer::SurfaceState& state) {
@@ -177,6 +130,11 @@ void ResetChain() {
 bool ClipsToMainWindow(const layer::SurfaceState& state) {
   return state.clipper != nullptr && state.clipper->window != nullptr &&
          state.clipper->window == layer::MainWindow();
+}
+
+// Every surface the game is handed is one of ours.
+layer::Surface* AsSurface(IDirectDrawSurface* surface) {
+  return static_cast<layer::Surface*>(surface);
 }
 
 void MarkChainLost() {
@@ -269,7 +227,7 @@ HRESULT layer::DirectDraw::CreateSurface(LPDDSURFACEDESC desc, LPDIRECTDRAWSURFA
   return DD_OK;
 }
 
-HRESULT IDirectDrawSurface::GetAttachedSurface(LPDDSCAPS caps, IDirectDrawSurface** attached) {
+HRESULT layer::Surface::GetAttachedSurface(LPDDSCAPS caps, IDirectDrawSurface** attached) {
   if (attached == nullptr || caps == nullptr) return DDERR_INVALIDPARAMS;
   *attached = nullptr;
   if (!state->created) return DDERR_NOTINITIALIZED;
@@ -279,7 +237,7 @@ HRESULT IDirectDrawSurface::GetAttachedSurface(LPDDSCAPS caps, IDirectDrawSurfac
   return DD_OK;
 }
 
-HRESULT IDirectDrawSurface::GetDC(HDC* hdc) {
+HRESULT layer::Surface::GetDC(HDC* hdc) {
   if (hdc == nullptr) return DDERR_INVALIDPARAMS;
   *hdc = nullptr;
   if (!state->created) return DDERR_NOTINITIALIZED;
@@ -296,7 +254,7 @@ HRESULT IDirectDrawSurface::GetDC(HDC* hdc) {
   return DD_OK;
 }
 
-HRESULT IDirectDrawSurface::ReleaseDC(HDC hdc) {
+HRESULT layer::Surface::ReleaseDC(HDC hdc) {
   if (!state->created) return DDERR_NOTINITIALIZED;
   if (hdc == nullptr || hdc != state->dc) return DDERR_INVALIDPARAMS;
   layer::ReleaseContext(hdc);
@@ -326,7 +284,7 @@ HRESULT layer::Clipper::SetHWnd(DWORD /*flags*/, HWND hwnd) {
   return DD_OK;
 }
 
-HRESULT IDirectDrawSurface::SetClipper(LPDIRECTDRAWCLIPPER clipper) {
+HRESULT layer::Surface::SetClipper(LPDIRECTDRAWCLIPPER clipper) {
   if (!state->created) return DDERR_NOTINITIALIZED;
   state->clipper = static_cast<layer::Clipper*>(clipper);  // nullptr takes it off
   return DD_OK;
@@ -336,22 +294,15 @@ namespace {
 
 // The blit both BltFast and Blt make: the source rectangle to (x, y) of the
 // surface whose state this is.
-HRESULT Blit(layer::SurfaceState* state, DWORD x, DWORD y, IDirectDrawSurface* source,
+HRESULT Blit(layer::SurfaceState* state, DWORD x, DWORD y, layer::Surface* source,
              LPRECT sourceRect) {
   if (source == nullptr) return DDERR_INVALIDPARAMS;
   if (!state->created || !source->state->created) return DDERR_NOTINITIALIZED;
 
-  // A busy blitter, then lost surface memory, as the headless backend asks.
-  layer::Faults& faults = layer::CurrentFaults();
-  if (faults.bltStillDrawing > 0) {
-    --faults.bltStillDrawing;
-    return DDERR_WASSTILLDRAWING;
-  }
-  if (faults.bltSurfaceLost > 0) {
-    --faults.bltSurfaceLost;
-    MarkChainLost();
-    return DDERR_SURFACELOST;
-  }
+  // A busy blitter, or lost surface memory, as a test asks.
+  const HRESULT refused = layer::RefusedBlit();
+  if (refused == DDERR_SURFACELOST) MarkChainLost();
+  if (refused != DD_OK) return refused;
   if (state->lost || source->state->lost) return DDERR_SURFACELOST;
   // A surface whose device context is out is locked.
   if (state->dc != nullptr || source->state->dc != nullptr) return kSurfaceBusy;
@@ -382,7 +333,7 @@ HRESULT Blit(layer::SurfaceState* state, DWORD x, DWORD y, IDirectDrawSurface* s
       for (int y = 0; y < to.height; ++y) {
         uint16_t* const target = to.Row(y);
         const uint16_t* const source = from.Row(y);
-        const uint64_t hash = RowHash(source, to.width);
+        const uint64_t hash = layer::RowHash(source, to.width);
         if (known && y % kAuditStride != auditPhase) {
           if (hash == shownRowHashes[y]) continue;
         } else if (std::memcmp(target, source, span) == 0) {
@@ -416,14 +367,15 @@ HRESULT Blit(layer::SurfaceState* state, DWORD x, DWORD y, IDirectDrawSurface* s
 
 }  // namespace
 
-HRESULT IDirectDrawSurface::BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT sourceRect,
-                                    DWORD /*flags*/) {
+HRESULT layer::Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT sourceRect,
+                                DWORD /*flags*/) {
   if (state->clipper != nullptr) return kBltFastCantClip;
-  return Blit(state, x, y, source, sourceRect);
+  return Blit(state, x, y, AsSurface(source), sourceRect);
 }
 
-HRESULT IDirectDrawSurface::Blt(LPRECT destRect, IDirectDrawSurface* source, LPRECT sourceRect,
-                                DWORD /*flags*/, LPDDBLTFX /*fx*/) {
+HRESULT layer::Surface::Blt(LPRECT destRect, IDirectDrawSurface* sourceSurface, LPRECT sourceRect,
+                            DWORD /*flags*/, LPDDBLTFX /*fx*/) {
+  layer::Surface* source = AsSurface(sourceSurface);
   if (source == nullptr) return DDERR_INVALIDPARAMS;
   if (!state->created || !source->state->created) return DDERR_NOTINITIALIZED;
   const layer::Image565& from = source->state->image;
@@ -438,10 +390,10 @@ HRESULT IDirectDrawSurface::Blt(LPRECT destRect, IDirectDrawSurface* source, LPR
 }
 
 const layer::Image565& layer::SurfaceImage(const IDirectDrawSurface& surface) {
-  return surface.state->image;
+  return static_cast<const layer::Surface&>(surface).state->image;
 }
 
-HRESULT IDirectDrawSurface::Restore() {
+HRESULT layer::Surface::Restore() {
   if (!state->created) return DDERR_NOTINITIALIZED;
   // Restoring either surface of the chain brings back the whole chain; the
   // content of restored surfaces is undefined, and the game redraws it whole.

@@ -32,4 +32,17 @@ bool Refused(Call call) {
   return false;
 }
 
+HRESULT RefusedBlit() {
+  Faults& faults = CurrentFaults();
+  if (faults.bltStillDrawing > 0) {
+    --faults.bltStillDrawing;
+    return DDERR_WASSTILLDRAWING;
+  }
+  if (faults.bltSurfaceLost > 0) {
+    --faults.bltSurfaceLost;
+    return DDERR_SURFACELOST;
+  }
+  return DD_OK;
+}
+
 }  // namespace layer

@@ -45,6 +45,9 @@ enum class Call : uint8_t {
 };
 // Whether a test has made the call fail.
 bool Refused(Call call);
+// How a test has made this blit fail: DDERR_WASSTILLDRAWING, then
+// DDERR_SURFACELOST, as many times as asked; DD_OK when it has not.
+HRESULT RefusedBlit();
 // Whether the resource with this id is hidden, as if missing from the program.
 bool ResourceHidden(int id);
 

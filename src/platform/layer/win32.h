@@ -268,10 +268,6 @@ struct DDSURFACEDESC {
 };
 typedef DDSURFACEDESC* LPDDSURFACEDESC;
 
-namespace layer {
-struct SurfaceState;
-}
-
 struct DDBLTFX;  // effects of Blt, which this subset never uses
 typedef DDBLTFX* LPDDBLTFX;
 
@@ -286,15 +282,18 @@ typedef IDirectDrawClipper* LPDIRECTDRAWCLIPPER;
 
 // A surface of our DirectDraw subset: the primary surface or its back buffer.
 struct IDirectDrawSurface {
-  HRESULT GetAttachedSurface(LPDDSCAPS caps, IDirectDrawSurface** attached);
-  HRESULT GetDC(HDC* hdc);
-  HRESULT ReleaseDC(HDC hdc);
-  HRESULT BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT sourceRect, DWORD flags);
-  HRESULT Blt(LPRECT destRect, IDirectDrawSurface* source, LPRECT sourceRect, DWORD flags, LPDDBLTFX fx);
-  HRESULT Restore();
-  HRESULT SetClipper(LPDIRECTDRAWCLIPPER clipper);
+  virtual HRESULT GetAttachedSurface(LPDDSCAPS caps, IDirectDrawSurface** attached) = 0;
+  virtual HRESULT GetDC(HDC* hdc) = 0;
+  virtual HRESULT ReleaseDC(HDC hdc) = 0;
+  virtual HRESULT BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT sourceRect,
+                          DWORD flags) = 0;
+  virtual HRESULT Blt(LPRECT destRect, IDirectDrawSurface* source, LPRECT sourceRect, DWORD flags,
+                      LPDDBLTFX fx) = 0;
+  virtual HRESULT Restore() = 0;
+  virtual HRESULT SetClipper(LPDIRECTDRAWCLIPPER clipper) = 0;
 
-  layer::SurfaceState* state;
+ protected:
+  ~IDirectDrawSurface() = default;
 };
 typedef IDirectDrawSurface* LPDIRECTDRAWSURFACE;
 
