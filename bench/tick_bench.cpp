@@ -7,12 +7,23 @@
 // case for the present. The budget at 1920 x 1080 is 1 ms a tick in every
 // state, and no allocation.
 //
+// The paced cases sleep 50 ms before each tick, as the running game does, so
+// each tick starts with the frame out of the cache and the core idle: that
+// is what the game's share of a core in Xvfb reflects. The frame-write cases
+// are the machine's yardstick, one frame's worth of pixels stored by the
+// standard library, warm and paced, to tell a slow machine from a slow tick.
+//
 //   build/native/bench/tick_bench
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "game_setup.h"
 
@@ -39,8 +50,25 @@ const char* const kStateNames[] = {"Intro",         "Player1Builds", "Player2Bui
 
 enum Alternation { kNone, kBuilders, kIntroAndBuilding };
 
+// Runs the benchmark's iterations of `work`, each after a 50 ms sleep (the
+// running game's pause between ticks) when paced, timing only the work.
+template <typename Work>
+void Iterate(benchmark::State& st, bool paced, Work&& work) {
+  if (!paced) {
+    for (auto _ : st) work();
+    return;
+  }
+  for (auto _ : st) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    st.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+
 // A frame in the given state with a few parts on both castles, then ticks.
-void TickFrames(benchmark::State& st, Alternation alternate) {
+void TickFrames(benchmark::State& st, Alternation alternate, bool paced = false) {
   const int width = static_cast<int>(st.range(0));
   const int height = static_cast<int>(st.range(1));
   const uint8_t state = static_cast<uint8_t>(st.range(2));
@@ -63,7 +91,7 @@ void TickFrames(benchmark::State& st, Alternation alternate) {
   tick();
   tick();
   const long before = allocations.load();
-  for (auto _ : st) tick();
+  Iterate(st, paced, tick);
   st.counters["allocs_per_tick"] =
       static_cast<double>(allocations.load() - before) / static_cast<double>(st.iterations());
   st.SetLabel(alternate == kBuilders           ? "both builders in turn"
@@ -72,8 +100,22 @@ void TickFrames(benchmark::State& st, Alternation alternate) {
 }
 
 void BM_TickFrame(benchmark::State& st) { TickFrames(st, kNone); }
+void BM_TickFramePaced(benchmark::State& st) { TickFrames(st, kNone, true); }
 void BM_TickFrameBuildersInTurn(benchmark::State& st) { TickFrames(st, kBuilders); }
 void BM_TickFrameIntroAndBuildingInTurn(benchmark::State& st) { TickFrames(st, kIntroAndBuilding); }
+
+// One 1920 x 1080 RGB565 frame filled with one colour by std::fill; paced
+// when the argument is 1.
+void BM_FrameWrite(benchmark::State& st) {
+  std::vector<uint16_t> frame(1920 * 1080);
+  uint16_t colour = 0;
+  Iterate(st, st.range(0) != 0, [&] {
+    std::fill(frame.begin(), frame.end(), ++colour);
+    benchmark::DoNotOptimize(frame.data());
+    benchmark::ClobberMemory();
+  });
+  st.SetLabel(st.range(0) != 0 ? "paced" : "warm");
+}
 
 }  // namespace
 
@@ -87,6 +129,14 @@ BENCHMARK(BM_TickFrame)
     ->Args({3840, 2160, Intro})
     ->Args({3840, 2160, Player1Builds})
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickFramePaced)
+    ->Args({1920, 1080, Intro})
+    ->Args({1920, 1080, Player1Builds})
+    ->Args({1920, 1080, Player1Shoots})
+    ->Args({1920, 1080, Player1Won})
+    ->UseManualTime()
+    ->Iterations(100)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickFrameBuildersInTurn)
     ->Args({1024, 768, Player1Builds})
     ->Args({1920, 1080, Player1Builds})
@@ -96,5 +146,8 @@ BENCHMARK(BM_TickFrameIntroAndBuildingInTurn)
     ->Args({1920, 1080, Intro})
     ->Args({3840, 2160, Intro})
     ->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(BM_FrameWrite)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameWrite)->Arg(1)->UseManualTime()->Iterations(100)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
