@@ -118,9 +118,8 @@ __attribute__((target("avx2"))) int FillUntilAvx2(uint16_t* row, int i, int to, 
     const __m256i e1 = _mm256_cmpeq_epi16(_mm256_loadu_si256(q + 1), pattern);
     const __m256i e2 = _mm256_cmpeq_epi16(_mm256_loadu_si256(q + 2), pattern);
     const __m256i e3 = _mm256_cmpeq_epi16(_mm256_loadu_si256(q + 3), pattern);
-    if (!_mm256_testz_si256(_mm256_or_si256(_mm256_or_si256(e0, e1), _mm256_or_si256(e2, e3)),
-                            _mm256_or_si256(_mm256_or_si256(e0, e1), _mm256_or_si256(e2, e3))))
-      break;
+    const __m256i edges = _mm256_or_si256(_mm256_or_si256(e0, e1), _mm256_or_si256(e2, e3));
+    if (!_mm256_testz_si256(edges, edges)) break;
     _mm256_storeu_si256(q, paint);
     _mm256_storeu_si256(q + 1, paint);
     _mm256_storeu_si256(q + 2, paint);

@@ -142,8 +142,9 @@ const Ink& InkFor(COLORREF text, COLORREF background, bool opaque) {
 }
 
 // The rows of a glyph (at most kInkedWidth wide) drawn in an opaque ink.
-[[maybe_unused]] const FontRealization::InkedGlyphs& InkedRows(FontRealization& font, unsigned char code,
-                                              const Glyph& glyph, const Ink& ink) {
+[[maybe_unused]] const FontRealization::InkedGlyphs& InkedRows(FontRealization& font,
+                                                               unsigned char code,
+                                                               const Glyph& glyph, const Ink& ink) {
   using Inked = FontRealization::InkedGlyphs;
   bool fresh = false;
   Inked* slot = &SlotFor(
