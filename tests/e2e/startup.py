@@ -13,11 +13,20 @@ What is checked, at 1024 x 768:
   - Escape ends the program with exit code 0;
   - a start with no display to be had (DISPLAY naming a display that does
     not exist) ends with exit code 1, and the native build says on standard
-    error which display it could not open.
+    error which display it could not open;
+  - the native build reads the input that wakes it while it waits for its
+    next tick without writing to any X connection but its window's (a
+    message sent to the window over another connection can reach the server
+    after the window is gone, and Xlib then ends the program with code 1).
 """
 
 import os
+import re
+import shutil
 import subprocess
+import time
+
+import pytest
 
 import driver
 from driver import log
@@ -239,3 +248,54 @@ def test_start_without_a_display(build):
     env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
     env.update(DISPLAY=display, SDL_AUDIODRIVER="dummy")
     check_failed_start([build.exe], env, 20, "vardholm: cannot open the X display '%s'" % display)
+
+
+# strace -yy names each socket by its inode: "connect(5<UNIX-STREAM:[2890]>,
+# {... sun_path=@"/tmp/.X11-unix/X57"} ...)" opens an X connection, and
+# "writev(5<UNIX-STREAM:[2890->2891]>, ..." writes to it.
+X_CONNECT = re.compile(r'connect\(\d+<UNIX-STREAM:\[(\d+)\]>, \{sa_family=AF_UNIX, sun_path=@?"/tmp/\.X11-unix/')
+SOCKET_WRITE = re.compile(r'(?:write|writev|sendmsg)\(\d+<UNIX-STREAM:\[(\d+)->')
+
+
+def x_writes(trace_path):
+    """How many writes each X connection the program opened has had so far
+    (by socket inode), from strace's log."""
+    with open(trace_path, errors="replace") as f:
+        text = f.read()
+    writes = {inode: 0 for inode in X_CONNECT.findall(text)}
+    for inode in SOCKET_WRITE.findall(text):
+        if inode in writes:
+            writes[inode] += 1
+    return writes
+
+
+def can_trace():
+    strace = shutil.which("strace")
+    return strace is not None and subprocess.run([strace, "-qq", "-o", os.devnull, "true"]).returncode == 0
+
+
+def test_waking_input_is_read_on_one_connection():
+    if not can_trace():
+        pytest.skip("strace cannot trace here")
+    exe = driver.native_program()
+    with driver.Session("native_wakeups", W, H) as s:
+        trace = os.path.join(s.artifacts, "native_wakeups.strace")
+        argv = ["strace", "-f", "-qq", "--seccomp-bpf", "-yy", "-e", "trace=connect,write,writev,sendmsg",
+                "-o", trace, exe]
+        prog = s.start(argv, cwd=os.path.dirname(exe), name="vardholm",
+                       env={"SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": "x11"})
+        wait_first_picture(s, prog, 30)
+        before = x_writes(trace)
+        log("X connections after start-up (writes so far):", before)
+        # Each move and key arrives while the game sleeps between ticks.
+        for step in range(10):
+            s.move(100 + 60 * step, 300)
+            time.sleep(0.08)
+        check_frames_go_on(s, prog, "traced")
+        after = x_writes(trace)
+        written = {inode: after[inode] - before.get(inode, 0) for inode in after if after[inode] > before.get(inode, 0)}
+        log("X connections written to since (writes):", written)
+        if len(written) != 1:
+            raise AssertionError("input after start-up made the program write to %d X connections, wanted 1: %s"
+                                 % (len(written), written))
+        check_escape_exits(s, prog, 15)

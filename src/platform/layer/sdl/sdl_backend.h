@@ -2,6 +2,7 @@
 // sound on SDL's audio device. main() installs it before it calls the game's WinMain.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct SDL_Window;
@@ -28,5 +29,12 @@ std::string XftDpi();
 // manager, which takes it so when the window is shown; false when the
 // window is not on X11.
 bool AskFullScreenBeforeShowing(SDL_Window* window);
+// Waits until the window's X connection has input or the time is up (no
+// limit for UINT32_MAX); false, without waiting, when the window is not on
+// X11. SDL's own wait is not used there: each event it reads while waiting
+// sends a wake-up message to the window over a second connection, and when
+// the server takes that message after the window is gone, Xlib reports
+// BadWindow as the program ends and exits with code 1.
+bool WaitForX11Input(SDL_Window* window, uint32_t timeoutMs);
 
 }  // namespace sdl

@@ -4,6 +4,9 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <poll.h>
+
+#include <climits>
 
 #include "sdl_backend.h"
 
@@ -28,6 +31,21 @@ bool AskFullScreenBeforeShowing(SDL_Window* window) {
   // Added to the states SDL has set (staying on top among them).
   XChangeProperty(display, info.info.x11.window, state, XA_ATOM, 32, PropModeAppend,
                   reinterpret_cast<unsigned char*>(&fullScreen), 1);
+  return true;
+}
+
+bool WaitForX11Input(SDL_Window* window, uint32_t timeoutMs) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  ::Display* display = info.info.x11.display;
+  // XPending sends what is still buffered and takes in what has arrived;
+  // events already read wait in Xlib's queue, not on the socket.
+  if (XPending(display) > 0) return true;
+  pollfd input{ConnectionNumber(display), POLLIN, 0};
+  // A signal ends the wait too (poll is never restarted), so SDL's
+  // handler's quit event is read at once.
+  poll(&input, 1, timeoutMs >= INT_MAX ? -1 : static_cast<int>(timeoutMs));
   return true;
 }
 
