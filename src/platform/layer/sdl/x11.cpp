@@ -21,10 +21,19 @@ std::string XftDpi() {
   return dpi;
 }
 
+namespace {
+
+// The window's X display and window, or false when the window is not on X11.
+bool WindowOnX11(SDL_Window* window, SDL_SysWMinfo& info) {
+  SDL_VERSION(&info.version);
+  return SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
+}
+
+}  // namespace
+
 bool AskFullScreenBeforeShowing(SDL_Window* window) {
   SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  if (!WindowOnX11(window, info)) return false;
   ::Display* display = info.info.x11.display;
   const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
   Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
@@ -36,8 +45,7 @@ bool AskFullScreenBeforeShowing(SDL_Window* window) {
 
 bool WaitForX11Input(SDL_Window* window, uint32_t timeoutMs) {
   SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  if (!WindowOnX11(window, info)) return false;
   ::Display* display = info.info.x11.display;
   // XPending sends what is still buffered and takes in what has arrived;
   // events already read wait in Xlib's queue, not on the socket.
