@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "layer/backend.h"
-#include "layer/gdi_objects.h"
-#include "layer/screen.h"
-#include "layer/test_hooks.h"
+#include "layer/core/backend.h"
+#include "layer/core/screen.h"
+#include "layer/core/test_hooks.h"
+#include "layer/gdi/gdi_objects.h"
 #include "layer/sdl/sdl_backend.h"
 
 namespace {

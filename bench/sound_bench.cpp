@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "layer/headless.h"
-#include "layer/mixer.h"
-#include "layer/wave.h"
+#include "layer/headless/headless.h"
+#include "layer/winmm/mixer.h"
+#include "layer/winmm/wave.h"
 #include "wave_bytes.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include <png.h>
 
-#include "layer/gdi_objects.h"
-#include "layer/resources.h"
+#include "layer/gdi/gdi_objects.h"
+#include "layer/user/resources.h"
 #include "resource.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Finds circles in the include graph of the C++ sources.
+"""Finds circles in the include graph of the C++ sources, and includes that
+point up the folder tree.
 
 Two graphs are checked, from the quoted #include lines alone:
   - files: a header and the source file of the same name are one unit
@@ -8,12 +9,18 @@ Two graphs are checked, from the quoted #include lines alone:
   - folders: every folder is one unit (src/game, src/platform/layer/sdl), so a
     folder that includes from another must not be included from it back.
 
+Includes point down or across, never up: a file must not include from a
+folder that holds its own folder (src/platform/layer/gdi including
+src/platform/platform.h), since the folder below is the part that the one
+above is made of.
+
 An include is looked up beside the including file, then in the include
 folders the build gives (src, src/platform, resources, tests, tests/support);
 one found nowhere (a system header, a generated file) is left out.
 
 Usage: include_cycles.py [--root DIR] [FOLDER...]
-Prints every circle found and exits with 1 if there is one; the folders are
+Prints every circle and every upward include found and exits with 1 if
+there is one; the folders are
 relative to the root (the repository by default).
 """
 
@@ -151,6 +158,19 @@ def find_circles(root, folders=FOLDERS):
     return found
 
 
+def find_upward(root, folders=FOLDERS):
+    """(file, included file) for every include from a folder that holds the
+    including file's folder."""
+    found = []
+    for path in source_files(root, folders):
+        here = os.path.dirname(path)
+        for target in includes(root, path):
+            there = os.path.dirname(target)
+            if there != here and here.startswith(there + os.sep):
+                found.append((path, target))
+    return found
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -160,9 +180,12 @@ def main(argv):
     for level, group, units in found:
         print("%d %s include one another: %s" % (len(group), level, ", ".join(group)))
         print("  for one: %s" % " -> ".join(units))
-    if not found:
-        print("no circles among the includes of %s" % ", ".join(args.folders))
-    return 1 if found else 0
+    upward = find_upward(args.root, args.folders)
+    for path, target in upward:
+        print("%s includes %s, from a folder above its own" % (path, target))
+    if not found and not upward:
+        print("no circles and no upward includes among the includes of %s" % ", ".join(args.folders))
+    return 1 if found or upward else 0
 
 
 if __name__ == "__main__":

@@ -5,8 +5,6 @@
 // subset of Win32, GDI, DirectDraw and MCI that the game calls.
 #pragma once
 
-#include <ctime>
-
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -15,9 +13,7 @@
 #include <mmsystem.h>
 #include <ddraw.h>
 
-// The current time in whole seconds since 1970: the run-time library's
-// time(). Our layer declares the same function in win32.h.
-std::time_t ClockSeconds();
+#include "platform/win32/clock.h"
 #else
-#include "layer/win32.h"
+#include "layer/core/win32.h"
 #endif

@@ -2,7 +2,7 @@
 // leaves the game of the screen.
 #include <gtest/gtest.h>
 
-#include "layer/desktop_scale.h"
+#include "layer/user/desktop_scale.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/layer/gdi_objects.h"
+#include "layer/gdi/gdi_objects.h"
+#include "layer/user/resources.h"
 #include "pixels.h"
-#include "platform/layer/resources.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "canvas.h"
-#include "layer/gdi_objects.h"
+#include "layer/gdi/gdi_objects.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "layer/headless.h"
-#include "layer/resources.h"
-#include "layer/test_hooks.h"
+#include "layer/core/test_hooks.h"
+#include "layer/headless/headless.h"
+#include "layer/user/resources.h"
 #include "resource.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "layer/headless.h"
-#include "layer/mixer.h"
-#include "layer/wave.h"
+#include "layer/headless/headless.h"
+#include "layer/winmm/mixer.h"
+#include "layer/winmm/wave.h"
 #include "platform.h"
 #include "wave_bytes.h"
 

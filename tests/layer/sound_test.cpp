@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "layer/headless.h"
+#include "layer/headless/headless.h"
 #include "platform.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/layer/codepage.h"
-#include "platform/layer/font_cache.h"
-#include "platform/layer/gdi_objects.h"
+#include "layer/core/codepage.h"
+#include "layer/gdi/font_cache.h"
+#include "layer/gdi/gdi_objects.h"
 
 namespace layer {
 // The cache's size, from text.cpp (only the tests ask for it).

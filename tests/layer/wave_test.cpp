@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "layer/wave.h"
+#include "layer/winmm/wave.h"
 #include "wave_bytes.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <functional>
 #include <vector>
 
-#include "layer/dialog.h"
-#include "layer/headless.h"
-#include "layer/screen.h"
-#include "layer/window.h"
+#include "layer/core/screen.h"
+#include "layer/headless/headless.h"
+#include "layer/user/dialog.h"
+#include "layer/user/window.h"
 #include "resource.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "layer/gdi_objects.h"
-#include "layer/test_hooks.h"
+#include "layer/core/test_hooks.h"
+#include "layer/gdi/gdi_objects.h"
 
 struct Canvas {
   Canvas(int w, int h) {

@@ -12,9 +12,9 @@
 #include "display/frame.h"
 #include "game/assets.h"
 #include "game/game_state.h"
-#include "layer/dialog.h"
-#include "layer/headless.h"
-#include "layer/window.h"
+#include "layer/headless/headless.h"
+#include "layer/user/dialog.h"
+#include "layer/user/window.h"
 #include "resource.h"
 #include "scenery/scenery.h"
 

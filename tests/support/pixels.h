@@ -1,7 +1,7 @@
 // Reading back what a device context of our layer has drawn.
 #pragma once
 
-#include "layer/gdi_objects.h"
+#include "layer/gdi/gdi_objects.h"
 
 // The colour of a pixel of the image the context draws on, as a 16-bit
 // display shows it; CLR_INVALID outside the image.

@@ -35,12 +35,38 @@ CASES = {
 }
 
 
+# Trees without a circle, and the includes in them that point up.
+UPWARD = {
+    "a subsystem that includes the header of the folder above": (
+        {"src/platform/platform.h": '#include "layer/core/api.h"', "src/platform/layer/core/api.h": "",
+         "src/platform/layer/gdi/lines.cpp": '#include "platform.h"\n#include "layer/core/api.h"'},
+        [("src/platform/layer/gdi/lines.cpp", "src/platform/platform.h")]),
+    "siblings, children and the folder itself are not above": (
+        {"src/a/one.h": "", "src/a/b/two.h": '#include "a/b/c/three.h"',
+         "src/a/b/c/three.h": "", "src/a/b/four.cpp": '#include "two.h"', "src/d/five.cpp": '#include "a/one.h"'},
+        []),
+}
+
+
+def write_tree(root, tree):
+    for path, text in tree.items():
+        (root / path).parent.mkdir(parents=True, exist_ok=True)
+        (root / path).write_text(text + "\n")
+
+
+@pytest.mark.parametrize("name", list(UPWARD))
+def test_upward(name, tmp_path):
+    tree, expected = UPWARD[name]
+    write_tree(tmp_path, tree)
+    assert include_cycles.find_circles(str(tmp_path)) == []
+    assert include_cycles.find_upward(str(tmp_path)) == expected
+    assert include_cycles.main(["--root", str(tmp_path)]) == (1 if expected else 0)
+
+
 @pytest.mark.parametrize("name", list(CASES))
 def test_circles(name, tmp_path):
     tree, expected = CASES[name]
-    for path, text in tree.items():
-        (tmp_path / path).parent.mkdir(parents=True, exist_ok=True)
-        (tmp_path / path).write_text(text + "\n")
+    write_tree(tmp_path, tree)
     found = include_cycles.find_circles(str(tmp_path))
     assert [(level, group) for level, group, _ in found] == expected
     for _, group, circle in found:

@@ -16,7 +16,7 @@
 #include "game/ballistics.h"
 #include "game/firing.h"
 #include "game/game_state.h"
-#include "layer/headless.h"
+#include "layer/headless/headless.h"
 
 namespace {
 

@@ -174,7 +174,7 @@ def embedded_source(pictures, files):
     lines = [
         "// Written by tools/art/make_art.py from resources/art/*.txt: the icon and",
         "// cursor files of the program, compiled in for our layer.",
-        '#include "layer/resources.h"',
+        '#include "layer/user/resources.h"',
         "",
         "namespace layer {",
         "namespace {",

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Remakes the ellipse table of src/platform/layer/ellipse.cpp: builds the
+# Remakes the ellipse table of src/platform/layer/gdi/ellipse.cpp: builds the
 # measuring program with mingw-w64, runs it under Wine in a throw-away
 # prefix, and prints the table on standard output.
 #   tools/ellipse/measure.sh > /tmp/table.txt

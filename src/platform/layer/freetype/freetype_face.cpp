@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "layer/font_face.h"
+#include "layer/gdi/font_face.h"
 
 namespace layer {
 

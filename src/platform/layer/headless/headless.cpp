@@ -4,18 +4,18 @@
 // Its monotonic clock is virtual: waiting with nothing queued jumps it to
 // the end of the wait at once, so a message loop on this backend never
 // really sleeps and the timer's ticks come as fast as they are taken.
-#include "layer/headless.h"
+#include "layer/headless/headless.h"
 
 #include <algorithm>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 
-#include "layer/cursor.h"
-#include "layer/dialog.h"
-#include "layer/mixer.h"
-#include "layer/screen.h"
-#include "layer/window.h"
+#include "layer/core/screen.h"
+#include "layer/user/cursor.h"
+#include "layer/user/dialog.h"
+#include "layer/user/window.h"
+#include "layer/winmm/mixer.h"
 
 namespace headless {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "layer/backend.h"
-#include "layer/cursor.h"
+#include "layer/core/backend.h"
+#include "layer/user/cursor.h"
 #include "sdl_backend.h"
 
 int main(int argc, char** argv) {

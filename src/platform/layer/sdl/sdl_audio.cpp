@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-#include "layer/backend.h"
-#include "layer/mixer.h"
-#include "layer/wave.h"
+#include "layer/core/backend.h"
+#include "layer/winmm/mixer.h"
+#include "layer/winmm/wave.h"
 #include "sdl_backend.h"
 
 namespace sdl {

@@ -21,9 +21,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "layer/backend.h"
-#include "layer/desktop_scale.h"
-#include "layer/mixer.h"
+#include "layer/core/backend.h"
+#include "layer/user/desktop_scale.h"
+#include "layer/winmm/mixer.h"
 #include "sdl_backend.h"
 
 namespace sdl {

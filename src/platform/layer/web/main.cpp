@@ -3,8 +3,8 @@
 // page while it waits, so WinMain's loop runs as it does elsewhere.
 #include <cstdint>
 
-#include "layer/backend.h"
-#include "layer/cursor.h"
+#include "layer/core/backend.h"
+#include "layer/user/cursor.h"
 #include "web_backend.h"
 
 int main() {

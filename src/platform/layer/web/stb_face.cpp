@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "layer/font_face.h"
+#include "layer/gdi/font_face.h"
 #include "web_backend.h"
 
 namespace layer {

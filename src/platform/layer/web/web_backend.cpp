@@ -15,8 +15,8 @@
 #include <ctime>
 #include <vector>
 
-#include "layer/backend.h"
-#include "layer/desktop_scale.h"
+#include "layer/core/backend.h"
+#include "layer/user/desktop_scale.h"
 #include "web_backend.h"
 
 // The page's script (web.js).

@@ -1,0 +1,64 @@
+// The backend interface: what the SDL, headless and web backends give the
+// layer (a screen, input, clocks, sound and message boxes).
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+#include "layer/core/icon_image.h"
+#include "layer/core/image.h"
+#include "layer/core/win32.h"
+
+namespace layer {
+
+struct InputEvent {
+  // SysKeyDown is a key pressed with Alt held.
+  enum Kind : uint8_t { None, LeftDown, LeftUp, KeyDown, KeyUp, SysKeyDown, SysChar, Close, MouseMove };
+  Kind kind = None;
+  int x = 0;          // pointer position, for LeftDown, LeftUp and MouseMove
+  int y = 0;
+  unsigned code = 0;  // the virtual key for the key events, the character for SysChar
+};
+
+// What a backend gives the layer: a screen, input, a clock, sound and boxes.
+// The SDL backend is the real one; the headless backend serves tests.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual bool HasDisplay() = 0;
+  virtual int ScreenWidth() = 0;
+  virtual int ScreenHeight() = 0;
+  // A topmost window stays above every other window.
+  virtual bool OpenWindow(const char* titleUtf8, const IconImage* icon, bool topmost) = 0;
+  virtual void CloseWindow() = 0;
+  virtual bool PollEvent(InputEvent& event) = 0;
+  // Blocks until an event may be ready or the time is up.
+  virtual void WaitForEvent(uint32_t timeoutMs) = 0;
+  virtual uint64_t MonotonicMs() = 0;
+  virtual std::time_t WallSeconds() = 0;
+  // Shows the frame; changedRows (one flag a row) says which rows differ
+  // from the frame presented before, nullptr that any may.
+  virtual void Present(const Image565& frame, const uint8_t* changedRows) = 0;
+  virtual POINT PointerPosition() = 0;
+  virtual void WarpPointer(int x, int y) = 0;
+  virtual void ShowCursorImage(const IconImage* cursor) = 0;  // nullptr: the arrow
+  virtual void HideCursor() = 0;  // no pointer over the window, until a shape is shown
+  // The layer confines the pointer to rect (nullptr: frees it); a backend
+  // that can hold the pointer itself (the browser's pointer lock) does.
+  virtual void ConfinePointer(const RECT* /*rect*/) {}
+  virtual void ShowMessageBox(const char* textUtf8, const char* captionUtf8, bool error) = 0;
+  virtual void PlaySound(const char* file) = 0;
+  virtual void StopSound(const char* file) = 0;
+  // Every message box as the game passed it (code page 1251 bytes), before
+  // ShowMessageBox; only the headless backend keeps them.
+  virtual void RecordMessageBox(const char* /*text*/, const char* /*caption*/, unsigned /*type*/) {}
+};
+
+Backend& CurrentBackend();
+void InstallBackend(Backend* backend);
+
+// One line on standard error, "vardholm: " and the text: why something the
+// player should hear or see is missing, or why the program cannot start.
+void Complain(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace layer

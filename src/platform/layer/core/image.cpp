@@ -1,0 +1,80 @@
+// The row fill every solid span, line and box of the rasteriser ends in.
+#include <cstring>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "layer/core/image.h"
+
+namespace layer {
+
+#if defined(__GNUC__) && defined(__x86_64__)
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+namespace {
+
+// Fills n >= 32 pixels: the ends with unaligned stores, the blocks between
+// them on 64-byte boundaries; overlapping stores of one colour do no harm.
+__attribute__((target("avx2"))) void FillAvx2(uint16_t* p, int n, uint16_t colour) {
+  const __m256i v = _mm256_set1_epi16(static_cast<short>(colour));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 16), v);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 32), v);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 16), v);
+  uint16_t* q = reinterpret_cast<uint16_t*>((reinterpret_cast<uintptr_t>(p) + 63) & ~uintptr_t{63});
+  uint16_t* const end = p + n - 32;
+  for (; q <= end; q += 32) {
+    __m256i* b = reinterpret_cast<__m256i*>(q);
+    _mm256_store_si256(b, v);
+    _mm256_store_si256(b + 1, v);
+  }
+}
+
+}  // namespace
+#else
+bool HasAvx2() { return false; }
+#endif
+
+void FillPixels(uint16_t* p, int n, uint16_t colour) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  if (n >= 32 && HasAvx2()) {
+    FillAvx2(p, n, colour);
+    return;
+  }
+#endif
+  // Short runs (most of a frame's are a pixel or a few wide) with a few
+  // stores that may overlap, never a loop over the pixels.
+  const uint64_t four = colour * 0x0001000100010001ull;
+  if (n < 4) {
+    if (n >= 2) {
+      const uint32_t two = static_cast<uint32_t>(four);
+      std::memcpy(p, &two, 4);
+      std::memcpy(p + n - 2, &two, 4);
+    } else if (n == 1) {
+      p[0] = colour;
+    }
+    return;
+  }
+  if (n < 8) {
+    std::memcpy(p, &four, 8);
+    std::memcpy(p + n - 4, &four, 8);
+    return;
+  }
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i pattern = _mm_set1_epi16(static_cast<short>(colour));
+  for (; i + 8 <= n; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), pattern);
+  if (i < n) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 8), pattern);
+#else
+  for (; i + 4 <= n; i += 4) std::memcpy(p + i, &four, 8);
+  if (i < n) std::memcpy(p + n - 4, &four, 8);
+#endif
+}
+
+}  // namespace layer

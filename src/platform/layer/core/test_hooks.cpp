@@ -1,0 +1,48 @@
+// The switches with which tests make the layer's calls fail, all off unless
+// the headless backend sets them.
+#include <algorithm>
+
+#include "layer/core/test_hooks.h"
+
+namespace layer {
+
+Faults& CurrentFaults() {
+  static Faults faults;
+  return faults;
+}
+
+bool ResourceHidden(int id) {
+  const std::vector<int>& hidden = CurrentFaults().hiddenResources;
+  return std::find(hidden.begin(), hidden.end(), id) != hidden.end();
+}
+
+bool Refused(Call call) {
+  const Faults& faults = CurrentFaults();
+  switch (call) {
+    case Call::CreateWindow: return faults.createWindow;
+    case Call::SetTimer: return faults.setTimer;
+    case Call::DirectDrawCreate: return faults.directDrawCreate;
+    case Call::SetCooperativeLevel: return faults.setCooperativeLevel;
+    case Call::SetDisplayMode: return faults.setDisplayMode;
+    case Call::CreateSurface: return faults.createSurface;
+    case Call::GetAttachedSurface: return faults.getAttachedSurface;
+    case Call::PrimaryGetDC: return faults.primaryGetDC;
+    case Call::BackGetDC: return faults.backGetDC;
+  }
+  return false;
+}
+
+HRESULT RefusedBlit() {
+  Faults& faults = CurrentFaults();
+  if (faults.bltStillDrawing > 0) {
+    --faults.bltStillDrawing;
+    return DDERR_WASSTILLDRAWING;
+  }
+  if (faults.bltSurfaceLost > 0) {
+    --faults.bltSurfaceLost;
+    return DDERR_SURFACELOST;
+  }
+  return DD_OK;
+}
+
+}  // namespace layer

@@ -1,0 +1,58 @@
+// The seam through which tests reach the layer: the switches that make its
+// calls fail, which only the headless backend sets, and the surfaces'
+// pixels, which only tests read. A shipping backend never touches them, and
+// with every switch off each call behaves as it does for the player.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "layer/core/image.h"
+#include "layer/core/win32.h"
+
+namespace layer {
+
+// Switches with which a test makes calls fail; only the headless backend
+// sets them (headless::Faults), and the layer reads them only through the
+// functions below.
+struct Faults {
+  bool createWindow = false;
+  bool setTimer = false;
+  bool directDrawCreate = false;
+  bool setCooperativeLevel = false;
+  bool setDisplayMode = false;
+  bool createSurface = false;
+  bool getAttachedSurface = false;
+  bool primaryGetDC = false;
+  bool backGetDC = false;
+  int bltStillDrawing = 0;  // the next N blits answer DDERR_WASSTILLDRAWING
+  int bltSurfaceLost = 0;   // then the next N answer DDERR_SURFACELOST
+  std::vector<int> hiddenResources;
+};
+Faults& CurrentFaults();
+
+// The calls a test can make fail.
+enum class Call : uint8_t {
+  CreateWindow,
+  SetTimer,
+  DirectDrawCreate,
+  SetCooperativeLevel,
+  SetDisplayMode,
+  CreateSurface,
+  GetAttachedSurface,
+  PrimaryGetDC,
+  BackGetDC,
+};
+// Whether a test has made the call fail.
+bool Refused(Call call);
+// How a test has made this blit fail: DDERR_WASSTILLDRAWING, then
+// DDERR_SURFACELOST, as many times as asked; DD_OK when it has not.
+HRESULT RefusedBlit();
+// Whether the resource with this id is hidden, as if missing from the program.
+bool ResourceHidden(int id);
+
+// The pixels of a surface of the flip chain (ddraw.cpp), for tests that look
+// at what was composed.
+const Image565& SurfaceImage(const IDirectDrawSurface& surface);
+
+}  // namespace layer
