@@ -19,9 +19,9 @@ constexpr int kInset = 2;
 constexpr int kMaxTicks = 150;
 // A flight that tests more points than this is given up as a miss: the ball
 // has gone thousands of pixels above the screen, and such shots are poor.
-constexpr int64_t kMaxFlightCost = 30000;
+constexpr int64_t kMaxFlightCost = 20000;
 // Enough steady strikes found: the quickest of them is taken.
-constexpr int kSteadyWanted = 4;
+constexpr int kSteadyWanted = 3;
 
 POINT Muzzle(const Castle& left, const Castle& right, int shooter) {
   return shooter == 1 ? POINT{left.x + 288, left.y + 256} : POINT{right.x - 32, right.y + 256};
@@ -32,7 +32,7 @@ int Gcd(int a, int b) { return b == 0 ? a : Gcd(b, a % b); }
 POINT Candidate(const AimSearch& search, int i) {
   const int k = static_cast<int>((static_cast<int64_t>(i) * search.stride + search.offset) %
                                  (search.columns * search.rows));
-  return POINT{search.area.left + kInset + (k % search.columns) * kGrid,
+  return POINT{search.area.left + kInset + (search.firstColumn + k % search.columns) * kGrid,
                search.area.top + kInset + (k / search.columns) * kGrid};
 }
 
@@ -45,18 +45,57 @@ ShotOutcome Fly(const AimSearch& search, POINT p, int64_t& cost) {
   return FlyShot(search.left, search.right, search.shooter, p.x, p.y, search.height, cost);
 }
 
-// A point near `from` whose shot does not strike, or `from` itself when ten
-// tries find none.
-POINT NearMiss(const AimSearch& search, POINT from, OpponentRandom& random, int64_t& cost) {
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    const int reach = 6 + 4 * attempt;
-    POINT p = {from.x + static_cast<int>(random.Next(2 * reach + 1)) - reach,
-               from.y + static_cast<int>(random.Next(2 * reach + 1)) - reach};
-    p.x = std::clamp<LONG>(p.x, search.area.left, search.area.right - 1);
-    p.y = std::clamp<LONG>(p.y, search.area.top, search.area.bottom - 1);
-    if (!Fly(search, p, cost).strikes) return p;
+void Keep(AimSearch& search, POINT p, int ticks) {
+  if (!search.found || ticks < search.bestTicks) {
+    search.found = true;
+    search.best = p;
+    search.bestTicks = ticks;
   }
-  return from;
+}
+
+// One flight of the search: the next neighbour of a strike being checked, or
+// the next candidate. Returns false when the search is over.
+bool SearchOnce(AimSearch& search, int64_t& cost) {
+  static const POINT kNeighbours[4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  if (search.checking) {
+    const POINT d = kNeighbours[search.neighbours];
+    const POINT q = {search.checked.x + d.x, search.checked.y + d.y};
+    const bool strikes = InsideArea(search, q) && Fly(search, q, cost).strikes;
+    if (strikes && ++search.neighbours < 4) return true;
+    search.checking = false;
+    if (strikes) ++search.steadyFound;
+    // A strike that is not steady is kept only while nothing better is known.
+    Keep(search, search.checked, search.checkedTicks + (strikes ? 0 : 1000));
+    return true;
+  }
+  if (search.next >= search.columns * search.rows || search.steadyFound >= kSteadyWanted)
+    return false;
+  const POINT p = Candidate(search, search.next++);
+  const ShotOutcome shot = Fly(search, p, cost);
+  if (shot.strikes) {
+    search.checking = true;
+    search.checked = p;
+    search.checkedTicks = shot.ticks;
+    search.neighbours = 0;
+  }
+  return true;
+}
+
+// One try at a point near the best one whose shot does not strike; after
+// ten tries the best point itself. Returns false when the target is chosen.
+bool SpoilOnce(AimSearch& search, OpponentRandom& random, int64_t& cost) {
+  if (search.missTries == 10) {
+    search.target = search.best;
+    return false;
+  }
+  const int reach = 6 + 4 * search.missTries++;
+  POINT p = {search.best.x + static_cast<int>(random.Next(2 * reach + 1)) - reach,
+             search.best.y + static_cast<int>(random.Next(2 * reach + 1)) - reach};
+  p.x = std::clamp<LONG>(p.x, search.area.left, search.area.right - 1);
+  p.y = std::clamp<LONG>(p.y, search.area.top, search.area.bottom - 1);
+  if (Fly(search, p, cost).strikes) return true;
+  search.target = p;
+  return false;
 }
 
 }  // namespace
@@ -102,7 +141,17 @@ void BeginAim(AimSearch& search, int shooter, OpponentRandom& random) {
   search.height = GetSystemMetrics(SM_CYSCREEN);
   aimMargin = AimMarginFor(GetSystemMetrics(SM_CXSCREEN));
   search.area = shooter == 1 ? Player1AimArea() : Player2AimArea();
-  search.columns = std::max<int>(1, (search.area.right - search.area.left - 2 * kInset) / kGrid);
+  // Only a ball that leaves towards the other castle can strike it: the
+  // columns from the muzzle on, away from the enemy, are left out.
+  const int muzzleX = Muzzle(search.left, search.right, shooter).x;
+  const int allColumns = std::max<int>(1, (search.area.right - search.area.left - 2 * kInset) / kGrid);
+  const int muzzleColumn = std::clamp((muzzleX - search.area.left - kInset) / kGrid, 0, allColumns);
+  if (shooter == 1) {
+    search.firstColumn = std::min(muzzleColumn + 1, allColumns - 1);
+    search.columns = allColumns - search.firstColumn;
+  } else {
+    search.columns = std::max(1, muzzleColumn);
+  }
   search.rows = std::max<int>(1, (search.area.bottom - search.area.top - 2 * kInset) / kGrid);
   const int count = search.columns * search.rows;
   // A step near the golden section of the count, made coprime to it, spreads
@@ -113,43 +162,25 @@ void BeginAim(AimSearch& search, int shooter, OpponentRandom& random) {
 }
 
 bool AimStep(AimSearch& search, int64_t budget, OpponentSkill skill, OpponentRandom& random) {
-  if (search.done) return true;
   int64_t cost = 0;
-  const int count = search.columns * search.rows;
-  while (search.next < count && search.steadyFound < kSteadyWanted && cost < budget) {
-    const POINT p = Candidate(search, search.next++);
-    const ShotOutcome shot = Fly(search, p, cost);
-    if (!shot.strikes) continue;
-    bool steady = true;
-    for (POINT d : {POINT{1, 0}, POINT{-1, 0}, POINT{0, 1}, POINT{0, -1}}) {
-      const POINT q = {p.x + d.x, p.y + d.y};
-      if (!InsideArea(search, q) || !Fly(search, q, cost).strikes) {
-        steady = false;
-        break;
+  while (!search.done && cost < budget) {
+    if (!search.decided) {
+      if (SearchOnce(search, cost)) continue;
+      search.decided = true;
+      if (!search.found) {
+        // Nothing strikes: any point of the area is as good as another.
+        search.target = Candidate(
+            search, static_cast<int>(random.Next(static_cast<uint32_t>(search.columns * search.rows))));
+        search.done = true;
+      } else {
+        search.meantToStrike = static_cast<int>(random.Next(1000)) < strikeShare[skill];
+        search.target = search.best;
+        search.done = search.meantToStrike;
       }
-    }
-    // A strike that is not steady is kept only while nothing better is known.
-    if (steady) ++search.steadyFound;
-    const int ticks = shot.ticks + (steady ? 0 : 1000);
-    if (!search.found || ticks < search.bestTicks) {
-      search.found = true;
-      search.best = p;
-      search.bestTicks = ticks;
+    } else if (!SpoilOnce(search, random, cost)) {
+      search.done = true;
     }
   }
-  if (search.next < count && search.steadyFound < kSteadyWanted) return false;
-  // The spoiling flies a few shots more: on a call of its own when this one
-  // has done much already.
-  if (cost >= budget / 2) return false;
-
-  if (!search.found) {
-    // Nothing strikes: any point of the area is as good as another.
-    search.target = Candidate(search, static_cast<int>(random.Next(static_cast<uint32_t>(count))));
-  } else if (static_cast<int>(random.Next(1000)) < strikeShare[skill]) {
-    search.target = search.best;
-  } else {
-    search.target = NearMiss(search, search.best, random, cost);
-  }
-  search.done = true;
-  return true;
+  search.stepCost = cost;
+  return search.done;
 }

@@ -37,17 +37,30 @@ struct AimSearch {
   int shooter = 2;
   int height = 0;
   RECT area = {};
+  int firstColumn = 0;  // the grid's columns lie on the enemy's side of the muzzle
   int columns = 0;
   int rows = 0;
-  int next = 0;      // how many candidates have been flown
-  int stride = 1;    // the order of the candidates: a step coprime to their count
+  int next = 0;         // how many candidates have been flown
+  int stride = 1;       // the order of the candidates: a step coprime to their count
   int offset = 0;
+  // A strike being tried for steadiness: its point, its ticks and how many
+  // of its four neighbours have struck too.
+  bool checking = false;
+  POINT checked = {};
+  int checkedTicks = 0;
+  int neighbours = 0;
   bool found = false;
   POINT best = {};
   int bestTicks = 0;
   int steadyFound = 0;
+  // After the search: whether the shot is meant to strike, and the tries
+  // at a point near the best that flies wide.
+  bool decided = false;
+  bool meantToStrike = false;
+  int missTries = 0;
   bool done = false;
   POINT target = {};
+  int64_t stepCost = 0;  // the sub-step points the last AimStep tested
 };
 
 // A generator of the computer's own (not the scenery's): the classic linear
