@@ -7,6 +7,7 @@
 #include "game_setup.h"
 #include "opponent/builder.h"
 #include "opponent/opponent.h"
+#include "resource.h"
 
 namespace {
 
@@ -138,6 +139,45 @@ TEST(ComputerMatch, EveryMatchEndsInAVictoryWithTheComputerPlayingByTheRules) {
     EXPECT_EQ(log.strayClicks, 0) << "a press reached the game in the person's turn";
     EXPECT_EQ(log.tickChanges, 0) << "the computer played without a click";
   }
+}
+
+// The About box's loop goes on dispatching the ticks to the window: the
+// computer neither moves the pointer nor clicks while it is open, and plays
+// on once it is closed.
+TEST(ComputerMatch, WaitsWhileTheAboutBoxIsOpen) {
+  ResetGame(W, H);
+  StartOpponent(Hard, 5);
+  HWND hwnd = StartGameWindow();
+  ASSERT_NE(hwnd, nullptr);
+  SetTimer(hwnd, 1, 50, NULL);
+  SetLayout(W, H);
+  GameState = Player2Builds;
+  for (int i = 0; i < 2; ++i) MainWindowProc(hwnd, WM_TIMER, 1, 0);  // its turn has begun
+  headless::SetPointer(500, 300);
+  const int presentsBefore = headless::PresentCount();
+  headless::OnPresent([&] {
+    if (headless::PresentCount() == presentsBefore + 60) headless::PushKey(VK_ESCAPE);  // closes the box
+  });
+  MainWindowProc(hwnd, WM_COMMAND, IDM_ABOUT, 0);
+  headless::OnPresent(nullptr);
+  EXPECT_GE(headless::PresentCount(), presentsBefore + 60) << "the ticks stopped with the box";
+  POINT p;
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 500);
+  EXPECT_EQ(p.y, 300);
+  EXPECT_EQ(Parts(castle2), 0);
+
+  // Once the box is gone, the computer builds.
+  MSG msg;
+  int presses = 0;
+  for (int ticks = 0; ticks < 40 && GetMessageA(&msg, NULL, 0, 0);) {
+    ticks += msg.message == WM_TIMER;
+    presses += msg.message == WM_LBUTTONDOWN;
+    DispatchMessageA(&msg);
+  }
+  EXPECT_GT(presses, 5);
+  EXPECT_GT(Parts(castle2), 5);
+  DestroyWindow(hwnd);
 }
 
 TEST(ComputerMatch, NoPlayerTwoWithoutTheSwitch) {
