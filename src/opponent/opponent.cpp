@@ -3,7 +3,8 @@
 // then the ready button. Shooting: it waits until the ball in flight has
 // come to rest (a new shot would take it away), searches for a shot over as
 // many ticks as the search needs, moves the pointer to the chosen point over
-// ten ticks (half a second; the barrel follows) and clicks there. A click is
+// ten ticks (half a second; the barrel follows) and clicks there once the
+// pointer rests on it. A click is
 // the pointer put at the point and a press and release posted to the window.
 #include "opponent/opponent.h"
 
@@ -100,9 +101,18 @@ void Shoot(HWND hwnd) {
       const POINT to = opponent.search.target;
       const POINT from = opponent.glideFrom;
       ++opponent.glideTick;
-      if (opponent.glideTick < kGlideTicks) {
+      if (opponent.glideTick <= kGlideTicks) {
         SetCursorPos(from.x + (to.x - from.x) * opponent.glideTick / kGlideTicks,
                      from.y + (to.y - from.y) * opponent.glideTick / kGlideTicks);
+        return;
+      }
+      // The shot leaves towards the pointer as the game reads it when the
+      // click is handled: a display may take a moment to show a move, so
+      // the click waits (a few ticks at most) until the pointer is there.
+      POINT at;
+      GetCursorPos(&at);
+      if ((at.x != to.x || at.y != to.y) && opponent.glideTick < kGlideTicks + 5) {
+        SetCursorPos(to.x, to.y);
         return;
       }
       Click(hwnd, to.x, to.y);
