@@ -145,7 +145,8 @@ void BeginAim(AimSearch& search, int shooter, OpponentRandom& random) {
   // columns from the muzzle on, away from the enemy, are left out.
   const int muzzleX = Muzzle(search.left, search.right, shooter).x;
   const int allColumns = std::max<int>(1, (search.area.right - search.area.left - 2 * kInset) / kGrid);
-  const int muzzleColumn = std::clamp((muzzleX - search.area.left - kInset) / kGrid, 0, allColumns);
+  const int muzzleColumn =
+      std::clamp(static_cast<int>(muzzleX - search.area.left - kInset) / kGrid, 0, allColumns);
   if (shooter == 1) {
     search.firstColumn = std::min(muzzleColumn + 1, allColumns - 1);
     search.columns = allColumns - search.firstColumn;

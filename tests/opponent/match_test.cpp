@@ -24,7 +24,8 @@ bool BallAtRest() { return projectile.y >= H + 10 && projectile.vy >= 0; }
 
 // What happened in one match, as the loop below saw it.
 struct MatchLog {
-  uint8_t end = Intro;
+  uint8_t end = Intro;          // how the last match ended
+  int victories = 0;
   int computerClicks = 0;       // presses dispatched in the computer's turns
   int strayClicks = 0;          // presses dispatched in the person's turns beyond the person's own
   int mostParts = 0;            // the most parts castle 2 ever held
@@ -53,7 +54,8 @@ struct Person {
       ticksInState = 0;
     }
     ++ticksInState;
-    if (ticksInState == 3 && GameState == Intro) Click(ReadyButton.x + 50, ReadyButton.y + 12);
+    if (ticksInState == 3 && (GameState == Intro || GameState == Player1Won || GameState == Player2Won))
+      Click(ReadyButton.x + 50, ReadyButton.y + 12);
     if (ticksInState == 3 && GameState == Player1Builds) {
       Click(Palette.x + 32 * Wall + 16, Palette.y + 16);
       for (int i = 0; i < 20; ++i)
@@ -76,10 +78,11 @@ struct Person {
   }
 };
 
-// Runs the game's window with the computer as player 2 until a victory (or
-// `maxTicks`), the person playing as above. Each message goes through the
+// Runs the game's window with the computer as player 2 for `matches` matches
+// (or `maxTicks`), the person playing as above and acknowledging each
+// victory. Each message goes through the
 // window procedure, as WinMain's loop sends it.
-MatchLog PlayMatch(OpponentSkill skill, uint32_t seed, int maxTicks) {
+MatchLog PlayMatches(OpponentSkill skill, uint32_t seed, int matches, int maxTicks) {
   ResetGame(W, H);
   StartOpponent(skill, seed);
   HWND hwnd = StartGameWindow();
@@ -107,8 +110,11 @@ MatchLog PlayMatch(OpponentSkill skill, uint32_t seed, int maxTicks) {
       if ((state == Player2Builds && (Parts(castle2) > Parts(before) || partsUsed != usedBefore)) ||
           (state == Player2Shoots && GameState == Player1Shoots))
         ++log.tickChanges;
-      if (GameState == Player1Won || GameState == Player2Won) break;
       person.Act();
+    }
+    if ((GameState == Player1Won || GameState == Player2Won) && state != GameState) {
+      log.end = GameState;
+      if (++log.victories == matches) break;
     }
     if (state == Player2Builds && GameState == Player1Shoots) {
       for (int i = 0; i < 64; ++i) {
@@ -118,21 +124,21 @@ MatchLog PlayMatch(OpponentSkill skill, uint32_t seed, int maxTicks) {
       }
     }
   }
-  log.end = GameState;
   log.strayClicks = personPresses - person.clicksPushed;
   DestroyWindow(hwnd);
   return log;
 }
 
-TEST(ComputerMatch, EveryMatchEndsInAVictoryWithTheComputerPlayingByTheRules) {
+TEST(ComputerMatch, MatchesEndInVictoriesWithTheComputerPlayingByTheRules) {
   const struct {
     OpponentSkill skill;
     const char* name;
   } skills[] = {{Easy, "easy"}, {Normal, "normal"}, {Hard, "hard"}};
   for (const auto& s : skills) {
-    const MatchLog log = PlayMatch(s.skill, 1234, 40000);
+    // Two matches: a new match keeps the computer as player 2.
+    const MatchLog log = PlayMatches(s.skill, 1234, 2, 80000);
     SCOPED_TRACE(s.name);
-    EXPECT_TRUE(log.end == Player1Won || log.end == Player2Won) << "state " << int(log.end);
+    EXPECT_EQ(log.victories, 2) << "state " << int(GameState);
     EXPECT_EQ(log.mostParts, 20) << "the computer's castle is not twenty parts";
     EXPECT_TRUE(log.castle2Sound) << "a part of the computer's castle stands on nothing";
     EXPECT_GT(log.computerClicks, 20);
