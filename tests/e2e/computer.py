@@ -1,5 +1,6 @@
 """A match against the computer through real input: the native build started
-with --computer=hard at 1024 x 768, the person's side played with xdotool.
+with --computer=hard and the Windows build under Wine with /computer:hard,
+at 1024 x 768, the person's side played with xdotool.
 
 What is checked:
   - the person's clicks build castle 1; then the computer builds castle 2
@@ -16,10 +17,8 @@ What is checked:
   - Escape ends the program with code 0.
 """
 
-import os
 import time
 
-import driver
 import scenario
 from driver import log
 from scenario import CASTLE_PLAN, EMPTY, ROOF
@@ -132,14 +131,14 @@ def build_and_hand_over(s, game):
     s.save(s.last, "computer-building-starts")
 
 
-def test_computer_match():
-    exe = driver.native_program()
-    with driver.Session("native_computer", W, H) as s:
-        prog = s.start([exe, "--computer=hard"], cwd=os.path.dirname(exe),
-                       env={"SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": "x11"})
+def test_computer_match(build):
+    # Each system's manner of switches.
+    args = ["--computer=hard"] if build.kind == "native" else ["/computer:hard"]
+    with build.run("computer", W, H, args=args) as (s, prog):
         game = scenario.Game(s, prog, scenario.solver_path(), W, H)
         build_and_hand_over(s, game)
         watch_computer_build(s, game)
-        play_rounds(s, game)
+        # Under Wine the screenshots come too slowly to see the glide.
+        play_rounds(s, game, watch_glide=build.kind == "native")
         s.key("Escape")
-        assert s.wait_exit(prog, 5) == 0
+        assert s.wait_exit(prog, build.exit_timeout) == 0
