@@ -4,8 +4,9 @@
 // come to rest (a new shot would take it away), searches for a shot over as
 // many ticks as the search needs, moves the pointer to the chosen point over
 // ten ticks (half a second; the barrel follows) and clicks there once the
-// pointer rests on it. A click is
-// the pointer put at the point and a press and release posted to the window.
+// pointer rests on it. A click is the pointer put at the point and a press
+// and release posted to the window; the person's presses in the computer's
+// turns are not the game's.
 #include "opponent/opponent.h"
 
 #include <cctype>
@@ -46,8 +47,7 @@ bool ComputersTurn(uint8_t state) { return state == Player2Builds || state == Pl
 
 void Click(HWND hwnd, int x, int y) {
   SetCursorPos(x, y);
-  ++opponent.clicksPending;
-  PostMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  if (PostMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y))) ++opponent.clicksPending;
   PostMessageA(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
 }
 
