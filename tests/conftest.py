@@ -36,19 +36,20 @@ class Build:
         self.exit_timeout = 5 if kind == "native" else 15
 
     @contextlib.contextmanager
-    def run(self, name, width, height, env=None):
-        """Starts the program in a new display of width x height: yields
-        (session, program).  env adds variables for the native program (its
-        default audio driver plays into nothing)."""
+    def run(self, name, width, height, env=None, args=()):
+        """Starts the program in a new display of width x height, with the
+        command-line arguments args: yields (session, program).  env adds
+        variables for the native program (its default audio driver plays
+        into nothing)."""
         name = "%s_%s" % (self.kind, name)
         if self.kind == "windows":
-            with driver.windows_game(name, width, height, self.exe) as game:
+            with driver.windows_game(name, width, height, self.exe, args) as game:
                 yield game
             return
         with driver.Session(name, width, height) as s:
             extra = {"SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": "x11"}
             extra.update(env or {})
-            yield s, s.start([self.exe], cwd=os.path.dirname(self.exe), env=extra)
+            yield s, s.start([self.exe] + list(args), cwd=os.path.dirname(self.exe), env=extra)
 
 
 @pytest.fixture(params=["native", "windows"])

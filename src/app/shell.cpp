@@ -5,19 +5,28 @@
 #include "display/frame.h"
 #include "game/flow.h"
 #include "game/game_state.h"
+#include "opponent/opponent.h"
 #include "resource.h"
 
 HINSTANCE appInstance;
 char windowTitle[100];
 char windowClassName[100];
+bool aboutBoxOpen = false;
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int cmdShow) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int cmdShow) {
   projectile.x = 10;
   projectile.y = 100;
   projectile.vx = 1;
   projectile.vy = 0;
   partsBudget = 20;
   partsUsed = 0;
+
+  // Player 2 is the computer only when the command line asks for it; its
+  // castles and shots vary from run to run.
+  OpponentSkill skill = Normal;
+  opponentPlays = false;
+  if (ParseComputerSwitch(commandLine, skill))
+    StartOpponent(skill, static_cast<uint32_t>(ClockSeconds()));
 
   LoadStringA(instance, IDS_TITLE, windowTitle, 100);
   LoadStringA(instance, IDS_CLASS, windowClassName, 100);
@@ -94,7 +103,11 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case IDM_ABOUT:
+          // The box's own loop goes on dispatching the ticks: the computer
+          // player waits until the box is closed.
+          aboutBoxOpen = true;
           DialogBoxParamA(appInstance, MAKEINTRESOURCEA(IDD_ABOUT), hwnd, AboutDialogProc, 0);
+          aboutBoxOpen = false;
           return 0;
         case IDM_EXIT:
           DestroyWindow(hwnd);
@@ -103,9 +116,10 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_TIMER:
       TickFrame(hwnd);
+      if (!aboutBoxOpen) OpponentTick(hwnd);
       return 0;
     case WM_LBUTTONDOWN:
-      OnLeftClick(hwnd, lParam);
+      if (OpponentAdmitsClick()) OnLeftClick(hwnd, lParam);
       return 0;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);

@@ -6,6 +6,7 @@
 extern HINSTANCE appInstance;
 extern char windowTitle[100];
 extern char windowClassName[100];
+extern bool aboutBoxOpen;  // while the About box's own loop runs
 
 void RegisterMainClass(HINSTANCE instance);
 bool InitGame(HINSTANCE instance, int cmdShow);

@@ -18,12 +18,11 @@ int StruckCell(const Castle& castle, int32_t px, int32_t py) {
   return castle.cells[index] != Empty ? index : -1;
 }
 
-// The cell is gone, the ball bounces, the explosion sounds, and the castle's
-// owner loses a hit point; at exactly zero the other player has won.
-static void Hit(Castle& castle, int index, Projectile& ball, int32_t vx, int32_t vy) {
+// The cell is gone (the ball has bounced already), the explosion sounds, and
+// the castle's owner loses a hit point; at exactly zero the other player has
+// won.
+static void Hit(Castle& castle, int index) {
   castle.cells[index] = Empty;
-  ball.vx = vx / -10;
-  ball.vy = -vy;
   mciSendStringA("stop explode.wav", NULL, 0, NULL);
   mciSendStringA("play explode.wav", NULL, 0, NULL);
 
@@ -37,14 +36,13 @@ static void Hit(Castle& castle, int index, Projectile& ball, int32_t vx, int32_t
   }
 }
 
-void StepProjectile(Projectile& ball) {
-  const int32_t H = GetSystemMetrics(SM_CYSCREEN);
+BallStrike FlyOneTick(Projectile& ball, const Castle& left, const Castle& right, int32_t H) {
   const int32_t x0 = ball.x, y0 = ball.y, vx = ball.vx, vy = ball.vy;
 
   // A ball at or below H + 10 that is not rising can neither come back into
   // view nor strike a cell, so it rests there until the next shot. This keeps
   // the work of a tick bounded and the integers from overflowing.
-  if (y0 >= H + 10 && vy >= 0) return;
+  if (y0 >= H + 10 && vy >= 0) return BallStrike{};
 
   const int32_t nextVy = static_cast<int32_t>(static_cast<double>(vy) + gravity);
   const int32_t n = 2 * std::max(std::abs(vx), std::abs(nextVy));
@@ -57,18 +55,22 @@ void StepProjectile(Projectile& ball) {
     if (py < H + 10) py += vy;
     ball.x = px;
     ball.y = py;
-    int index = StruckCell(castle1, px, py);
-    if (index >= 0) {
-      Hit(castle1, index, ball, vx, vy);
-      return;
-    }
-    index = StruckCell(castle2, px, py);
-    if (index >= 0) {
-      Hit(castle2, index, ball, vx, vy);
-      return;
+    for (int which = 1; which <= 2; ++which) {
+      const int index = StruckCell(which == 1 ? left : right, px, py);
+      if (index < 0) continue;
+      // The bounce: gravity is not applied in a tick with a hit.
+      ball.vx = vx / -10;
+      ball.vy = -vy;
+      return BallStrike{which, index};
     }
   }
   ball.x = x0 + vx;
   ball.vy = nextVy;
   ball.y = y0 + nextVy;
+  return BallStrike{};
+}
+
+void StepProjectile(Projectile& ball) {
+  const BallStrike strike = FlyOneTick(ball, castle1, castle2, GetSystemMetrics(SM_CYSCREEN));
+  if (strike.castle != 0) Hit(strike.castle == 1 ? castle1 : castle2, strike.cell);
 }

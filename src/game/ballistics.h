@@ -10,6 +10,19 @@ extern const float gravity;
 // the sum taken in double precision.
 int32_t RoundHalfAway(float value);
 
+// What one tick of flight struck: castle 1 (left) or 2 (right) and the
+// index of its cell, or castle 0 for nothing.
+struct BallStrike {
+  int castle = 0;
+  int cell = -1;
+};
+
+// One tick of flight over a screen H pixels high against the two castles as
+// they stand: moves the ball, bouncing it at the first occupied cell a
+// sub-step meets, and says which cell that was. Changes nothing else, so it
+// can fly a shot that is only being considered.
+BallStrike FlyOneTick(Projectile& ball, const Castle& left, const Castle& right, int32_t H);
+
 // Advances the ball by one tick; at the first occupied cell a sub-step meets,
 // knocks it out, bounces the ball and takes a hit point from its castle.
 void StepProjectile(Projectile& ball);

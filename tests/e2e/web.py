@@ -22,6 +22,10 @@ test_page, on a 1024 x 768 page at device pixel ratio 1, opened with
   - Escape ends the game: the end page shows instead of the canvas, and its
     button starts the game again.
 
+test_computer, opened with ?computer=hard&nolock: the person's clicks build
+castle 1 and fire; the computer builds castle 2 part by part and fires back,
+as computer.py checks for the native build.
+
 test_device_ratio: on a 640 x 480 page at ratio 2 the game's screen is 640 x
 480, each game pixel two device pixels wide, and a click lands on the game
 pixel under it; at ratio 2 on a 640 x 400 page the scale is lowered to 1, so
@@ -45,6 +49,7 @@ import time
 import pytest
 
 import browser
+import computer
 import driver
 import parity
 import scenario
@@ -205,6 +210,18 @@ def test_page(session_factory):
     check_building(s, game)
     check_match(s, page, game)
     check_escape(s, page, game)
+
+
+def test_computer(session_factory):
+    """?computer=hard: the person builds and fires with real pointer events,
+    the computer builds its castle and fires back (computer.py's checks)."""
+    s = session_factory("web_computer", W, H)
+    page = s.open(query="?computer=hard&nolock")
+    game = scenario.Game(s, page, solver=scenario.solver_path(), width=W, height=H)
+    computer.build_and_hand_over(s, game)
+    computer.watch_computer_build(s, game)
+    computer.play_rounds(s, game, watch_glide=False)
+    s.save_page("computer-page")
 
 
 def test_device_ratio(session_factory):

@@ -13,10 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/ballistics.h"
 #include "game/firing.h"
 #include "game/game_state.h"
 #include "layer/headless/headless.h"
+#include "opponent/aim.h"
 
 namespace {
 
@@ -26,40 +26,11 @@ bool ParseCastle(const char* text, Castle& castle) {
   return true;
 }
 
-struct Shot {
-  bool strikes = false;
-  int ticks = 0;
-  int cell = -1;
-};
-
-// Flies one shot from the shooter's muzzle towards the pointer (cx, cy).
-Shot Fly(const Castle& start1, const Castle& start2, int shooter, int cx, int cy, int height) {
-  castle1 = start1;
-  castle2 = start2;
-  hitPoints1 = 1000;
-  hitPoints2 = 1000;
-  GameState = shooter == 1 ? Player2Shoots : Player1Shoots;
-  Projectile ball;
-  ball.x = shooter == 1 ? castle1.x + 288 : castle2.x - 32;
-  ball.y = shooter == 1 ? castle1.y + 256 : castle2.y + 256;
-  ball.vx = cx - ball.x;
-  ball.vy = cy - ball.y;
-  Shot shot;
-  for (int tick = 1; tick <= 120; ++tick) {
-    StepProjectile(ball);
-    if (hitPoints1 != 1000 || hitPoints2 != 1000) {
-      // Only a first strike on the other player's castle counts.
-      shot.strikes = shooter == 1 ? hitPoints2 != 1000 : hitPoints1 != 1000;
-      shot.ticks = tick;
-      const Castle& before = shooter == 1 ? start2 : start1;
-      const Castle& after = shooter == 1 ? castle2 : castle1;
-      for (int i = 0; i < 64; ++i)
-        if (before.cells[i] != after.cells[i]) shot.cell = i;
-      return shot;
-    }
-    if (ball.y >= height + 10 && ball.vy >= 0) break;
-  }
-  return shot;
+// Flies one shot from the shooter's muzzle towards the pointer (cx, cy),
+// as the computer player does.
+ShotOutcome Fly(const Castle& start1, const Castle& start2, int shooter, int cx, int cy, int height) {
+  int64_t cost = 0;
+  return FlyShot(start1, start2, shooter, cx, cy, height, cost);
 }
 
 }  // namespace
@@ -87,11 +58,11 @@ int main(int argc, char** argv) {
 
   // The quickest strike wins; among equals, the one farthest from the
   // area's edges, so that a pixel of difference cannot matter.
-  Shot best;
+  ShotOutcome best;
   int bestX = 0, bestY = 0, bestScore = -1;
   for (int cy = area.top + 4; cy < area.bottom - 4; cy += 3) {
     for (int cx = area.left + 4; cx < area.right - 4; cx += 3) {
-      const Shot shot = Fly(start1, start2, shooter, cx, cy, height);
+      const ShotOutcome shot = Fly(start1, start2, shooter, cx, cy, height);
       if (!shot.strikes) continue;
       // A neighbourhood that strikes the same cell makes the aim robust.
       bool steady = true;

@@ -489,14 +489,15 @@ class Session:
 
 
 @contextlib.contextmanager
-def windows_game(name, width, height, exe):
+def windows_game(name, width, height, exe, args=()):
     """The Windows build under Wine, in a prefix and a display of its own,
-    started from its own folder: yields (session, program).  The prefix's
+    started from its own folder with the command-line arguments args:
+    yields (session, program).  The prefix's
     wineserver is stopped before the display goes, since a lingering one
     would keep drawing on it."""
     with WinePrefix() as prefix, Session(name, width, height) as s:
         try:
-            yield s, s.start(["wine", exe], cwd=os.path.dirname(exe), env=prefix.env(s.display),
+            yield s, s.start(["wine", exe] + list(args), cwd=os.path.dirname(exe), env=prefix.env(s.display),
                              name="vardholm.exe")
         finally:
             prefix.kill_server()

@@ -389,6 +389,15 @@ mergeInto(LibraryManager.library, {
     window.vardholm.status = status;
   },
 
+  // The address's query as a command line: "?computer=hard&nolock" gives
+  // "--computer=hard --nolock", each parameter a switch.
+  web_command_line: function(out, size) {
+    var line = window.location.search.replace(/^\?/, '').split('&').filter(function(p) {
+      return p.length > 0;
+    }).map(function(p) { return '--' + decodeURIComponent(p.replace(/\+/g, ' ')); }).join(' ');
+    stringToUTF8(line, out, size);
+  },
+
   web_face_count: function() { return Module.vardholmFaces.length; },
   web_face_name: function(index, out, size) {
     stringToUTF8(Module.vardholmFaces[index].name, out, size);

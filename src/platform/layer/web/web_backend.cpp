@@ -43,6 +43,7 @@ void web_message_box(const char* textUtf8, const char* captionUtf8, int error);
 void web_play_sound(const char* file);
 void web_stop_sound(const char* file);
 void web_ended(int status);
+void web_command_line(char* out, int size);
 int web_face_count(void);
 int web_face_name(int index, char* out, int size);
 int web_face_size(int index);
@@ -186,6 +187,12 @@ void InstallBackend() {
             InputEvent::KeyDown, InputEvent::KeyUp, InputEvent::SysKeyDown, InputEvent::SysChar,
             InputEvent::MouseMove);
   layer::InstallBackend(&TheBackend());
+}
+
+std::string CommandLine() {
+  char line[256] = {};
+  web_command_line(line, static_cast<int>(sizeof line));
+  return line;
 }
 
 void Ended(int status) {

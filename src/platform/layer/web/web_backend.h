@@ -10,6 +10,9 @@ namespace web {
 
 // Installs the browser backend.
 void InstallBackend();
+// The page address's query as a command line, each parameter a switch:
+// "?computer=hard" gives "--computer=hard".
+std::string CommandLine();
 // Tells the page the program has ended; it shows the end page.
 void Ended(int status);
 

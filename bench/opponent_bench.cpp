@@ -1,0 +1,80 @@
+// What the computer player's thinking costs a tick: each iteration is one
+// step of its search for a shot (the work it does in one tick), at 1920 x
+// 1080, over seeded castles of its own building, both sides shooting. The
+// budget is 1 ms for the slowest step. The work of a step is counted in
+// sub-step points flown, which the run's own time per point turns into the
+// slowest step's time (slowest_step_ms); the slowest step as timed is noisier
+// (slowest_timed_ms: a step the system interrupts). The other counters give
+// the steps a search takes (a tick each) and the candidates it flies.
+//
+//   build/native/bench/opponent_bench
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "game_setup.h"
+#include "opponent/builder.h"
+#include "opponent/opponent.h"
+
+namespace {
+
+void PlaceCastles(OpponentRandom& random) {
+  for (Castle* castle : {&castle1, &castle2}) {
+    std::fill(std::begin(castle->cells), std::end(castle->cells), Empty);
+    const CastlePlan plan = PlanCastle(20, random);
+    for (int i = 0; i < plan.count; ++i) castle->cells[plan.parts[i].cell] = plan.parts[i].kind;
+  }
+}
+
+void BM_OpponentThinkingStep(benchmark::State& st) {
+  const int width = static_cast<int>(st.range(0)), height = static_cast<int>(st.range(1));
+  ResetGame(width, height);
+  SetLayout(width, height);
+  OpponentRandom random;
+  PlaceCastles(random);
+  AimSearch search;
+  int shooter = 1;
+  BeginAim(search, shooter, random);
+  double slowest = 0, seconds = 0;
+  int64_t mostPoints = 0, points = 0;
+  long steps = 0, searches = 0, candidates = 0;
+  for (auto _ : st) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool done = AimStep(search, opponentBudget, Normal, random);
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    st.SetIterationTime(took);
+    slowest = std::max(slowest, took);
+    seconds += took;
+    points += search.stepCost;
+    mostPoints = std::max(mostPoints, search.stepCost);
+    ++steps;
+    if (done) {
+      ++searches;
+      candidates += search.next;
+      // Every other search on new castles, the other side shooting.
+      shooter = 3 - shooter;
+      if (shooter == 1) PlaceCastles(random);
+      BeginAim(search, shooter, random);
+    }
+  }
+  const double perPoint = points ? seconds / static_cast<double>(points) : 0;
+  st.counters["ns_per_point"] = perPoint * 1e9;
+  st.counters["most_points"] = static_cast<double>(mostPoints);
+  st.counters["slowest_step_ms"] = static_cast<double>(mostPoints) * perPoint * 1e3;
+  st.counters["slowest_timed_ms"] = slowest * 1e3;
+  st.counters["steps_per_search"] = searches ? static_cast<double>(steps) / searches : 0;
+  st.counters["candidates_per_search"] = searches ? static_cast<double>(candidates) / searches : 0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_OpponentThinkingStep)
+    ->Args({1920, 1080})
+    ->Args({1024, 768})
+    ->UseManualTime()
+    ->Iterations(3000)
+    ->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

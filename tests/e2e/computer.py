@@ -1,0 +1,144 @@
+"""A match against the computer through real input: the native build started
+with --computer=hard and the Windows build under Wine with /computer:hard,
+at 1024 x 768, the person's side played with xdotool.
+
+What is checked:
+  - the person's clicks build castle 1; then the computer builds castle 2
+    alone, part by part over a few seconds: twenty parts, every one on the
+    bottom row or on another part, roofs on top; a click of the person's on
+    castle 2 meanwhile places nothing;
+  - the computer presses the ready button, and the battle begins in player
+    1's turn;
+  - in each of three rounds the person's aimed shot knocks parts out of
+    castle 2; then the computer moves the pointer to its aim, fires (the
+    game puts the pointer at (385, 767), the bottom of player 1's area) and
+    its shots knock parts out of castle 1 (at least one of the three: the
+    hard computer strikes nearly always);
+  - Escape ends the program with code 0.
+"""
+
+import time
+
+import scenario
+from driver import log
+from scenario import CASTLE_PLAN, EMPTY, ROOF
+
+W, H = 1024, 768
+ROUNDS = 3
+
+
+def sound_castle_faults(cells):
+    """Parts that stand on nothing, and columns not topped by a roof."""
+    faults = []
+    for c in range(8):
+        column = cells[c * 8:c * 8 + 8]
+        for r in range(7):
+            if column[r] != EMPTY and column[r + 1] == EMPTY:
+                faults.append("(%d, %d) stands on nothing" % (c, r))
+        top = next((k for k in column if k != EMPTY), EMPTY)
+        if top not in (EMPTY, ROOF):
+            faults.append("column %d has no roof" % c)
+    return faults
+
+
+def watch_computer_build(s, game, person_clicks=True):
+    """From the start of the computer's building turn to player 1's first
+    shooting turn: checks the castle as above and returns its cells."""
+    if person_clicks:
+        # A click on its top-left cell, which no castle of the computer's
+        # reaches, must place nothing.
+        game.pick(scenario.WALL)
+        s.click(*game.cell_centre(2, 0, 0))
+    counts = set()
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        img = s.screenshot()
+        cells = game.read_castle(img, 2, only_occupied=False)
+        counts.add(sum(k != EMPTY for k in cells))
+        if game.is_shooting(img):
+            break
+        time.sleep(0.15)
+    else:
+        raise AssertionError("the computer's building turn did not end: parts seen %s" % sorted(counts))
+    img = s.screenshot()
+    s.save(img, "computer-castle")
+    cells = game.read_castle(img, 2, only_occupied=False)
+    log("computer's castle:", scenario.cells_string(cells), "counts seen while building", sorted(counts))
+    parts = sum(k != EMPTY for k in cells)
+    assert parts == 20, "the computer's castle has %d parts" % parts
+    assert cells[0] == EMPTY, "the person's click placed a part on the computer's castle"
+    assert any(0 < n < 20 for n in counts), "the castle appeared at once, not part by part: %s" % counts
+    faults = sound_castle_faults(cells)
+    assert not faults, "the computer's castle is not sound: %s" % faults
+    game.cells[2] = cells
+    return cells
+
+
+def play_rounds(s, game, rounds=ROUNDS, watch_glide=True):
+    """Rounds of an aimed shot of the person's and one of the computer's;
+    returns how many of the computer's shots struck castle 1.  With
+    watch_glide, the pointer must be seen on its way to the computer's aim
+    (where screenshots come fast enough to see the person's hit first)."""
+    computer_strikes = 0
+    for n in range(1, rounds + 1):
+        before = list(game.cells[1])
+        game.fire(1)
+        # The computer waits for the person's ball to rest, then aims.
+        seen_on_the_way = set()
+        deadline = time.monotonic() + 15
+        while time.monotonic() < deadline:
+            p = s.pointer()
+            seen_on_the_way.add(p)
+            if p == (385, 767):
+                break
+            time.sleep(0.05)
+        else:
+            raise AssertionError("the computer did not fire in round %d; pointer seen at %s" % (
+                n, sorted(seen_on_the_way)[:10]))
+        if watch_glide and len(seen_on_the_way) < 3:
+            raise AssertionError("the pointer jumped to the computer's aim: seen only at %s" % seen_on_the_way)
+
+        def struck(img):
+            now = game.read_castle(img, 1)
+            return now if now != before else None
+
+        try:
+            game.cells[1] = game.wait_for(struck, 6, "the computer's shot to strike castle 1")
+            computer_strikes += 1
+        except AssertionError:
+            log("round %d: the computer's shot struck nothing" % n)
+        s.save(s.last, "round-%d" % n)
+        time.sleep(2.5)  # the ball comes to rest before the person fires again
+        img = s.screenshot()
+        game.cells[1] = game.read_castle(img, 1)
+        game.cells[2] = game.read_castle(img, 2)
+        log("round %d: parts left %d / %d" % (n, game.parts(1), game.parts(2)))
+    # The hard computer misses one shot in fourteen or so: three misses in a
+    # row would be a fault.
+    assert computer_strikes >= 1, "the hard computer struck in none of %d rounds" % rounds
+    return computer_strikes
+
+
+def build_and_hand_over(s, game):
+    """From the intro through the person's building turn to the computer's."""
+    game.wait_for(game.is_intro, 15, "the intro")
+    game.press_ready()
+    game.wait_building(1, 0)
+    game.build(1, CASTLE_PLAN)
+    game.wait_castle(1)
+    game.press_ready()
+    game.wait_building(2, 0)
+    s.save(s.last, "computer-building-starts")
+
+
+def test_computer_match(build):
+    # Each system's manner of switches.
+    args = ["--computer=hard"] if build.kind == "native" else ["/computer:hard"]
+    with build.run("computer", W, H, args=args) as (s, prog):
+        game = scenario.Game(s, prog, scenario.solver_path(), W, H)
+        build_and_hand_over(s, game)
+        watch_computer_build(s, game)
+        # Under Wine the screenshots come too slowly to see the glide.
+        play_rounds(s, game, watch_glide=build.kind == "native")
+        s.key("Escape")
+        assert s.wait_exit(prog, build.exit_timeout) == 0
