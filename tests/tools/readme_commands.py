@@ -47,6 +47,14 @@ def programs(line):
     return found
 
 
+def repo_paths(line):
+    """The words of a command line that name a program or script of the
+    sources or of the native build (not what the commands make: packages,
+    sites)."""
+    words = shlex.split(line.replace("(", " ").replace(")", " "))
+    return [w for w in words if re.match(r"^(\./)?(bench/|tools/|build/native/(bench|tools)/|build/native/vardholm$)", w)]
+
+
 def resolves(program):
     if program in INSTALLED_LATER:
         return True
@@ -64,7 +72,8 @@ def resolves(program):
 def test_every_program_named_exists(readme):
     lines = shell_lines(readme)
     assert lines, "%s shows no ```sh block" % readme
-    missing = ["%s (in: %s)" % (p, line) for line in lines for p in programs(line) if not resolves(p)]
+    named = [(p, line) for line in lines for p in programs(line) + repo_paths(line)]
+    missing = ["%s (in: %s)" % (p, line) for p, line in named if not resolves(p)]
     assert not missing, "%s names programs that are not there: %s" % (readme, "; ".join(missing))
 
 

@@ -29,7 +29,6 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import driver  # noqa: E402
 import scenario  # noqa: E402
-from driver import log  # noqa: E402
 
 W, H = 1024, 768
 
@@ -84,7 +83,8 @@ def main():
     ap.add_argument("--exe", required=True, help="the native program")
     ap.add_argument("--solver", help="the aim solver (default: tools/aim/aim_solver beside the program)")
     ap.add_argument("--out", default="demo-output", help="folder for the screenshots and match.gif")
-    ap.add_argument("--gif-width", type=int, default=W, help="the animation's width in pixels (default: the screen's)")
+    ap.add_argument("--gif-width", type=int, default=W,
+                    help="the animation's width in pixels (default: the screen's)")
     ap.add_argument("--fps", type=int, default=10, help="frames of the animation a second")
     ap.add_argument("--hold", type=float, default=3.0, help="seconds the victory is shown")
     args = ap.parse_args()
