@@ -10,12 +10,12 @@
 // other character for a part. Prints "X Y TICKS CELL": the pointer position,
 // the ticks the ball takes to strike, and the index of the cell it knocks out.
 //
-//   aim_solver --table [WIDTHxHEIGHT ...]
+//   aim_solver --table [--step PIXELS] [WIDTHxHEIGHT ...]
 //
 // Prints, for each screen size (by default the common ones), the click
 // offsets from player 1's muzzle whose ball strikes the other castle when
 // all its 64 cells stand: for every height above the muzzle, in steps of
-// 20 pixels, the offsets to the right that strike.
+// 20 pixels (or the step given), the offsets to the right that strike.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,6 +93,16 @@ std::string StrikingOffsets(const Castle& start1, const Castle& start2, const RE
 
 int PrintTable(int count, char** sizes) {
   static const char* const common[] = {"1024x768", "1366x768", "1920x1080", "2560x1440"};
+  int step = 20;
+  if (count >= 2 && std::strcmp(sizes[0], "--step") == 0) {
+    step = std::atoi(sizes[1]);
+    if (step < 1) {
+      std::fprintf(stderr, "aim_solver: bad step %s\n", sizes[1]);
+      return 2;
+    }
+    sizes += 2;
+    count -= 2;
+  }
   if (count == 0) {
     sizes = const_cast<char**>(common);
     count = 4;
@@ -125,7 +135,7 @@ int PrintTable(int count, char** sizes) {
                 i ? "\n" : "", width, height, mx, my, static_cast<int>(area.right - 1 - mx),
                 static_cast<int>(my - area.top));
     std::printf("  %-6s %s\n", "up", "right (offsets that strike the other castle)");
-    for (int up = 0; up <= my - area.top; up += 20) {
+    for (int up = 0; up <= my - area.top; up += step) {
       const std::string ranges = StrikingOffsets(start1, start2, area, up, height);
       if (ranges != "none") std::printf("  %-6d %s\n", up, ranges.c_str());
     }
@@ -138,7 +148,7 @@ int PrintTable(int count, char** sizes) {
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--table") == 0) return PrintTable(argc - 2, argv + 2);
   if (argc != 6) {
-    std::fprintf(stderr, "usage: aim_solver WIDTH HEIGHT SHOOTER CASTLE1 CASTLE2\n       aim_solver --table [WIDTHxHEIGHT ...]\n");
+    std::fprintf(stderr, "usage: aim_solver WIDTH HEIGHT SHOOTER CASTLE1 CASTLE2\n       aim_solver --table [--step PIXELS] [WIDTHxHEIGHT ...]\n");
     return 2;
   }
   const int width = std::atoi(argv[1]);
