@@ -3,6 +3,7 @@ names exists (in the sources, the native build or on the PATH), the
 benchmark scripts answer --help even under a python3 that cannot see
 Debian's modules, and the aiming table comes out for the common screens."""
 
+import functools
 import os
 import re
 import shlex
@@ -121,3 +122,44 @@ def test_aiming_table():
         # starts fall as the heights rise.
         starts = [int(right.split("-")[0]) for _, right in rows]
         assert starts == sorted(starts, reverse=True), screen
+
+
+@functools.lru_cache(maxsize=None)
+def aiming_table():
+    """The aim solver's table as {(width, height): {up: (first, last)}}."""
+    run = subprocess.run([os.path.join(BINARY, "tools", "aim", "aim_solver"), "--table"],
+                         capture_output=True, text=True, timeout=120, check=True)
+    table = {}
+    for screen in run.stdout.strip().split("\n\n"):
+        lines = screen.splitlines()
+        size = tuple(int(v) for v in lines[0].split(":")[0].split(" x "))
+        rows = {}
+        for line in lines[2:]:
+            up, ranges = line.split(None, 1)
+            ends = [int(v) for r in ranges.split(", ") for v in r.split("-")]
+            rows[int(up)] = (min(ends), max(ends))
+        table[size] = rows
+    return table
+
+
+@pytest.mark.parametrize("guide", ["README.md", "packaging/vardholm.6", "packaging/README-windows.txt"])
+def test_aiming_figures_in_the_guides(guide):
+    """The offsets a guide gives for aiming are the aim solver's."""
+    with open(os.path.join(SOURCE, guide), encoding="utf-8") as f:
+        text = f.read()
+    for plain, fancy in (("x", "×"), ("x", "\\(mu"), ("-", "–"), ("-", "\\(en")):
+        text = text.replace(fancy, plain)
+    table = aiming_table()
+    ups, seen = None, 0
+    for line in text.splitlines():
+        if re.search(r"screen\W+up \d+", line):
+            ups = [int(v) for v in re.findall(r"up (\d+)", line)]
+            continue
+        size = re.match(r"^[|\s]*(\d+) ?x ?(\d+)\W+right", line)
+        if not size or ups is None:
+            continue
+        given = [(int(a), int(b)) for a, b in re.findall(r"right (\d+)-(\d+)", line)]
+        wanted = [table[(int(size.group(1)), int(size.group(2)))][up] for up in ups]
+        assert given == wanted, "%s: %s gives %s, the aim solver %s" % (guide, line.strip(), given, wanted)
+        seen += 1
+    assert seen == 4, "%s gives the aiming offsets for %d screens, not the four common ones" % (guide, seen)
