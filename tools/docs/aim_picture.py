@@ -19,11 +19,13 @@ import subprocess
 import sys
 import tempfile
 
-from PIL import Image, ImageDraw, ImageFont
-
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+import system_python  # noqa: E402
+
+system_python.require("numpy", "PIL")
+from PIL import Image, ImageDraw, ImageFont  # noqa: E402
 import scenario  # noqa: E402  (the castle both players build in the demo)
 
 W, H = 1024, 768

@@ -27,6 +27,9 @@ import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import system_python  # noqa: E402
+
+system_python.require("numpy", "PIL")
 import driver  # noqa: E402
 import scenario  # noqa: E402
 
