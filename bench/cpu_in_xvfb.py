@@ -21,6 +21,9 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tools", "e2e"))
+import system_python  # noqa: E402
+
+system_python.require("numpy", "PIL")
 import driver  # noqa: E402
 import scenario  # noqa: E402
 

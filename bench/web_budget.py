@@ -1,7 +1,7 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The browser build's budgets, measured in headless Chromium (not a test).
 
-    python3 bench/web_budget.py [SITE]     SITE defaults to build/web/site
+    bench/web_budget.py [SITE]     SITE defaults to build/web/site
 
 Prints:
   - the site's size: each file and the total, raw and gzip-compressed (the
@@ -14,6 +14,7 @@ Prints:
     page's renderer).
 """
 
+import argparse
 import gzip
 import os
 import statistics
@@ -23,6 +24,9 @@ import time
 sys.dont_write_bytecode = True
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 sys.path.insert(0, os.path.join(ROOT, "tools", "e2e"))
+import system_python  # noqa: E402
+
+system_python.require("numpy", "PIL", "selenium")
 import browser  # noqa: E402
 import scenario  # noqa: E402
 
@@ -82,7 +86,10 @@ def chromium_processes(root):
 
 
 def main():
-    site = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "web", "site"))
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("site", nargs="?", default=os.path.join(ROOT, "build", "web", "site"),
+                    help="the browser build's site (default: build/web/site)")
+    site = os.path.abspath(ap.parse_args().site)
     rows, raw, packed = site_size(site)
     print("site %s" % site)
     for name, size, z in rows:

@@ -1,7 +1,9 @@
 """Draws the picture that explains aiming: a frame of player 1's shooting
-turn at 1024 x 768 with player 1's aiming area outlined and three clicks
-with the paths their balls take, one that falls short, one that strikes the
-enemy castle and one at the area's far corner that flies off the screen.
+turn at 1024 x 768 with player 1's aiming area outlined, the band of clicks
+whose ball strikes the enemy castle's whole grid (the aim solver's table),
+and three clicks with the paths their balls take, one that falls short, one
+that strikes the enemy castle and one at the area's far corner that flies
+off the screen.
 
     /usr/bin/python3 tools/docs/aim_picture.py --build build/native --out docs/aiming.png
 
@@ -17,11 +19,13 @@ import subprocess
 import sys
 import tempfile
 
-from PIL import Image, ImageDraw, ImageFont
-
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+import system_python  # noqa: E402
+
+system_python.require("numpy", "PIL")
+from PIL import Image, ImageDraw, ImageFont  # noqa: E402
 import scenario  # noqa: E402  (the castle both players build in the demo)
 
 W, H = 1024, 768
@@ -73,6 +77,23 @@ def clipped(path):
     return out
 
 
+def striking_band(solver):
+    """The outline of the clicks that strike the enemy castle's whole grid,
+    as a polygon in screen pixels: the aim solver's table in steps of four
+    pixels of height, from each row's first striking offset to its last."""
+    out = subprocess.run([solver, "--table", "--step", "4", "%dx%d" % (W, H)],
+                         check=True, capture_output=True, text=True).stdout.splitlines()
+    muzzle = tuple(int(v) for v in out[0].split("(")[1].split(")")[0].split(","))
+    rows = []
+    for line in out[2:]:
+        up, ranges = line.split(None, 1)
+        ends = [int(v) for r in ranges.split(", ") for v in r.split("-")]
+        rows.append((int(up), min(ends), max(ends)))
+    left = [(muzzle[0] + first, muzzle[1] - up) for up, first, _ in rows]
+    right = [(muzzle[0] + last + 1, muzzle[1] - up) for up, _, last in reversed(rows)]
+    return muzzle, left + right
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--build", default="build/native", help="the native build with tools/aim")
@@ -121,13 +142,25 @@ def main():
         (corner, (255, 255, 255), "3  the area's far corner %s: the ball flies off the screen" % (corner,)),
     ]
 
+    # The band of striking clicks, laid over the frame half transparent.
+    muzzle, band = striking_band(os.path.join(tools, "aim_solver"))
+    layer = Image.new("RGBA", frame.size, (0, 0, 0, 0))
+    ImageDraw.Draw(layer).polygon(band, fill=(255, 0, 255, 190), outline=(255, 255, 255, 255))
+    frame = Image.alpha_composite(frame.convert("RGBA"), layer).convert("RGB")
+    legend.insert(0, (None, (255, 0, 255), "the band: every click that strikes a castle whose whole grid stands"))
+
     draw = ImageDraw.Draw(frame)
+    draw.line([(muzzle[0] - 10, muzzle[1]), (muzzle[0] + 10, muzzle[1])], fill=(255, 255, 255), width=2)
+    draw.line([(muzzle[0], muzzle[1] - 10), (muzzle[0], muzzle[1] + 10)], fill=(255, 255, 255), width=2)
     dashed_rectangle(draw, (area[0], area[1], area[2] - 1, area[3] - 1), (255, 255, 255), 3)
     label_font, small = font(BOLD, 17), font(FONT, 16)
     draw.text((area[0] + 8, area[1] + 6), "player 1's aiming area", font=label_font, fill=(255, 255, 255),
               stroke_width=2, stroke_fill=(0, 0, 0))
 
-    for click, colour, _ in legend:
+    draw.text((muzzle[0] + 8, muzzle[1] + 4), "muzzle", font=small, fill=(255, 255, 255),
+              stroke_width=2, stroke_fill=(0, 0, 0))
+    shots_legend = [entry for entry in legend if entry[0] is not None]
+    for click, colour, _ in shots_legend:
         path = clipped(shots[click][2])
         draw.line(path, fill=(0, 0, 0), width=6, joint="curve")
         draw.line(path, fill=colour, width=3, joint="curve")
@@ -136,7 +169,7 @@ def main():
     # The numbers beside the clicks: the first two lie close together, so one
     # goes to the left and one above.
     places = {1: ((-12, 4), "rm"), 2: ((0, -12), "mb"), 3: ((12, 0), "lm")}
-    for n, (click, colour, _) in enumerate(legend, 1):
+    for n, (click, colour, _) in enumerate(shots_legend, 1):
         x, y = click
         draw.ellipse((x - 8, y - 8, x + 8, y + 8), outline=(0, 0, 0), width=4)
         draw.ellipse((x - 8, y - 8, x + 8, y + 8), outline=colour, width=2)

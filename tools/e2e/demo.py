@@ -1,19 +1,20 @@
 """Plays a whole scripted match of the native game in a virtual X display.
 
-    python3 tools/e2e/demo.py --exe build/native/vardholm [--out demo-output]
+    /usr/bin/python3 tools/e2e/demo.py --exe build/native/vardholm [--out demo-output]
 
 The game runs in its own Xvfb display at 1024 x 768 and is played through
 real input (xdotool) by the same scenario the end-to-end tests use: the
 intro, both castles built, aimed shots in turn until a castle falls, the
-victory message (held for two seconds) and back to the intro.  Into the
+victory message (held for three seconds) and back to the intro.  Into the
 output folder go a screenshot of each phase (NN-<phase>.png) and an animated
-GIF of the whole match (match.gif, 480 pixels wide, three frames a second,
-every frame whole), so the game can be seen working on a machine with no
-screen.
+GIF of the whole match (match.gif, at full size, ten frames a second, so
+that the messages can be read and every shot is seen from the cannon to its
+strike), so the game can be seen working on a machine with no screen.
 
-The animation's frames go straight from the screen into ffmpeg as the match
-is played, which keeps them in a small lossless video; at the end ffmpeg
-picks one palette for the whole match and writes the GIF from the video.
+ffmpeg records the display itself (x11grab) into a small lossless video as
+the match is played; at the end it picks one palette for the whole match and
+writes the GIF from the video, every frame the whole picture in size, the
+pixels that did not change left transparent.
 """
 
 import argparse
@@ -22,67 +23,61 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import system_python  # noqa: E402
+
+system_python.require("numpy", "PIL")
 import driver  # noqa: E402
 import scenario  # noqa: E402
-from driver import log  # noqa: E402
 
 W, H = 1024, 768
 
 
-class Recorder(threading.Thread):
-    """Takes a screenshot of the display every `interval` seconds and sends
-    it to ffmpeg, which scales it to `width` pixels and keeps it in a
-    lossless video (one frame per interval, so the animation keeps time
-    even when a screenshot comes late)."""
+class Recorder:
+    """ffmpeg grabbing the display `fps` times a second from start() to
+    finish(), scaled to `width` pixels, into a lossless video."""
 
-    def __init__(self, session, video, interval, width):
-        super().__init__(daemon=True)
+    def __init__(self, session, video, fps, width):
         self.s = session
-        self.interval = interval
-        self.stop = threading.Event()
-        self.count = 0
+        self.video = video
+        self.fps = fps
+        self.width = width
+        self.ffmpeg = None
+        self.started = 0.0
+
+    def start(self):
+        self.started = time.monotonic()
         self.ffmpeg = subprocess.Popen(
-            ["ffmpeg", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24",
-             "-video_size", "%dx%d" % (W, H), "-framerate", "%g" % (1 / interval), "-i", "-",
-             "-vf", "scale=%d:-2:flags=area" % width, "-c:v", "ffv1", video],
+            ["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-draw_mouse", "0",
+             "-framerate", "%d" % self.fps, "-video_size", "%dx%d" % (W, H), "-i", self.s.display,
+             "-vf", "scale=%d:-2:flags=area" % self.width, "-c:v", "ffv1", self.video],
             stdin=subprocess.PIPE)
 
-    def run(self):
-        frame = None
-        next_at = time.monotonic()
-        while not self.stop.is_set():
-            try:
-                frame = subprocess.run(["import", "-display", self.s.display, "-window", "root", "-depth", "8",
-                                        "rgb:-"], capture_output=True, timeout=30).stdout
-            except subprocess.TimeoutExpired:
-                log("a frame of the animation was not taken; the one before stands for it")
-            # A late screenshot stands for every interval it missed.
-            now = time.monotonic()
-            while frame and len(frame) == W * H * 3 and next_at <= now:
-                self.ffmpeg.stdin.write(frame)
-                self.count += 1
-                next_at += self.interval
-            self.stop.wait(max(0.0, next_at - time.monotonic()))
-
     def finish(self):
-        self.ffmpeg.stdin.close()
-        return self.ffmpeg.wait() == 0
+        """Stops the recording; the seconds recorded, or 0 when it failed."""
+        if self.ffmpeg is None:
+            return 0.0
+        try:
+            self.ffmpeg.communicate(b"q", timeout=30)
+        except subprocess.TimeoutExpired:
+            self.ffmpeg.kill()
+            self.ffmpeg.wait()
+        return time.monotonic() - self.started if self.ffmpeg.returncode == 0 else 0.0
 
 
 def make_gif(video, out, folder):
     """The GIF of the video: one palette of 64 colours for every frame, no
-    dithering, and every frame stored whole (no frame is reduced to the
-    rectangle that changed)."""
+    dithering; every frame is stored at the picture's whole size (no frame
+    is cut to the rectangle that changed), with the pixels that did not
+    change transparent, which keeps the file small."""
     palette = os.path.join(folder, "palette.png")
     subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-i", video,
-                    "-vf", "palettegen=max_colors=64:stats_mode=full:reserve_transparent=0", palette], check=True)
+                    "-vf", "palettegen=max_colors=64:stats_mode=full", palette], check=True)
     subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-i", video, "-i", palette,
-                    "-lavfi", "paletteuse=dither=none", "-gifflags", "-offsetting-transdiff",
+                    "-lavfi", "paletteuse=dither=none", "-gifflags", "-offsetting+transdiff",
                     "-loop", "0", out], check=True)
 
 
@@ -91,9 +86,10 @@ def main():
     ap.add_argument("--exe", required=True, help="the native program")
     ap.add_argument("--solver", help="the aim solver (default: tools/aim/aim_solver beside the program)")
     ap.add_argument("--out", default="demo-output", help="folder for the screenshots and match.gif")
-    ap.add_argument("--gif-width", type=int, default=480)
-    ap.add_argument("--frame-interval", type=float, default=1 / 3, help="seconds between animation frames")
-    ap.add_argument("--hold", type=float, default=2.0, help="seconds the victory is shown")
+    ap.add_argument("--gif-width", type=int, default=W,
+                    help="the animation's width in pixels (default: the screen's)")
+    ap.add_argument("--fps", type=int, default=10, help="frames of the animation a second")
+    ap.add_argument("--hold", type=float, default=3.0, help="seconds the victory is shown")
     args = ap.parse_args()
 
     exe = os.path.abspath(args.exe)
@@ -137,7 +133,7 @@ def main():
                               flush=True)
                 if label == "victory":
                     time.sleep(args.hold)
-                if recorder and not recorder.is_alive() and not recorder.stop.is_set():
+                if recorder and recorder.ffmpeg is None:
                     # The animation starts with the intro, not with the
                     # black screen before it.
                     recorder.start()
@@ -152,22 +148,21 @@ def main():
                     time.sleep(0.3)
                     shot("shooting", s.screenshot())
 
-            recorder = Recorder(s, video, args.frame_interval, args.gif_width) if animate else None
+            recorder = Recorder(s, video, args.fps, args.gif_width) if animate else None
+            recorded = 0.0
             try:
                 winner = game.play_match(shot=shot, after_click=after_click)
                 time.sleep(1.0)  # a moment of the intro at the end of the animation
             finally:
                 if recorder:
-                    recorder.stop.set()
-                    if recorder.is_alive():
-                        recorder.join()
                     recorded = recorder.finish()
         print("Player %d won after %d shots (%.0f s)." % (winner, len(game.shots), time.monotonic() - t0),
               flush=True)
-        if recorder and recorded and recorder.count:
+        if recorded:
             gif = os.path.join(out, "match.gif")
             make_gif(video, gif, frames_dir)
-            print("  %s (%d frames, %d KB)" % (gif, recorder.count, os.path.getsize(gif) // 1024), flush=True)
+            print("  %s (%.0f s at %d frames a second, %d KB)" % (
+                gif, recorded, args.fps, os.path.getsize(gif) // 1024), flush=True)
     finally:
         shutil.rmtree(frames_dir, ignore_errors=True)
     return 0

@@ -1,0 +1,78 @@
+"""What ./test and ./play lean on: the count of tests passed, failed and
+skipped read from ctest's output (tools/ctest_counts.awk), and the build
+folder whose cache is forgotten when it was configured with another
+generator or compiler (tools/build_folder.sh)."""
+
+import os
+import shutil
+import subprocess
+
+import pytest
+
+SOURCE = os.environ.get("VARDHOLM_SOURCE_DIR") or os.path.dirname(
+    os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+# Each case: the tests of a small project (name, command, properties) and
+# the counts that must come out.
+COUNT_CASES = {
+    "all pass": ([("a", "true", ""), ("b", "true", "")], (2, 0, 0)),
+    "one of each outcome": (
+        [("ok", "true", ""), ("bad", "false", ""),
+         ("skip", 'sh -c "exit 77"', "SKIP_RETURN_CODE 77"),
+         ("off", "true", "DISABLED ON"),
+         ("missing", "/nonexistent/program", "")],
+        (1, 2, 2)),
+    "every test skipped": ([("s%d" % i, 'sh -c "exit 77"', "SKIP_RETURN_CODE 77") for i in range(3)],
+                           (0, 0, 3)),
+}
+
+
+@pytest.mark.parametrize("name", list(COUNT_CASES))
+def test_ctest_counts(name, tmp_path):
+    tests, expected = COUNT_CASES[name]
+    lines = ["cmake_minimum_required(VERSION 3.25)", "project(counts NONE)", "enable_testing()"]
+    for test, command, props in tests:
+        lines.append("add_test(NAME %s COMMAND %s)" % (test, command))
+        if props:
+            lines.append("set_tests_properties(%s PROPERTIES %s)" % (test, props))
+    (tmp_path / "CMakeLists.txt").write_text("\n".join(lines) + "\n")
+    build = tmp_path / "build"
+    subprocess.run(["cmake", "-S", str(tmp_path), "-B", str(build)], check=True, capture_output=True)
+    out = subprocess.run(["ctest", "-j2"], cwd=build, capture_output=True, text=True)
+    log = tmp_path / "ctest.log"
+    log.write_text(out.stdout + out.stderr)
+    counts = subprocess.run(["awk", "-f", os.path.join(SOURCE, "tools", "ctest_counts.awk"), str(log)],
+                            check=True, capture_output=True, text=True).stdout.split()
+    assert tuple(int(c) for c in counts) == expected, out.stdout
+
+
+CXX = shutil.which("c++") or "c++"
+# Each case: the preset, the cache's generator and compiler lines, and
+# whether the cache must go.
+CACHE_CASES = {
+    "configured as the preset says": ("native", "Ninja", "CMAKE_CXX_COMPILER:FILEPATH=%s" % CXX, False),
+    "made by make": ("native", "Unix Makefiles", "CMAKE_CXX_COMPILER:FILEPATH=%s" % CXX, True),
+    "the browser's folder before Emscripten": ("web", "Ninja", "CMAKE_CXX_COMPILER:FILEPATH=%s" % CXX, True),
+    "a compiler named by name alone": ("native", "Ninja", "CMAKE_CXX_COMPILER:STRING=c++", False),
+    "a cross build's cache without a compiler line": ("windows", "Ninja", "", False),
+    "a cache from before any generator ran": ("native", "", "", False),
+}
+
+
+@pytest.mark.parametrize("name", list(CACHE_CASES))
+def test_stale_cache(name, tmp_path):
+    preset, generator, compiler, goes = CACHE_CASES[name]
+    folder = tmp_path / "build" / preset
+    (folder / "CMakeFiles").mkdir(parents=True)
+    cache = folder / "CMakeCache.txt"
+    lines = [compiler] + (["CMAKE_GENERATOR:INTERNAL=%s" % generator] if generator else [])
+    cache.write_text("\n".join(lines) + "\n")
+    (folder / "kept.o").write_text("")
+    run = subprocess.run(["bash", "-c", '. "$1" && forget_stale_cache "$2" "$3"', "-",
+                          os.path.join(SOURCE, "tools", "build_folder.sh"), str(tmp_path), preset],
+                         capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    assert cache.exists() != goes, run.stdout
+    assert (folder / "CMakeFiles").exists() != goes
+    assert (folder / "kept.o").exists(), "only the cache goes, not what was built"
+    assert ("deleting its cache" in run.stdout) == goes, run.stdout
