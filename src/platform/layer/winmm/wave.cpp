@@ -20,6 +20,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/sysmacros.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -161,9 +164,27 @@ int SampleAt(const uint8_t* p, const Format& format) {
   return 0;
 }
 
-std::string Describe(const struct stat& st) {
+// Whether a character device is a terminal: told by its fd where it could
+// be opened, else by Linux's terminal device numbers (the consoles and
+// serial lines, /dev/tty, the pseudo-terminals).
+bool IsTerminal(const struct stat& st, int fd) {
+  if (fd >= 0) return isatty(fd) == 1;
+#ifdef __linux__
+  const unsigned type = major(st.st_rdev);
+  return type == 4 || type == 5 || (type >= 136 && type <= 143);
+#else
+  (void)st;
+  return false;
+#endif
+}
+
+// What the file is, when it is not a regular file; fd is its descriptor,
+// or -1 where it could not be opened.
+std::string Describe(const struct stat& st, int fd) {
   if (S_ISDIR(st.st_mode)) return "it is a folder, not a file";
   if (S_ISFIFO(st.st_mode)) return "it is a FIFO, not a regular file";
+  if (S_ISSOCK(st.st_mode)) return "it is a socket, not a regular file";
+  if (S_ISCHR(st.st_mode) && IsTerminal(st, fd)) return "it is a terminal, not a regular file";
   if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "it is a device, not a regular file";
   return "it is not a regular file";
 }
@@ -255,7 +276,11 @@ WaveResult ReadWaveFile(const char* path, std::vector<int16_t>& samples, std::st
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return WaveResult::Missing;
-    why = std::strerror(errno);
+    // A socket, or a terminal or device with nothing behind it, cannot be
+    // opened at all ("No such device or address"): say what it is instead.
+    const int error = errno;
+    struct stat st;
+    why = stat(path, &st) == 0 && !S_ISREG(st.st_mode) ? Describe(st, -1) : std::strerror(error);
     return WaveResult::Refused;
   }
   struct stat st;
@@ -265,7 +290,7 @@ WaveResult ReadWaveFile(const char* path, std::vector<int16_t>& samples, std::st
     return WaveResult::Refused;
   }
   if (!S_ISREG(st.st_mode)) {
-    why = Describe(st);
+    why = Describe(st, fd);
     close(fd);
     return WaveResult::Refused;
   }
