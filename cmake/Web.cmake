@@ -30,6 +30,7 @@ configure_file(${web_dir}/faces.js.in ${PROJECT_BINARY_DIR}/web/faces.js @ONLY)
 add_compile_options(-msimd128)
 
 add_library(vardholm_layer STATIC ${VARDHOLM_LAYER_SOURCES}
+  ${web_dir}/font_tables.cpp
   ${web_dir}/stb_face.cpp
   ${web_dir}/web_backend.cpp)
 target_include_directories(vardholm_layer PUBLIC src/platform src resources)
