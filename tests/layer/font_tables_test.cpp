@@ -112,6 +112,19 @@ TEST_F(FontTables, TheShippedFacesPassAndReadAsTheirFamily) {
   }
 }
 
+// The fuzz target's crafted seeds are faces that pass, so that it starts
+// from faces stb_truetype is given.
+TEST_F(FontTables, TheFuzzSeedsPass) {
+  for (const char* seed : {"format4-short-loca.ttf", "format12-long-loca.ttf", "format6-unicode.ttf"}) {
+    SCOPED_TRACE(seed);
+    std::ifstream in(std::string(VARDHOLM_SOURCE_DIR) + "/tests/fuzz/seeds/font/" + seed, std::ios::binary);
+    const Bytes face{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string why;
+    EXPECT_TRUE(ft::CheckFace(face.data(), face.size(), why)) << why;
+    EXPECT_EQ(ft::ReadFacts(face.data(), face.size()).family, "Seed Sans");
+  }
+}
+
 TEST_F(FontTables, AFaceWhoseTablesLieIsRefusedWithItsReason) {
   struct Case {
     const char* what;
@@ -158,6 +171,25 @@ TEST_F(FontTables, AFaceWhoseTablesLieIsRefusedWithItsReason) {
          Put16(b, g + 10 + 2 * (contours - 1), 0xFFFE);
        },
        "run past its end"},
+      {"a contour of one point off the curve",
+       [](Bytes& b) {
+         // Glyph 4's first contour cut to its first point, made off-curve.
+         const size_t g = GlyphAt(b, 4);
+         const unsigned contours = Get16(b, g);
+         Put16(b, g + 10, 0);
+         b[g + 12 + 2 * contours + Get16(b, g + 10 + 2 * contours)] &= 0xFE;
+       },
+       "glyph 4 has a contour of one point off the curve"},
+      {"a component moved past 16-bit coordinates",
+       [](Bytes& b) {
+         const size_t g = GlyphAt(b, 4);
+         Put16(b, g, 0xFFFF);
+         Put16(b, g + 10, 0x0003);  // offsets as x, y words; no more components
+         Put16(b, g + 12, 36);      // 'A'
+         Put16(b, g + 14, 0x7FFF);
+         Put16(b, g + 16, 0);
+       },
+       "reach past the coordinates"},
       {"a composite glyph that contains itself",
        [](Bytes& b) {
          // Glyph 4 becomes one component, glyph 4 itself.

@@ -13,6 +13,8 @@
 // read here too, each value only where its table is long enough.
 #include "layer/web/font_tables.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -36,6 +38,9 @@ constexpr uint32_t kPostScript = 0x4F54544F;     // 'OTTO'
 // levels), and no glyph, its components drawn, holds more points than this.
 constexpr int kMaxNesting = 8;
 constexpr uint64_t kMaxGlyphPoints = 1u << 18;
+// A glyph's coordinates are 16-bit; components moved further are refused,
+// with a margin for stb_truetype's single-precision arithmetic.
+constexpr double kMaxCoordinate = 32000;
 
 std::string Said(const char* format, unsigned long long a, unsigned long long b = 0) {
   char text[160];
@@ -53,6 +58,7 @@ class Glyphs {
   bool Check(std::string& why) {
     uint64_t before = Offset(0);
     points_.assign(count_, 0);
+    size_.assign(count_, 0);
     firstChild_.assign(count_ + 1, 0);
     for (unsigned g = 0; g < count_; ++g) {
       firstChild_[g] = static_cast<uint32_t>(children_.size());
@@ -73,6 +79,12 @@ class Glyphs {
 
  private:
   enum class State : uint8_t { Unseen, Open, Done };
+
+  struct Component {
+    uint16_t glyph = 0;
+    double a = 1, b = 0, c = 0, d = 1;  // the transform
+    double e = 0, f = 0;                // the offset
+  };
 
   uint64_t Offset(unsigned g) const {
     return longOffsets_ ? U32(data_ + loca_.offset + 4u * g) : uint64_t{U16(data_ + loca_.offset + 2u * g)} * 2;
@@ -127,12 +139,48 @@ class Glyphs {
       why = Said("the flags of glyph %llu run past its end", g);
       return false;
     }
-    for (uint8_t f : flags_) at += (f & 2) != 0 ? 1 : (f & 16) != 0 ? 0 : 2;
-    for (uint8_t f : flags_) at += (f & 4) != 0 ? 1 : (f & 32) != 0 ? 0 : 2;
-    if (at > length) {
+    // A contour that starts off the curve is started from its second point:
+    // it must have one (stb_truetype reads it unchecked).
+    for (unsigned c = 0; c < contours; ++c) {
+      const unsigned first = c == 0 ? 0 : U16(p + 8 + 2 * c) + 1u, last = U16(p + 10 + 2 * c);
+      if ((flags_[first] & 1) == 0 && first == last) {
+        why = Said("glyph %llu has a contour of one point off the curve", g);
+        return false;
+      }
+    }
+    // The coordinates, each a delta from the one before, added up as
+    // stb_truetype adds them (each point keeps the sum's low 16 bits):
+    // their largest size bounds the glyph.
+    int largest = 0;
+    bool cut = false;
+    for (int axis = 0; axis < 2 && !cut; ++axis) {
+      const uint8_t isShort = axis == 0 ? 2 : 4, same = axis == 0 ? 16 : 32;
+      int64_t sum = 0;
+      for (uint8_t f : flags_) {
+        if ((f & isShort) != 0) {
+          if (at + 1 > length) {
+            cut = true;
+            break;
+          }
+          const int delta = p[at++];
+          sum += (f & same) != 0 ? delta : -delta;
+        } else if ((f & same) == 0) {
+          if (at + 2 > length) {
+            cut = true;
+            break;
+          }
+          sum += S16(p + at);
+          at += 2;
+        }
+        const int point = static_cast<int16_t>(static_cast<uint16_t>(sum & 0xFFFF));
+        largest = std::max(largest, point < 0 ? -point : point);
+      }
+    }
+    if (cut) {
       why = Said("the points of glyph %llu run past its end", g);
       return false;
     }
+    size_[g] = largest;
     points_[g] = points + 2 * uint64_t{contours};  // what stb_truetype allocates for it
     return true;
   }
@@ -151,23 +199,46 @@ class Glyphs {
         why = Said("glyph %llu places a component by matching points, which is not read here", g);
         return false;
       }
-      at += (flags & 1) != 0 ? 4 : 2;
-      at += (flags & 8) != 0 ? 2 : (flags & 0x40) != 0 ? 4 : (flags & 0x80) != 0 ? 8 : 0;
-      if (at > length) {
+      // Its offset, then its transform: a scale, a scale for each axis or
+      // a 2 x 2 matrix, in 2.14 fixed point.
+      const uint64_t argumentBytes = (flags & 1) != 0 ? 4 : 2;
+      const uint64_t scaleBytes = (flags & 8) != 0 ? 2 : (flags & 0x40) != 0 ? 4 : (flags & 0x80) != 0 ? 8 : 0;
+      if (at + argumentBytes + scaleBytes > length) {
         why = Said("the components of glyph %llu run past its end", g);
         return false;
       }
+      Component c;
+      c.glyph = static_cast<uint16_t>(component);
+      if ((flags & 1) != 0) {
+        c.e = S16(p + at), c.f = S16(p + at + 2);
+      } else {
+        c.e = static_cast<int8_t>(p[at]), c.f = static_cast<int8_t>(p[at + 1]);
+      }
+      at += argumentBytes;
+      auto fixed = [&](uint64_t i) { return S16(p + at + 2 * i) / 16384.0; };
+      if ((flags & 8) != 0) {
+        c.a = c.d = fixed(0);
+      } else if ((flags & 0x40) != 0) {
+        c.a = fixed(0), c.d = fixed(1);
+      } else if ((flags & 0x80) != 0) {
+        c.a = fixed(0), c.b = fixed(1), c.c = fixed(2), c.d = fixed(3);
+      }
+      at += scaleBytes;
       if (component >= count_) {
         why = Said("glyph %llu names glyph %llu, which the face does not have", g, component);
         return false;
       }
-      children_.push_back(static_cast<uint16_t>(component));
+      children_.push_back(c);
       more = (flags & 0x20) != 0;
     }
     return true;
   }
 
-  // The points of glyph g with its components drawn, into points_.
+  // The points of glyph g with its components drawn, into points_, and the
+  // largest coordinate they can have, into size_. stb_truetype moves each
+  // component's points as x' = m (a x + c y + e), y' = n (b x + d y + f),
+  // with m and n the lengths of the matrix's columns, and stores them in
+  // 16 bits: a face whose components could reach past that is refused.
   bool Expand(unsigned g, int depth, std::string& why) {
     if (state_[g] == State::Done) return true;
     if (state_[g] == State::Open) {
@@ -180,8 +251,18 @@ class Glyphs {
     }
     state_[g] = State::Open;
     for (uint32_t i = firstChild_[g]; i < firstChild_[g + 1]; ++i) {
-      const unsigned child = children_[i];
+      const Component& c = children_[i];
+      const unsigned child = c.glyph;
       if (!Expand(child, depth + 1, why)) return false;
+      const double from = size_[child];
+      const double m = std::sqrt(c.a * c.a + c.b * c.b), n = std::sqrt(c.c * c.c + c.d * c.d);
+      const double reach = std::max(m * ((std::fabs(c.a) + std::fabs(c.c)) * from + std::fabs(c.e)),
+                                    n * ((std::fabs(c.b) + std::fabs(c.d)) * from + std::fabs(c.f)));
+      if (reach > kMaxCoordinate) {
+        why = Said("the components of glyph %llu reach past the coordinates a glyph may have", g);
+        return false;
+      }
+      size_[g] = std::max(size_[g], reach);
       points_[g] += points_[child];
       if (points_[g] > kMaxGlyphPoints) {
         why = Said("glyph %llu would hold more than %llu points", g, kMaxGlyphPoints);
@@ -198,8 +279,9 @@ class Glyphs {
   unsigned count_;
   std::vector<uint8_t> flags_;
   std::vector<uint64_t> points_;
+  std::vector<double> size_;
   std::vector<uint32_t> firstChild_;
-  std::vector<uint16_t> children_;
+  std::vector<Component> children_;
   std::vector<State> state_;
 };
 
