@@ -270,6 +270,15 @@ bool DecodeWave(const uint8_t* data, size_t size, std::vector<int16_t>& samples,
   return true;
 }
 
+bool DecodeWaveFile(const uint8_t* data, uint64_t fileBytes, std::vector<int16_t>& samples, std::string& why) {
+  samples.clear();
+  if (fileBytes > kMaxSoundFileBytes) {
+    why = Said("it is larger than %llu MB", static_cast<unsigned long long>(kMaxSoundFileBytes >> 20));
+    return false;
+  }
+  return DecodeWave(data, static_cast<size_t>(fileBytes), samples, why);
+}
+
 WaveResult ReadWaveFile(const char* path, std::vector<int16_t>& samples, std::string& why) {
   samples.clear();
   // O_NONBLOCK: opening a FIFO with no writer, or a device, must not wait.
@@ -294,11 +303,9 @@ WaveResult ReadWaveFile(const char* path, std::vector<int16_t>& samples, std::st
     close(fd);
     return WaveResult::Refused;
   }
-  const std::string tooLarge =
-      Said("it is larger than %llu MB", static_cast<unsigned long long>(kMaxSoundFileBytes >> 20));
   if (static_cast<uint64_t>(st.st_size) > kMaxSoundFileBytes) {
     close(fd);
-    why = tooLarge;
+    DecodeWaveFile(nullptr, static_cast<uint64_t>(st.st_size), samples, why);
     return WaveResult::Refused;
   }
   // Read to the end, which may lie past the size seen above if the file
@@ -319,11 +326,7 @@ WaveResult ReadWaveFile(const char* path, std::vector<int16_t>& samples, std::st
     have += static_cast<size_t>(got);
   }
   close(fd);
-  if (have == limit) {
-    why = tooLarge;
-    return WaveResult::Refused;
-  }
-  return DecodeWave(bytes.data(), have, samples, why) ? WaveResult::Ok : WaveResult::Refused;
+  return DecodeWaveFile(bytes.data(), have, samples, why) ? WaveResult::Ok : WaveResult::Refused;
 }
 
 }  // namespace layer
