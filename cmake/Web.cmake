@@ -79,7 +79,7 @@ if(VARDHOLM_TESTS)
   enable_testing()
   set(VARDHOLM_NATIVE_DIR ${PROJECT_SOURCE_DIR}/build/native CACHE PATH
       "The native build, whose program and aim solver the browser tests use")
-  foreach(case page device_ratio pointer_lock oversized_sound parity)
+  foreach(case page device_ratio pointer_lock oversized_sound hostile_faces parity)
     add_test(NAME e2e.web.${case}
       COMMAND ${Python3_EXECUTABLE} -m pytest -c ${PROJECT_SOURCE_DIR}/tests/pytest.ini
               --rootdir ${PROJECT_SOURCE_DIR}/tests e2e/web.py::test_${case}

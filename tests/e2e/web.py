@@ -37,6 +37,11 @@ test_oversized_sound: on a site whose fire.wav is 9 MB (past the layer's
 it, says once on the console that it is larger than 8 MB, plays no
 fire.wav, and the game goes on, explode.wav heard at the hits.
 
+test_hostile_faces: on a site three of whose four faces lie (an OS/2 and a
+head table said to lie at 0x7FFFFF00, a file cut in half), the page starts
+and shows the intro, drawn with the face left, and says once on the
+console for each of the three why it is not used.
+
 test_parity (on ?nolock pages too): the browser and the native build brought to the same states at
 1024 x 768 (intro, both building turns, a shooting turn, a victory) draw the
 same pictures, by the bar of parity.py: at least 99.5 % identical pixels
@@ -231,9 +236,52 @@ def test_device_ratio(session_factory):
         s.save_page("building")
 
 
-def test_oversized_sound(session_factory, tmp_path):
+def site_copy(tmp_path):
     folder = str(tmp_path / "site")
     shutil.copytree(site(), folder)
+    return folder
+
+
+def test_hostile_faces(session_factory, tmp_path):
+    folder = site_copy(tmp_path)
+
+    def change(name, how):
+        path = os.path.join(folder, "fonts", name)
+        with open(path, "rb") as f:
+            face = bytearray(f.read())
+        how(face)
+        with open(path, "wb") as f:
+            f.write(face)
+
+    def table_at(tag, where):
+        def how(face):
+            count = struct.unpack(">H", face[4:6])[0]
+            entry = next(12 + 16 * i for i in range(count) if face[12 + 16 * i:16 + 16 * i] == tag)
+            face[entry + 8:entry + 12] = struct.pack(">I", where)
+        return how
+
+    def cut(face):
+        del face[len(face) // 2:]
+    change("LiberationSans-Regular.ttf", table_at(b"OS/2", 0x7FFFFF00))
+    change("LiberationSans-Bold.ttf", table_at(b"head", 0x7FFFFF00))
+    change("LiberationSans-Italic.ttf", cut)
+    s = session_factory("web_hostile_faces", W, H, folder=folder)
+    page = s.open(query="?nolock")
+    game = scenario.Game(s, page, solver=None, width=W, height=H)
+    game.wait_for(game.is_intro, 10, "the intro")
+    s.save(s.last, "intro")
+    said = [line for line in s.console() if "the face is not used" in line]
+    log("said:", said)
+    for name, why in (("Regular", "'OS/2' lies outside the file"), ("Bold", "'head' lies outside the file"),
+                      ("Italic", "lies outside the file")):
+        lines = [line for line in said if "LiberationSans-%s.ttf:" % name in line]
+        assert len(lines) == 1 and why in lines[0], "the console says %r of LiberationSans-%s.ttf" % (lines, name)
+    assert len(said) == 3, "the console says %r" % said
+    assert page.running(), "the game ended"
+
+
+def test_oversized_sound(session_factory, tmp_path):
+    folder = site_copy(tmp_path)
     data = 9 << 20
     with open(os.path.join(folder, "fire.wav"), "wb") as f:
         f.write(b"RIFF" + struct.pack("<I", 36 + data) + b"WAVEfmt " + struct.pack("<IHHIIHH", 16, 1, 2, 44100,
