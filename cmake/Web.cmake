@@ -30,6 +30,7 @@ configure_file(${web_dir}/faces.js.in ${PROJECT_BINARY_DIR}/web/faces.js @ONLY)
 add_compile_options(-msimd128)
 
 add_library(vardholm_layer STATIC ${VARDHOLM_LAYER_SOURCES}
+  ${web_dir}/font_tables.cpp
   ${web_dir}/stb_face.cpp
   ${web_dir}/web_backend.cpp)
 target_include_directories(vardholm_layer PUBLIC src/platform src resources)
@@ -78,7 +79,7 @@ if(VARDHOLM_TESTS)
   enable_testing()
   set(VARDHOLM_NATIVE_DIR ${PROJECT_SOURCE_DIR}/build/native CACHE PATH
       "The native build, whose program and aim solver the browser tests use")
-  foreach(case page device_ratio pointer_lock parity computer)
+  foreach(case page device_ratio pointer_lock oversized_sound hostile_faces parity computer)
     add_test(NAME e2e.web.${case}
       COMMAND ${Python3_EXECUTABLE} -m pytest -c ${PROJECT_SOURCE_DIR}/tests/pytest.ini
               --rootdir ${PROJECT_SOURCE_DIR}/tests e2e/web.py::test_${case}

@@ -6,6 +6,7 @@ preset_compiler() {
   case $1 in
     windows) command -v x86_64-w64-mingw32-g++-posix || echo x86_64-w64-mingw32-g++-posix ;;
     web) command -v em++ || echo em++ ;;
+    clang-ubsan | fuzz) command -v clang++ || echo clang++ ;;
     *) command -v "${CXX:-c++}" || echo "${CXX:-c++}" ;;
   esac
 }

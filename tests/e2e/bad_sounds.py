@@ -6,10 +6,18 @@ would last over an hour at 44.1 kHz.  Both castles are built, and three
 aimed shots each knock out a part: the game goes on through every shot and
 ends on Escape with exit code 0, it says once for each file on standard
 error why it is silent, and its resident memory stays small.
+
+The same refused sound with standard error on a pipe nobody reads (its
+reading end closed before the game starts) costs nothing more: the
+complaint is lost and the game goes on to Escape and exit code 0.  And a
+start with an empty fontconfig configuration, whose complaints fontconfig
+and the layer write to that dead standard error at once, ends the same way.
 """
 
 import os
+import subprocess
 import tempfile
+import time
 import wave
 
 import driver
@@ -28,10 +36,21 @@ def resident_kb(pid):
     return 0
 
 
+def make_fifo_sound(cwd):
+    os.mkfifo(os.path.join(cwd, "fire.wav"))
+
+
+def dead_pipe():
+    """The writing end of a pipe whose reading end is already closed."""
+    read, write = os.pipe()
+    os.close(read)
+    return write
+
+
 def test_bad_sounds():
     exe = driver.native_program()
     with tempfile.TemporaryDirectory(prefix="vardholm-bad-sounds-") as cwd:
-        os.mkfifo(os.path.join(cwd, "fire.wav"))
+        make_fifo_sound(cwd)
         with wave.open(os.path.join(cwd, "explode.wav"), "wb") as w:
             w.setnchannels(1)
             w.setsampwidth(1)
@@ -64,3 +83,65 @@ def test_bad_sounds():
                 failures.append("standard error says %r, wanted each of %r once" % (lines, wanted))
             if failures:
                 raise AssertionError("; ".join(failures) + "\n" + output[-2000:])
+
+
+def test_dead_standard_error_through_a_refused_sound():
+    exe = driver.native_program()
+    with tempfile.TemporaryDirectory(prefix="vardholm-dead-stderr-") as cwd:
+        make_fifo_sound(cwd)
+        with driver.Session("native_dead_stderr", W, H) as s:
+            pipe = dead_pipe()
+            try:
+                prog = s.start([exe], cwd=cwd, env={"SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": "x11"},
+                               stderr=pipe)
+            finally:
+                os.close(pipe)
+            game = scenario.Game(s, prog, scenario.solver_path(), W, H)
+            game.build_both()
+            solving = game.fire(1)["next_solving"]  # fire.wav is refused: the complaint goes nowhere
+            if solving is not None:
+                solving.kill()
+                solving.wait()
+            time.sleep(0.5)  # the sound reader has had its say
+            assert prog.running(), "the game ended after its shot, exit code %s" % prog.popen.returncode
+            s.key("Escape")
+            code = s.wait_exit(prog, 5)
+            assert code == 0, "exit code %d after Escape with standard error on a closed pipe" % code
+
+
+def test_dead_standard_error_at_start_up():
+    exe = driver.native_program()
+    with tempfile.TemporaryDirectory(prefix="vardholm-dead-stderr-") as cwd:
+        config = os.path.join(cwd, "empty.conf")
+        with open(config, "w") as f:
+            f.write("<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n")
+        env = {"SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": "x11", "FONTCONFIG_FILE": config}
+        with driver.Session("native_dead_stderr_fonts", W, H) as s:
+            # Once with standard error read, to see that there is something to say ...
+            prog = s.start([exe], cwd=os.path.dirname(exe), env=env)
+            wait_for_game_frame(s, prog)
+            s.key("Escape")
+            assert s.wait_exit(prog, 5) == 0
+            assert "vardholm: no text" in prog.output(), prog.output()
+            # ... and once with nobody reading it.
+            pipe = dead_pipe()
+            try:
+                prog = s.start([exe], cwd=os.path.dirname(exe), env=env, stderr=pipe)
+            finally:
+                os.close(pipe)
+            wait_for_game_frame(s, prog)
+            time.sleep(0.5)
+            assert prog.running(), "the game ended at start-up, exit code %s" % prog.popen.returncode
+            s.key("Escape")
+            code = s.wait_exit(prog, 5)
+            assert code == 0, "exit code %d after Escape with standard error on a closed pipe" % code
+
+
+def wait_for_game_frame(session, prog, timeout=15):
+    """Waits until the game draws its frames (the sky beside the message
+    panel, at its 16-bit colour) or ends."""
+    deadline = time.monotonic() + timeout
+    while prog.running() and time.monotonic() < deadline:
+        if session.screenshot().pixel(20, 10) == (0, 190, 255):
+            return
+        time.sleep(0.2)

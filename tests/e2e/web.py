@@ -36,6 +36,16 @@ lock and moves a pointer of its own: the mouse's motion moves it by as much,
 never beyond player 1's aiming area; the game's aim cursor is drawn at it;
 a click fires from it, and the game then puts it in player 2's area.
 
+test_oversized_sound: on a site whose fire.wav is 9 MB (past the layer's
+8 MB limit for a sound file), two aimed shots: the page stops fetching
+it, says once on the console that it is larger than 8 MB, plays no
+fire.wav, and the game goes on, explode.wav heard at the hits.
+
+test_hostile_faces: on a site three of whose four faces lie (an OS/2 and a
+head table said to lie at 0x7FFFFF00, a file cut in half), the page starts
+and shows the intro, drawn with the face left, and says once on the
+console for each of the three why it is not used.
+
 test_parity (on ?nolock pages too): the browser and the native build brought to the same states at
 1024 x 768 (intro, both building turns, a shooting turn, a victory) draw the
 same pictures, by the bar of parity.py: at least 99.5 % identical pixels
@@ -43,6 +53,9 @@ outside text and moving scenery, and every text box within a pixel per edge.
 """
 
 import os
+import shutil
+import struct
+import tempfile
 import threading
 import time
 
@@ -74,9 +87,9 @@ def site():
 @pytest.fixture
 def session_factory():
     """Opens browser sessions; skips the test where Chromium cannot start."""
-    def open_session(name, width, height, ratio=1):
+    def open_session(name, width, height, ratio=1, folder=None):
         try:
-            return browser.BrowserSession(name, site(), width, height, ratio).__enter__()
+            return browser.BrowserSession(name, folder or site(), width, height, ratio).__enter__()
         except browser.CannotStart as e:
             pytest.skip(str(e))
     opened = []
@@ -238,6 +251,77 @@ def test_device_ratio(session_factory):
         game.press_ready()  # the first frame is the intro's
         game.wait_building(1, 0)
         s.save_page("building")
+
+
+def site_copy(tmp_path):
+    folder = str(tmp_path / "site")
+    shutil.copytree(site(), folder)
+    return folder
+
+
+def test_hostile_faces(session_factory, tmp_path):
+    folder = site_copy(tmp_path)
+
+    def change(name, how):
+        path = os.path.join(folder, "fonts", name)
+        with open(path, "rb") as f:
+            face = bytearray(f.read())
+        how(face)
+        with open(path, "wb") as f:
+            f.write(face)
+
+    def table_at(tag, where):
+        def how(face):
+            count = struct.unpack(">H", face[4:6])[0]
+            entry = next(12 + 16 * i for i in range(count) if face[12 + 16 * i:16 + 16 * i] == tag)
+            face[entry + 8:entry + 12] = struct.pack(">I", where)
+        return how
+
+    def cut(face):
+        del face[len(face) // 2:]
+    change("LiberationSans-Regular.ttf", table_at(b"OS/2", 0x7FFFFF00))
+    change("LiberationSans-Bold.ttf", table_at(b"head", 0x7FFFFF00))
+    change("LiberationSans-Italic.ttf", cut)
+    s = session_factory("web_hostile_faces", W, H, folder=folder)
+    page = s.open(query="?nolock")
+    game = scenario.Game(s, page, solver=None, width=W, height=H)
+    game.wait_for(game.is_intro, 10, "the intro")
+    s.save(s.last, "intro")
+    said = [line for line in s.console() if "the face is not used" in line]
+    log("said:", said)
+    for name, why in (("Regular", "'OS/2' lies outside the file"), ("Bold", "'head' lies outside the file"),
+                      ("Italic", "lies outside the file")):
+        lines = [line for line in said if "LiberationSans-%s.ttf:" % name in line]
+        assert len(lines) == 1 and why in lines[0], "the console says %r of LiberationSans-%s.ttf" % (lines, name)
+    assert len(said) == 3, "the console says %r" % said
+    assert page.running(), "the game ended"
+
+
+def test_oversized_sound(session_factory, tmp_path):
+    folder = site_copy(tmp_path)
+    data = 9 << 20
+    with open(os.path.join(folder, "fire.wav"), "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", 36 + data) + b"WAVEfmt " + struct.pack("<IHHIIHH", 16, 1, 2, 44100,
+                                                                                     44100 * 4, 4, 16))
+        f.write(b"data" + struct.pack("<I", data))
+        f.write(b"\x10\x00" * (data // 2))
+    s = session_factory("web_oversized_sound", W, H, folder=folder)
+    page = s.open(query="?nolock")
+    game = scenario.Game(s, page, solver=scenario.solver_path(), width=W, height=H)
+    game.build_both()
+    solving = None
+    for shooter in (1, 2):
+        solving = game.fire(shooter, solving=solving)["next_solving"]
+    if solving is not None:
+        solving.kill()
+        solving.wait()
+    game.wait_for(game.is_shooting, 5, "player 1's next shooting turn")
+    said = [line for line in s.console() if "vardholm: fire.wav" in line]
+    played = page.state()["soundsPlayed"]
+    log("said:", said, "sounds started:", played)
+    assert len(said) == 1 and "it is larger than 8 MB" in said[0], "the console says %r of fire.wav" % said
+    assert played.get("fire.wav", 0) == 0 and played.get("explode.wav", 0) >= 1, "sounds started: %s" % played
+    assert page.running(), "the game ended"
 
 
 def test_pointer_lock(session_factory):

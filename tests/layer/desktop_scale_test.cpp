@@ -35,6 +35,14 @@ TEST(DesktopScale, ReadsGdkScaleFirstThenXftDpiAndKeepsTheGameAtLeast640x480) {
       {"less than 480 high left: lowered", nullptr, "192", 1920, 958, 1},
       {"too large a scale: lowered as far as needed", "8", nullptr, 3840, 2160, 4},
       {"absurd scale", "100000", nullptr, 1920, 1080, 1},
+      {"GDK_SCALE nan: Xft.dpi", "nan", "192", 3840, 2160, 2},
+      {"GDK_SCALE -nan", "-nan", nullptr, 3840, 2160, 1},
+      {"GDK_SCALE inf", "inf", nullptr, 3840, 2160, 1},
+      {"GDK_SCALE infinity", "INFINITY", nullptr, 3840, 2160, 1},
+      {"GDK_SCALE past a double's range", "1e999", nullptr, 3840, 2160, 1},
+      {"Xft.dpi nan", nullptr, "nan", 3840, 2160, 1},
+      {"Xft.dpi nan with a payload", nullptr, "nan(0x7ff)", 3840, 2160, 1},
+      {"Xft.dpi -inf", nullptr, "-inf", 3840, 2160, 1},
   };
   for (const Case& c : cases)
     EXPECT_EQ(layer::DesktopScale(c.gdkScale, c.xftDpi, c.width, c.height), c.expected) << c.what;

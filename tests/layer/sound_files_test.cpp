@@ -3,14 +3,18 @@
 // game going, good ones are heard, and what the sounds hold stays bounded.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,6 +103,40 @@ struct Crafted {
   const char* reason;
 };
 
+// A descriptor closed when the last copy of the handle goes.
+std::shared_ptr<int> Held(int fd) {
+  return std::shared_ptr<int>(new int(fd), [](int* held) {
+    if (*held >= 0) close(*held);
+    delete held;
+  });
+}
+
+// A Unix socket bound at the path, kept while the case lives.
+std::function<void(const fs::path&)> Socket() {
+  auto held = Held(-1);
+  return [held](const fs::path& p) {
+    *held = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(*held, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(p.native().size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, p.c_str(), p.native().size());
+    ASSERT_EQ(bind(*held, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  };
+}
+
+// A link to a pseudo-terminal, its other end held open while the case lives.
+std::function<void(const fs::path&)> Terminal() {
+  auto held = Held(-1);
+  return [held](const fs::path& p) {
+    *held = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(*held, 0);
+    ASSERT_EQ(grantpt(*held), 0);
+    ASSERT_EQ(unlockpt(*held), 0);
+    fs::create_symlink(ptsname(*held), p);
+  };
+}
+
 std::vector<Crafted> CraftedFiles() {
   auto wave = [](std::string bytes) { return [bytes](const fs::path& p) { Write(p, bytes); }; };
   const std::string oneHz = Format(1, 1, 1, 8);
@@ -116,7 +154,10 @@ std::vector<Crafted> CraftedFiles() {
        "larger than 8 MB"},
       {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "FIFO"},
       {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "folder"},
-      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "device"},
+      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "device, not"},
+      {"a socket", Socket(), "it is a socket, not a regular file"},
+      {"a terminal", Terminal(), "it is a terminal, not a regular file"},
+      {"a link to /dev/tty", [](const fs::path& p) { fs::create_symlink("/dev/tty", p); }, "terminal, not"},
       {"a link to nothing", [](const fs::path& p) { fs::create_symlink("nowhere.wav", p); }, "no such file"},
       {"no file", [](const fs::path&) {}, "no such file"},
       {"a text file", wave("BOOM"), "not a WAV file"},

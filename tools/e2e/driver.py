@@ -387,15 +387,16 @@ class Session:
 
     # -- programs --
 
-    def start(self, argv, cwd=None, env=None, name=None):
+    def start(self, argv, cwd=None, env=None, name=None, stderr=subprocess.STDOUT):
         """Starts argv in its own process group on this display.  env holds
-        extra variables (or a whole environment from WinePrefix.env)."""
+        extra variables (or a whole environment from WinePrefix.env); stderr
+        is where standard error goes (by default the log, with the output)."""
         name = name or os.path.basename(argv[-1] if argv[0] == "wine" else argv[0])
         log_path = os.path.join(self.artifacts, "%s.%s.log" % (self.name, name))
         full = self.env(env)
         log("start %s in %s" % (" ".join(argv), cwd or os.getcwd()))
         popen = subprocess.Popen(argv, cwd=cwd, env=full, stdin=subprocess.DEVNULL,
-                                 stdout=open(log_path, "w"), stderr=subprocess.STDOUT,
+                                 stdout=open(log_path, "w"), stderr=stderr,
                                  start_new_session=True, preexec_fn=_die_with_parent)
         prog = Program(popen, name, log_path)
         self.programs.append(prog)

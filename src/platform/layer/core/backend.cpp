@@ -1,6 +1,13 @@
 // The backend the layer runs on, the clock, and the one way the layer says
 // on standard error what went wrong.
 //
+// Standard error may be a pipe whose reader has gone (a launcher that
+// closed its end, `vardholm 2>&1 | true`): a complaint then goes nowhere,
+// and the write that fails must not end the program with SIGPIPE, whatever
+// the signal's disposition. The write is made with SIGPIPE blocked in the
+// writing thread, and a SIGPIPE it raised is taken back before the signal
+// is let through again.
+//
 // A built-in null backend is installed from the start, so the layer always
 // has one: it has no display (window creation fails, which the game reports
 // as an initialization error), a 1024 x 768 screen, the real clocks, and no
@@ -10,7 +17,17 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <thread>
+
+#ifndef __EMSCRIPTEN__
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#endif
 
 #include "layer/core/backend.h"
 
@@ -57,6 +74,33 @@ NullBackend& TheNullBackend() {
 
 Backend* installed = nullptr;
 
+// Writes the text to standard error in one write; a reader that has gone
+// loses it, and nothing else happens.
+void WriteToStandardError(const char* text, size_t length) {
+#ifdef __EMSCRIPTEN__
+  std::fwrite(text, 1, length, stderr);
+  std::fflush(stderr);
+#else
+  sigset_t pipe, before, pending;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, &before);
+  sigpending(&pending);
+  const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+  ssize_t written;
+  do {
+    written = write(STDERR_FILENO, text, length);
+  } while (written < 0 && errno == EINTR);
+  if (written < 0 && errno == EPIPE && !alreadyPending) {
+    // The SIGPIPE this write raised waits, blocked, for this thread: take it.
+    const timespec now = {0, 0};
+    while (sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+#endif
+}
+
 }  // namespace
 
 Backend& CurrentBackend() { return installed != nullptr ? *installed : TheNullBackend(); }
@@ -65,14 +109,19 @@ void InstallBackend(Backend* backend) { installed = backend; }
 
 void Complain(const char* format, ...) {
   // Written in one piece, so lines from two threads never mix.
-  char line[512];
+  static const char kPrefix[] = "vardholm: ";
+  constexpr size_t kPrefixLength = sizeof kPrefix - 1;
+  char line[kPrefixLength + 512];
+  std::memcpy(line, kPrefix, kPrefixLength);
   std::va_list arguments;
   va_start(arguments, format);
-  const int length = std::vsnprintf(line, sizeof line, format, arguments);
+  const int said = std::vsnprintf(line + kPrefixLength, sizeof line - kPrefixLength - 1, format, arguments);
   va_end(arguments);
-  if (length < 0) return;
-  std::fprintf(stderr, "vardholm: %s\n", line);
-  std::fflush(stderr);
+  if (said < 0) return;
+  // A longer complaint is cut at the buffer's end.
+  const size_t length = kPrefixLength + std::min<size_t>(static_cast<size_t>(said), sizeof line - kPrefixLength - 2);
+  line[length] = '\n';
+  WriteToStandardError(line, length + 1);
 }
 
 }  // namespace layer

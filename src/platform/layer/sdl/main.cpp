@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <fontconfig/fontconfig.h>
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -12,6 +13,11 @@
 #include "sdl_backend.h"
 
 int main(int argc, char** argv) {
+  // A standard error or output whose reader has gone (a closed pipe) makes
+  // writes fail, as Windows' would; it must not end the game. Fontconfig
+  // and SDL write there too, not only the layer.
+  std::signal(SIGPIPE, SIG_IGN);
+
   // Losing the focus must not minimise the full-screen window, and the click
   // that gives it the focus is a click for the game too.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");

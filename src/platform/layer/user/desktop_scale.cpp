@@ -9,12 +9,14 @@ namespace layer {
 namespace {
 
 // The whole number at the start of text (digits, optionally a fraction,
-// which is dropped), or 0 for anything else.
+// which is dropped), or 0 for anything else. strtod also reads "nan" and
+// "inf", which no comparison puts in range: the test is written so that
+// they fail it, before the cast that would be undefined for them.
 int LeadingNumber(const char* text) {
   if (text == nullptr) return 0;
   char* end = nullptr;
   const double value = std::strtod(text, &end);
-  if (end == text || value < 1 || value > 10000) return 0;
+  if (end == text || !(value >= 1 && value <= 10000)) return 0;
   return static_cast<int>(value);
 }
 

@@ -7,6 +7,10 @@
 // Advances are the face's advance widths rounded at the size, or the
 // device widths of its hdmx table where it has one for the size (the
 // hinted widths Windows uses). Outlines are drawn unhinted.
+//
+// A face file is untrusted input, and stb_truetype checks nothing it reads:
+// every face passes font_tables.cpp's checks before stb_truetype sees it,
+// and one that fails is left out, said once on standard error.
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
 #include <stb_truetype.h>
@@ -16,7 +20,9 @@
 #include <memory>
 #include <vector>
 
+#include "layer/core/backend.h"
 #include "layer/gdi/font_face.h"
+#include "layer/web/font_tables.h"
 #include "web_backend.h"
 
 namespace layer {
@@ -24,6 +30,8 @@ namespace layer {
 struct FontFace {
   stbtt_fontinfo info;
   const unsigned char* data = nullptr;
+  size_t size = 0;
+  font_tables::FaceFacts facts;
   int ppem = 16;
   float scale = 1;
   const unsigned char* deviceWidths = nullptr;  // hdmx record for the size, or nullptr
@@ -33,40 +41,12 @@ struct FontFace {
 
 namespace {
 
-// Big-endian numbers in a face's tables.
-uint16_t U16(const unsigned char* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-int16_t Signed16(const unsigned char* p) { return static_cast<int16_t>(U16(p)); }
-uint32_t U32(const unsigned char* p) { return static_cast<uint32_t>(U16(p)) << 16 | U16(p + 2); }
-
-// Where the table with this tag starts in the face at `start`, or 0.
-uint32_t FindTable(const unsigned char* data, int start, const char* tag) {
-  const unsigned char* directory = data + start;
-  const int count = U16(directory + 4);
-  for (int i = 0; i < count; ++i) {
-    const unsigned char* entry = directory + 12 + 16 * i;
-    if (std::memcmp(entry, tag, 4) == 0) return U32(entry + 8);
-  }
-  return 0;
-}
-
 struct ShippedFace {
   std::string file;
   std::vector<unsigned char> bytes;
   FaceCandidate candidate;
-  std::string family;
+  font_tables::FaceFacts facts;
 };
-
-// The family name (name 1) in Windows' Unicode encoding, as ASCII.
-std::string FamilyName(const stbtt_fontinfo& info) {
-  int length = 0;
-  const char* name = stbtt_GetFontNameString(&info, &length, STBTT_PLATFORM_ID_MICROSOFT,
-                                             STBTT_MS_EID_UNICODE_BMP, STBTT_MS_LANG_ENGLISH, 1);
-  std::string family;
-  for (int i = 0; name != nullptr && i + 1 < length; i += 2) {
-    if (name[i] == 0) family += name[i + 1];
-  }
-  return family;
-}
 
 bool SameName(const std::string& a, const char* b) {
   if (a.size() != std::strlen(b)) return false;
@@ -84,17 +64,23 @@ std::vector<ShippedFace>& Shipped() {
       ShippedFace face;
       face.file = web::ShippedFaceName(i);
       face.bytes = web::ShippedFaceBytes(i);
+      std::string why;
       stbtt_fontinfo info;
-      const int offset = stbtt_GetFontOffsetForIndex(face.bytes.data(), 0);
-      if (offset < 0 || !stbtt_InitFont(&info, face.bytes.data(), offset)) continue;
-      face.family = FamilyName(info);
+      if (!font_tables::CheckFace(face.bytes.data(), face.bytes.size(), why)) {
+        Complain("%s: the face is not used: %s", face.file.c_str(), why.c_str());
+        continue;
+      }
+      if (!stbtt_InitFont(&info, face.bytes.data(), 0)) {
+        Complain("%s: the face is not used: stb_truetype cannot read it", face.file.c_str());
+        continue;
+      }
+      face.facts = font_tables::ReadFacts(face.bytes.data(), face.bytes.size());
       face.candidate.file = face.file;
       // OS/2: the weight and width classes, the italic bit of fsSelection.
-      if (const uint32_t os2 = FindTable(face.bytes.data(), offset, "OS/2")) {
-        const unsigned char* t = face.bytes.data() + os2;
-        face.candidate.weight = U16(t + 4);
-        face.candidate.widthFromNormal = std::abs(static_cast<int>(U16(t + 6)) - 5);
-        face.candidate.italic = (U16(t + 62) & 1) != 0;
+      if (face.facts.hasOs2) {
+        face.candidate.weight = face.facts.weight;
+        face.candidate.widthFromNormal = std::abs(face.facts.widthClass - 5);
+        face.candidate.italic = face.facts.italic;
       }
       face.candidate.cyrillic = stbtt_FindGlyphIndex(&info, 0x0416) != 0;  // Ж
       list.push_back(std::move(face));
@@ -115,13 +101,13 @@ const ShippedFace* ShippedFile(const std::string& file) {
 std::vector<FaceCandidate> FacesOfFamily(const char* family) {
   std::vector<FaceCandidate> faces;
   for (const ShippedFace& face : Shipped())
-    if (SameName(face.family, family)) faces.push_back(face.candidate);
+    if (SameName(face.facts.family, family)) faces.push_back(face.candidate);
   return faces;
 }
 
 // Every generic name stands for the first family the site ships.
 std::string PreferredFamily(const char*, bool) {
-  return Shipped().empty() ? std::string() : Shipped().front().family;
+  return Shipped().empty() ? std::string() : Shipped().front().facts.family;
 }
 
 const char* FaceFinder() { return "the page"; }
@@ -134,10 +120,13 @@ const char* RasteriserProblem() { return nullptr; }
 FontFace* OpenFace(const FaceCandidate& candidate) {
   const ShippedFace* file = ShippedFile(candidate.file);
   if (file == nullptr) return nullptr;
+  // Only the one face of a checked file is opened.
+  if (candidate.index != 0) return nullptr;
   auto face = std::make_unique<FontFace>();
   face->data = file->bytes.data();
-  const int offset = stbtt_GetFontOffsetForIndex(face->data, candidate.index);
-  if (offset < 0 || !stbtt_InitFont(&face->info, face->data, offset)) return nullptr;
+  face->size = file->bytes.size();
+  face->facts = file->facts;
+  if (!stbtt_InitFont(&face->info, face->data, 0)) return nullptr;
   SetPixelsPerEm(*face, 16);
   // Kept here for the program's life, see font_face.h.
   static std::vector<std::unique_ptr<FontFace>> opened;
@@ -146,26 +135,24 @@ FontFace* OpenFace(const FaceCandidate& candidate) {
 }
 
 FaceMetrics MetricsOf(const FontFace& face) {
-  const stbtt_fontinfo& info = face.info;
-  const unsigned char* data = info.data;
+  const font_tables::FaceFacts& facts = face.facts;
   FaceMetrics m;
-  m.unitsPerEm = U16(data + info.head + 18);
-  if (const uint32_t os2 = FindTable(data, info.fontstart, "OS/2")) {
-    const unsigned char* t = data + os2;
+  m.unitsPerEm = facts.unitsPerEm;
+  if (facts.hasOs2) {
     m.hasOs2 = true;
-    m.averageWidth = Signed16(t + 2);
-    m.strikeoutSize = Signed16(t + 26);
-    m.strikeoutPosition = Signed16(t + 28);
-    m.winAscent = U16(t + 74);
-    m.winDescent = U16(t + 76);
+    m.averageWidth = facts.averageWidth;
+    m.strikeoutSize = facts.strikeoutSize;
+    m.strikeoutPosition = facts.strikeoutPosition;
+    m.winAscent = facts.winAscent;
+    m.winDescent = facts.winDescent;
   }
   int ascent = 0, descent = 0, gap = 0;
-  stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
+  stbtt_GetFontVMetrics(&face.info, &ascent, &descent, &gap);
   m.ascender = ascent;
   m.descender = descent;
-  if (const uint32_t post = FindTable(data, info.fontstart, "post")) {
-    m.underlinePosition = Signed16(data + post + 8);
-    m.underlineThickness = Signed16(data + post + 10);
+  if (facts.hasPost) {
+    m.underlinePosition = facts.underlinePosition;
+    m.underlineThickness = facts.underlineThickness;
   }
   return m;
 }
@@ -173,19 +160,7 @@ FaceMetrics MetricsOf(const FontFace& face) {
 void SetPixelsPerEm(FontFace& face, int ppem) {
   face.ppem = ppem;
   face.scale = stbtt_ScaleForMappingEmToPixels(&face.info, static_cast<float>(ppem));
-  face.deviceWidths = nullptr;
-  const unsigned char* data = face.info.data;
-  // hdmx: a version, the number of records and each record's size; a
-  // record is its size in pixels per em, the largest width, and one width
-  // for every glyph.
-  if (const uint32_t hdmx = FindTable(data, face.info.fontstart, "hdmx")) {
-    const int records = Signed16(data + hdmx + 2);
-    const uint32_t size = U32(data + hdmx + 4);
-    for (int i = 0; i < records; ++i) {
-      const unsigned char* record = data + hdmx + 8 + static_cast<size_t>(i) * size;
-      if (record[0] == ppem) face.deviceWidths = record + 2;
-    }
-  }
+  face.deviceWidths = font_tables::DeviceWidths(face.data, face.size, ppem, face.info.numGlyphs);
 }
 
 bool RenderGlyph(FontFace& face, uint16_t unicode, const GlyphStyle& style, GlyphBitmap& out) {

@@ -32,7 +32,6 @@ mergeInto(LibraryManager.library, {
     image: null,       // the frame's pixels, a view of the program's memory
     cursors: {},
     audio: null,
-    sounds: {},        // name: a promise of its decoded samples
     playing: {},       // name: the sources that play it
     kinds: null,       // the layer's input kinds by name (web_start)
 
@@ -111,21 +110,6 @@ mergeInto(LibraryManager.library, {
         Web.audio = new Context();
       }
       if (Web.audio.state === 'suspended') Web.audio.resume();
-    },
-
-    samples: function(name) {
-      if (!Web.sounds[name]) {
-        Web.sounds[name] = fetch(name).then(function(response) {
-          if (!response.ok) throw new Error('HTTP ' + response.status);
-          return response.arrayBuffer();
-        }).then(function(bytes) {
-          return Web.audio.decodeAudioData(bytes);
-        }).catch(function(error) {
-          console.error(name + ': no sound (' + error.message + ')');
-          return null;
-        });
-      }
-      return Web.sounds[name];
     },
   },
 
@@ -351,14 +335,20 @@ mergeInto(LibraryManager.library, {
     box.hidden = false;
   },
 
-  web_play_sound__deps: ['$Web'],
-  web_play_sound: function(file) {
-    var name = UTF8ToString(file);
-    if (!Web.audio) return;  // no gesture yet: silence
-    Web.samples(name).then(function(samples) {
-      if (!samples) return;
+  // Sounds. The page fetches a file's bytes, no more than `limit` of them
+  // (past it the fetch is aborted and only the size is kept); the program
+  // decodes them with the layer's WAV reader and stores its samples, 16-bit
+  // stereo at 44.1 kHz, which are kept as an AudioBuffer. A play asked for
+  // before then starts when they are stored, if that is soon after.
+  $WebSounds__deps: ['$Web'],
+  $WebSounds: {
+    files: {},  // name: {state (as web_sound_fetch says), bytes, size, status, buffer, askedAt}
+    latePlayMs: 250,
+    start: function(name) {
+      var sound = WebSounds.files[name];
+      if (!Web.audio || !sound || !sound.buffer) return;
       var source = Web.audio.createBufferSource();
-      source.buffer = samples;
+      source.buffer = sound.buffer;
       source.connect(Web.audio.destination);
       var list = Web.playing[name] = Web.playing[name] || [];
       list.push(source);
@@ -369,12 +359,104 @@ mergeInto(LibraryManager.library, {
       source.start();
       var played = window.vardholm.soundsPlayed;
       played[name] = (played[name] || 0) + 1;
-    });
+    },
   },
 
-  web_stop_sound__deps: ['$Web'],
+  // 0: being fetched, 1: fetched (bytes or a size past the limit), 2: its
+  // samples stored, 3: silent, 4: not fetched (web_sound_status says why).
+  web_sound_fetch__deps: ['$WebSounds'],
+  web_sound_fetch: function(file, limit) {
+    var name = UTF8ToString(file);
+    var sound = WebSounds.files[name];
+    if (sound) return sound.state;
+    sound = WebSounds.files[name] = {state: 0, bytes: null, size: 0, status: 0, buffer: null, askedAt: null};
+    var abort = new AbortController(), parts = [];
+    fetch(name, {signal: abort.signal}).then(function(response) {
+      sound.status = response.status;
+      if (!response.ok) throw new Error('HTTP ' + response.status);
+      var claimed = +(response.headers.get('Content-Length') || 0);
+      if (claimed > limit) {
+        sound.size = claimed;
+        abort.abort();
+        return;
+      }
+      var reader = response.body.getReader();
+      function next() {
+        return reader.read().then(function(part) {
+          if (part.done) return;
+          sound.size += part.value.length;
+          if (sound.size > limit) {
+            abort.abort();
+            parts = [];
+            return;
+          }
+          parts.push(part.value);
+          return next();
+        });
+      }
+      return next();
+    }).then(function() {
+      if (sound.size <= limit) {
+        sound.bytes = new Uint8Array(sound.size);
+        var at = 0;
+        parts.forEach(function(part) { sound.bytes.set(part, at); at += part.length; });
+      }
+      parts = [];
+      sound.state = 1;
+    }).catch(function() {
+      parts = [];
+      sound.state = sound.size > limit ? 1 : 4;
+    });
+    return sound.state;
+  },
+  web_sound_size__deps: ['$WebSounds'],
+  web_sound_size: function(file) { return WebSounds.files[UTF8ToString(file)].size; },
+  web_sound_status__deps: ['$WebSounds'],
+  web_sound_status: function(file) { return WebSounds.files[UTF8ToString(file)].status; },
+  web_sound_copy__deps: ['$WebSounds'],
+  web_sound_copy: function(file, out) {
+    var sound = WebSounds.files[UTF8ToString(file)];
+    HEAPU8.set(sound.bytes, out);
+    sound.bytes = null;
+  },
+  web_sound_store__deps: ['$WebSounds'],
+  web_sound_store: function(file, samples, frames) {
+    var name = UTF8ToString(file), sound = WebSounds.files[name];
+    sound.bytes = null;
+    if (!samples || frames <= 0 || typeof AudioBuffer === 'undefined') {
+      sound.state = 3;
+      return;
+    }
+    var buffer = new AudioBuffer({numberOfChannels: 2, length: frames, sampleRate: 44100});
+    var left = new Float32Array(frames), right = new Float32Array(frames), at = samples >> 1;
+    for (var i = 0; i < frames; ++i) {
+      left[i] = HEAP16[at + 2 * i] / 32768;
+      right[i] = HEAP16[at + 2 * i + 1] / 32768;
+    }
+    buffer.copyToChannel(left, 0);
+    buffer.copyToChannel(right, 1);
+    sound.buffer = buffer;
+    sound.state = 2;
+    if (sound.askedAt !== null && performance.now() - sound.askedAt <= WebSounds.latePlayMs) WebSounds.start(name);
+    sound.askedAt = null;
+  },
+
+  web_play_sound__deps: ['$Web', '$WebSounds'],
+  web_play_sound: function(file) {
+    var name = UTF8ToString(file), sound = WebSounds.files[name];
+    if (!Web.audio || !sound) return;  // no gesture yet: silence
+    if (sound.state === 2) {
+      WebSounds.start(name);
+    } else if (sound.state < 2) {
+      sound.askedAt = performance.now();
+    }
+  },
+
+  web_stop_sound__deps: ['$Web', '$WebSounds'],
   web_stop_sound: function(file) {
-    var list = Web.playing[UTF8ToString(file)] || [];
+    var name = UTF8ToString(file), sound = WebSounds.files[name];
+    if (sound) sound.askedAt = null;
+    var list = Web.playing[name] || [];
     while (list.length) list.pop().stop();
   },
 

@@ -8,15 +8,24 @@
 // rewinds it afterwards, so GetMessageA's loop and its timer rules are the
 // same as on a desktop. The script only queues input while the program
 // waits: nothing calls into the program from outside.
+//
+// Sounds go through the layer's own WAV reader and its limits, as on a
+// desktop: the page fetches a file's bytes (no more than the reader's file
+// limit: a larger file is cut off and refused), the program decodes them
+// here when it next plays or waits, and hands the page the samples, which
+// it plays through Web Audio.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "layer/core/backend.h"
 #include "layer/user/desktop_scale.h"
+#include "layer/winmm/wave.h"
 #include "web_backend.h"
 
 // The page's script (web.js).
@@ -40,6 +49,11 @@ void web_confine_pointer(int confined, int left, int top, int right, int bottom)
 void web_hide_cursor(void);
 void web_show_cursor(const uint32_t* rgba, int width, int height, int hotspotX, int hotspotY, int key);
 void web_message_box(const char* textUtf8, const char* captionUtf8, int error);
+int web_sound_fetch(const char* file, double limit);
+double web_sound_size(const char* file);
+int web_sound_status(const char* file);
+void web_sound_copy(const char* file, uint8_t* out);
+void web_sound_store(const char* file, const int16_t* samples, int frames);
 void web_play_sound(const char* file);
 void web_stop_sound(const char* file);
 void web_ended(int status);
@@ -91,7 +105,10 @@ class WebBackend final : public layer::Backend {
     return true;
   }
 
-  void WaitForEvent(uint32_t timeoutMs) override { web_wait(timeoutMs); }
+  void WaitForEvent(uint32_t timeoutMs) override {
+    DecodeFetchedSounds();
+    web_wait(timeoutMs);
+  }
   uint64_t MonotonicMs() override { return static_cast<uint64_t>(web_now()); }
   std::time_t WallSeconds() override { return std::time(nullptr); }
 
@@ -158,10 +175,61 @@ class WebBackend final : public layer::Backend {
                     error ? 1 : 0);
   }
 
-  void PlaySound(const char* file) override { web_play_sound(file); }
+  void PlaySound(const char* file) override {
+    auto known = std::find_if(sounds_.begin(), sounds_.end(), [&](const Sound& s) { return s.file == file; });
+    if (known == sounds_.end()) known = sounds_.insert(sounds_.end(), Sound{file, false});
+    if (!known->settled) known->settled = Fetched(file);
+    web_play_sound(file);
+  }
   void StopSound(const char* file) override { web_stop_sound(file); }
 
  private:
+  // What web_sound_fetch says of a file.
+  enum SoundState { kFetching = 0, kFetched = 1, kDecoded = 2, kSilent = 3, kNotFetched = 4 };
+
+  // Decodes the file if the page has fetched it (or says why it cannot);
+  // true once the file is settled, decoded or silent.
+  bool Fetched(const char* file) {
+    const int state = web_sound_fetch(file, static_cast<double>(layer::kMaxSoundFileBytes));
+    if (state == kNotFetched) {
+      const int status = web_sound_status(file);
+      if (status == 404) {
+        layer::Complain("%s: no such file", file);
+      } else {
+        layer::Complain("%s: it cannot be fetched (HTTP status %d)", file, status);
+      }
+      web_sound_store(file, nullptr, 0);
+    } else if (state == kFetched) {
+      // A file past the limit was cut off by the page: its bytes are not
+      // copied, only its size is told.
+      const uint64_t size = static_cast<uint64_t>(web_sound_size(file));
+      std::vector<uint8_t> bytes;
+      if (size <= layer::kMaxSoundFileBytes) {
+        bytes.resize(static_cast<size_t>(size));
+        web_sound_copy(file, bytes.data());
+      }
+      std::vector<int16_t> samples;
+      std::string why;
+      if (layer::DecodeWaveFile(bytes.data(), size, samples, why)) {
+        web_sound_store(file, samples.data(), static_cast<int>(samples.size() / layer::kSoundChannels));
+      } else {
+        layer::Complain("%s: %s", file, why.c_str());
+        web_sound_store(file, nullptr, 0);
+      }
+    }
+    return state != kFetching;
+  }
+
+  void DecodeFetchedSounds() {
+    for (Sound& sound : sounds_)
+      if (!sound.settled) sound.settled = Fetched(sound.file.c_str());
+  }
+
+  struct Sound {
+    std::string file;
+    bool settled;  // decoded or silent: nothing more to do
+  };
+  std::vector<Sound> sounds_;  // every file played so far
   bool open_ = false;
   std::vector<uint32_t> rgba_;
   int width_ = 0;

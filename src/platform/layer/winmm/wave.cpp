@@ -20,6 +20,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/sysmacros.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -161,9 +164,27 @@ int SampleAt(const uint8_t* p, const Format& format) {
   return 0;
 }
 
-std::string Describe(const struct stat& st) {
+// Whether a character device is a terminal: told by its fd where it could
+// be opened, else by Linux's terminal device numbers (the consoles and
+// serial lines, /dev/tty, the pseudo-terminals).
+bool IsTerminal(const struct stat& st, int fd) {
+  if (fd >= 0) return isatty(fd) == 1;
+#ifdef __linux__
+  const unsigned type = major(st.st_rdev);
+  return type == 4 || type == 5 || (type >= 136 && type <= 143);
+#else
+  (void)st;
+  return false;
+#endif
+}
+
+// What the file is, when it is not a regular file; fd is its descriptor,
+// or -1 where it could not be opened.
+std::string Describe(const struct stat& st, int fd) {
   if (S_ISDIR(st.st_mode)) return "it is a folder, not a file";
   if (S_ISFIFO(st.st_mode)) return "it is a FIFO, not a regular file";
+  if (S_ISSOCK(st.st_mode)) return "it is a socket, not a regular file";
+  if (S_ISCHR(st.st_mode) && IsTerminal(st, fd)) return "it is a terminal, not a regular file";
   if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "it is a device, not a regular file";
   return "it is not a regular file";
 }
@@ -249,13 +270,26 @@ bool DecodeWave(const uint8_t* data, size_t size, std::vector<int16_t>& samples,
   return true;
 }
 
+bool DecodeWaveFile(const uint8_t* data, uint64_t fileBytes, std::vector<int16_t>& samples, std::string& why) {
+  samples.clear();
+  if (fileBytes > kMaxSoundFileBytes) {
+    why = Said("it is larger than %llu MB", static_cast<unsigned long long>(kMaxSoundFileBytes >> 20));
+    return false;
+  }
+  return DecodeWave(data, static_cast<size_t>(fileBytes), samples, why);
+}
+
 WaveResult ReadWaveFile(const char* path, std::vector<int16_t>& samples, std::string& why) {
   samples.clear();
   // O_NONBLOCK: opening a FIFO with no writer, or a device, must not wait.
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return WaveResult::Missing;
-    why = std::strerror(errno);
+    // A socket, or a terminal or device with nothing behind it, cannot be
+    // opened at all ("No such device or address"): say what it is instead.
+    const int error = errno;
+    struct stat st;
+    why = stat(path, &st) == 0 && !S_ISREG(st.st_mode) ? Describe(st, -1) : std::strerror(error);
     return WaveResult::Refused;
   }
   struct stat st;
@@ -265,15 +299,13 @@ WaveResult ReadWaveFile(const char* path, std::vector<int16_t>& samples, std::st
     return WaveResult::Refused;
   }
   if (!S_ISREG(st.st_mode)) {
-    why = Describe(st);
+    why = Describe(st, fd);
     close(fd);
     return WaveResult::Refused;
   }
-  const std::string tooLarge =
-      Said("it is larger than %llu MB", static_cast<unsigned long long>(kMaxSoundFileBytes >> 20));
   if (static_cast<uint64_t>(st.st_size) > kMaxSoundFileBytes) {
     close(fd);
-    why = tooLarge;
+    DecodeWaveFile(nullptr, static_cast<uint64_t>(st.st_size), samples, why);
     return WaveResult::Refused;
   }
   // Read to the end, which may lie past the size seen above if the file
@@ -294,11 +326,7 @@ WaveResult ReadWaveFile(const char* path, std::vector<int16_t>& samples, std::st
     have += static_cast<size_t>(got);
   }
   close(fd);
-  if (have == limit) {
-    why = tooLarge;
-    return WaveResult::Refused;
-  }
-  return DecodeWave(bytes.data(), have, samples, why) ? WaveResult::Ok : WaveResult::Refused;
+  return DecodeWaveFile(bytes.data(), have, samples, why) ? WaveResult::Ok : WaveResult::Refused;
 }
 
 }  // namespace layer

@@ -29,4 +29,9 @@ WaveResult ReadWaveFile(const char* path, std::vector<int16_t>& samples, std::st
 // The same for the bytes of a file already read.
 bool DecodeWave(const uint8_t* data, size_t size, std::vector<int16_t>& samples, std::string& why);
 
+// The same for a whole file of fileBytes bytes fetched some other way (a
+// browser's), with the file limit applied: past kMaxSoundFileBytes it is
+// refused and data is not read (it may be null then).
+bool DecodeWaveFile(const uint8_t* data, uint64_t fileBytes, std::vector<int16_t>& samples, std::string& why);
+
 }  // namespace layer

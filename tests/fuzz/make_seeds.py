@@ -1,0 +1,184 @@
+#!/usr/bin/env python3
+"""Writes the crafted seeds the fuzz targets start from, kept beside this
+script in seeds/wave and seeds/font: small WAV files of every encoding the
+reader knows, and small TrueType faces with every table the face reader
+and stb_truetype read (simple and composite glyphs, short and long glyph
+offsets, character maps of formats 4, 6 and 12, an hdmx table).  Run it
+again only to change them: `python3 tests/fuzz/make_seeds.py`.
+"""
+
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+# -- WAV ------------------------------------------------------------------
+
+def chunk(tag, body):
+    return tag + struct.pack("<I", len(body)) + body + (b"\0" if len(body) % 2 else b"")
+
+
+def fmt(tag, channels, rate, bits, extensible_tag=None):
+    block = channels * bits // 8
+    body = struct.pack("<HHIIHH", tag, channels, rate, rate * block, block, bits)
+    if extensible_tag is not None:
+        guid = struct.pack("<H", extensible_tag) + bytes.fromhex("000000001000800000aa00389b71")
+        body += struct.pack("<HHI", 22, bits, 3) + guid
+    return body
+
+
+def riff(chunks):
+    return b"RIFF" + struct.pack("<I", 4 + len(chunks)) + b"WAVE" + chunks
+
+
+def waves():
+    ramp8 = bytes(range(0, 256, 8))
+    ramp16 = b"".join(struct.pack("<h", v) for v in range(-32768, 32767, 4096))
+    yield "pcm8-mono-8k.wav", riff(chunk(b"fmt ", fmt(1, 1, 8000, 8)) + chunk(b"data", ramp8))
+    yield "pcm16-stereo-44k.wav", riff(chunk(b"fmt ", fmt(1, 2, 44100, 16)) + chunk(b"data", ramp16))
+    yield "pcm24-stereo-48k.wav", riff(chunk(b"fmt ", fmt(1, 2, 48000, 24)) + chunk(b"data", bytes(range(48))))
+    yield "pcm32-mono-22k.wav", riff(chunk(b"fmt ", fmt(1, 1, 22050, 32)) + chunk(b"data", bytes(range(64))))
+    floats = b"".join(struct.pack("<f", v / 8) for v in range(-8, 9)) + struct.pack("<f", float("nan"))
+    yield "float32-mono.wav", riff(chunk(b"fmt ", fmt(3, 1, 44100, 32)) + chunk(b"data", floats))
+    doubles = b"".join(struct.pack("<d", v / 4) for v in range(-6, 7))
+    yield "float64-stereo.wav", riff(chunk(b"fmt ", fmt(3, 2, 96000, 64)) + chunk(b"data", doubles))
+    yield "alaw.wav", riff(chunk(b"fmt ", fmt(6, 1, 8000, 8)) + chunk(b"data", bytes(range(0, 256, 5))))
+    yield "mulaw.wav", riff(chunk(b"fmt ", fmt(7, 2, 11025, 8)) + chunk(b"data", bytes(range(1, 256, 5))))
+    yield "extensible-6ch.wav", riff(chunk(b"fmt ", fmt(0xFFFE, 6, 44100, 16, extensible_tag=1))
+                                     + chunk(b"data", bytes(range(96))))
+    # Other chunks first, one of odd length, and the data before the format.
+    yield "chunks-in-any-order.wav", riff(chunk(b"LIST", b"INFOodd") + chunk(b"data", ramp16)
+                                          + chunk(b"fmt ", fmt(1, 1, 8000, 16)))
+    # A data chunk that claims more than the file holds.
+    yield "cut-short.wav", riff(chunk(b"fmt ", fmt(1, 1, 44100, 16))) + b"data" + struct.pack("<I", 1 << 20) + ramp16
+
+
+# -- TrueType -------------------------------------------------------------
+
+def be(fmt_, *values):
+    return struct.pack(">" + fmt_, *values)
+
+
+def simple_glyph(points, contour_ends, flags, xs, ys):
+    xmin, ymin = min(p[0] for p in points), min(p[1] for p in points)
+    xmax, ymax = max(p[0] for p in points), max(p[1] for p in points)
+    out = be("hhhhh", len(contour_ends), xmin, ymin, xmax, ymax)
+    out += b"".join(be("H", e) for e in contour_ends)
+    out += be("H", 1) + b"\x00"  # one byte of instructions
+    return out + flags + xs + ys
+
+
+def glyphs():
+    # 0: .notdef, empty.  1: a square, long coordinates, flags written
+    # with a repeat.  2: a triangle of short coordinates.  3: a composite
+    # of 1 scaled and 2 moved.
+    square = simple_glyph([(100, 0), (900, 900)], [3], bytes([0x01 | 0x08, 3]),
+                          be("hhhh", 100, 800, 0, -800), be("hhhh", 0, 0, 900, 0))
+    triangle = simple_glyph([(0, 0), (200, 200)], [2], bytes([0x37, 0x37, 0x36]),
+                            bytes([0, 200, 0]), bytes([0, 0, 200]))
+    composite = be("hhhhh", -1, 0, 0, 1000, 1000)
+    composite += be("HHhh", 0x0001 | 0x0002 | 0x0008 | 0x0020, 1, 10, -10) + be("h", 0x2000)
+    composite += be("HHbb", 0x0002, 2, 50, 50)
+    return [b"", square, triangle, composite]
+
+
+def cmap_format4(mapping):
+    # One segment a character, then the closing 0xFFFF one.
+    codes = sorted(mapping)
+    ends = codes + [0xFFFF]
+    starts = codes + [0xFFFF]
+    deltas = [(mapping[c] - c) & 0xFFFF for c in codes] + [1]
+    ranges = [0] * len(ends)
+    seg = len(ends)
+    power = 1
+    log = 0
+    while power * 2 <= seg:
+        power *= 2
+        log += 1
+    body = b"".join(be("H", v) for v in ends) + be("H", 0) + b"".join(be("H", v) for v in starts)
+    body += b"".join(be("H", v) for v in deltas) + b"".join(be("H", v) for v in ranges)
+    header = be("HHHHHHH", 4, 14 + len(body), 0, seg * 2, power * 2, log, seg * 2 - power * 2)
+    return header + body
+
+
+def cmap_format6(first, glyph_ids):
+    return be("HHHHH", 6, 10 + 2 * len(glyph_ids), 0, first, len(glyph_ids)) + b"".join(be("H", g) for g in glyph_ids)
+
+
+def cmap_format12(groups):
+    body = b"".join(be("III", *g) for g in groups)
+    return be("HHIII", 12, 0, 16 + len(body), 0, len(groups)) + body
+
+
+def cmap(subtables):
+    """subtables: (platform, encoding, bytes), the last Unicode one chosen."""
+    header = be("HH", 0, len(subtables))
+    offset = 4 + 8 * len(subtables)
+    records, bodies = b"", b""
+    for platform, encoding, body in subtables:
+        records += be("HHI", platform, encoding, offset + len(bodies))
+        bodies += body
+    return header + records + bodies
+
+
+def name_table(family):
+    text = family.encode("utf-16-be")
+    return be("HHH", 0, 1, 6 + 12) + be("HHHHHH", 3, 1, 0x409, 1, len(text), 0) + text
+
+
+def font(long_loca, cmap_body, with_hdmx):
+    gl = glyphs()
+    padded = [g + b"\0" * (-len(g) % 4) for g in gl]
+    offsets = [0]
+    for g in padded:
+        offsets.append(offsets[-1] + len(g))
+    if long_loca:
+        loca = b"".join(be("I", o) for o in offsets)
+    else:
+        loca = b"".join(be("H", o // 2) for o in offsets)
+    head = be("IIIIHHqqhhhhHHhhh", 0x00010000, 0x00010000, 0, 0x5F0F3CF5, 0, 1000, 0, 0,
+              0, -200, 1000, 1000, 0, 8, 2, 1 if long_loca else 0, 0)
+    hhea = be("IhhhHhhhhhhhhhhhH", 0x00010000, 800, -200, 90, 1000, 0, 0, 1000, 1, 0, 0, 0, 0, 0, 0, 0, 3)
+    hmtx = be("HhHhHh", 500, 0, 1000, 100, 300, 0) + be("h", 5)  # three long metrics, one bearing
+    maxp = be("IH", 0x00005000, len(gl))
+    os2 = be("HhHHH", 0, 450, 400, 5, 0) + b"\0" * 16 + be("hh", 50, 250) + b"\0" * 32 + be("H", 0x40) \
+        + b"\0" * 10 + be("HH", 900, 250)
+    post = be("IIhhI", 0x00030000, 0, -100, 50, 0) + b"\0" * 16
+    tables = {b"cmap": cmap_body, b"glyf": b"".join(padded), b"head": head, b"hhea": hhea, b"hmtx": hmtx,
+              b"loca": loca, b"maxp": maxp, b"name": name_table("Seed Sans"), b"OS/2": os2, b"post": post}
+    if with_hdmx:
+        size = (len(gl) + 2 + 3) & ~3
+        record = bytes([16, 9]) + bytes([8, 9, 5, 12]) + b"\0" * (size - 6)
+        tables[b"hdmx"] = be("HHI", 0, 1, size) + record
+    tags = sorted(tables)
+    directory = be("IHHHH", 0x00010000, len(tags), 0, 0, 0)
+    offset = 12 + 16 * len(tags)
+    body = b""
+    for tag in tags:
+        data = tables[tag]
+        directory += tag + be("III", 0, offset + len(body), len(data))
+        body += data + b"\0" * (-len(data) % 4)
+    return directory + body
+
+
+def fonts():
+    mapping = {0x20: 0, 0x41: 1, 0x42: 2, 0x416: 3}
+    yield "format4-short-loca.ttf", font(False, cmap([(3, 1, cmap_format4(mapping))]), True)
+    yield "format12-long-loca.ttf", font(True, cmap([(3, 10, cmap_format12([(0x41, 0x42, 1), (0x416, 0x416, 3)]))]),
+                                         False)
+    yield "format6-unicode.ttf", font(False, cmap([(1, 0, cmap_format6(0, [0] * 4)),
+                                                   (0, 3, cmap_format6(0x41, [1, 2, 3]))]), True)
+
+
+def main():
+    for folder, files in (("wave", waves()), ("font", fonts())):
+        path = os.path.join(HERE, "seeds", folder)
+        os.makedirs(path, exist_ok=True)
+        for name, data in files:
+            with open(os.path.join(path, name), "wb") as f:
+                f.write(data)
+
+
+if __name__ == "__main__":
+    main()
