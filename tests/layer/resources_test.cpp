@@ -68,7 +68,7 @@ TEST_F(Resources, LoadImageGivesTheSameIconsAsLoadIcon) {
 }
 
 TEST_F(Resources, TheCastleIconCarriesASmallImage) {
-  const layer::IconImage* icon = layer::FindIconResource(IDI_CASTLE);
+  const layer::IconImage* icon = layer::FindIconResource(Instance(), IDI_CASTLE);
   ASSERT_NE(icon, nullptr);
   ASSERT_EQ(icon->smallSize, 16);
   ASSERT_EQ(icon->smallAndMask.size(), 16u * 16u);
@@ -78,7 +78,7 @@ TEST_F(Resources, TheCastleIconCarriesASmallImage) {
   EXPECT_GT(opaque, 64);
   for (int id : kIconIds) {
     if (id != IDI_CASTLE) {
-      EXPECT_EQ(layer::FindIconResource(id)->smallSize, 0) << id;
+      EXPECT_EQ(layer::FindIconResource(Instance(), id)->smallSize, 0) << id;
     }
   }
 }
@@ -87,8 +87,8 @@ TEST_F(Resources, TheMirroredDragonFramesAreMirrors) {
   const std::pair<int, int> pairs[] = {{IDI_DRAGON_LEFT_1, IDI_DRAGON_RIGHT_1},
                                        {IDI_DRAGON_LEFT_2, IDI_DRAGON_RIGHT_2}};
   for (auto [left, right] : pairs) {
-    const layer::IconImage* a = layer::FindIconResource(left);
-    const layer::IconImage* b = layer::FindIconResource(right);
+    const layer::IconImage* a = layer::FindIconResource(Instance(), left);
+    const layer::IconImage* b = layer::FindIconResource(Instance(), right);
     for (int y = 0; y < 32; ++y) {
       for (int x = 0; x < 32; ++x) {
         ASSERT_EQ(a->xorColour[y * 32 + x], b->xorColour[y * 32 + 31 - x]) << left << " " << x << "," << y;
@@ -169,7 +169,7 @@ TEST_F(Resources, TheAcceleratorsOpenTheAboutBoxWithAlt) {
   const HACCEL handle = LoadAcceleratorsA(Instance(), MAKEINTRESOURCEA(IDA_ACCELERATORS));
   ASSERT_NE(handle, nullptr);
   const layer::AcceleratorTable* table = layer::AcceleratorsFromHandle(handle);
-  ASSERT_EQ(table->count, 2);
+  ASSERT_EQ(table->entries.size(), 2u);
   EXPECT_EQ(table->entries[0].key, '?');
   EXPECT_EQ(table->entries[1].key, '/');
   for (int i = 0; i < 2; ++i) {

@@ -31,7 +31,7 @@ std::function<void()> onTick;
 std::function<void(WORD)> onCommand;
 
 LRESULT CALLBACK TestWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  seen.push_back({msg, wParam, lParam, 0, layer::AboutBoxOpen()});
+  seen.push_back({msg, wParam, lParam, 0, layer::DialogOpen()});
   switch (msg) {
     case WM_DESTROY:
       PostQuitMessage(7);
@@ -57,7 +57,7 @@ INT_PTR CALLBACK TestDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
 
 // The two Alt accelerators of the game's table.
 const layer::AcceleratorTable kAccelerators = {
-    2, {{FALT, '?', IDM_ABOUT}, {FALT, '/', IDM_ABOUT}}};
+    {{FALT, '?', IDM_ABOUT}, {FALT, '/', IDM_ABOUT}}};
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -430,7 +430,7 @@ class AboutBoxTest : public WindowTest {
   void TickWith(std::function<void()> third, std::function<void()> fifth) {
     onTick = [this, third, fifth] {
       layer::ShowPrimary(frame);
-      if (!layer::AboutBoxOpen()) return;
+      if (!layer::DialogOpen()) return;
       ++dialogTicks;
       if (dialogTicks == 3 && third) third();
       if (dialogTicks == 5 && fifth) fifth();
@@ -530,7 +530,7 @@ TEST_F(AboutBoxTest, OkEnterEscapeAndTheCloseBoxEndItWithTheirResults) {
     EXPECT_EQ(RunLoop(), 7) << c.what;
     EXPECT_EQ(result, c.expected) << c.what;
     EXPECT_GE(dialogTicks, 5) << c.what << " ended the box too soon";
-    EXPECT_FALSE(layer::AboutBoxOpen());
+    EXPECT_FALSE(layer::DialogOpen());
   }
 }
 
@@ -551,7 +551,7 @@ TEST_F(AboutBoxTest, TheOkButtonShowsPushedInWhileItIsHeldOverIt) {
   };
   onTick = [&] {
     layer::ShowPrimary(frame);
-    if (!layer::AboutBoxOpen()) return;
+    if (!layer::DialogOpen()) return;
     looks.push_back(ScreenAt(bevel));
     if (dialogTicks < static_cast<int>(steps.size())) steps[dialogTicks]();
     ++dialogTicks;

@@ -317,6 +317,7 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) 
   // rectangle (as the Windows build does under Wine).
   auto lineLeft = [&](int width) {
     if (format & DT_CENTER) return static_cast<int>(rect->left) + layer::HalfDown(rectWidth - width);
+    if (format & DT_RIGHT) return static_cast<int>(rect->right) - width;
     return static_cast<int>(rect->left);
   };
 
