@@ -4,11 +4,13 @@
 // 16-bit DIB section) and copied here pixel for pixel.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "layer/gdi/ellipse.h"
 #include "layer/gdi/gdi_objects.h"
 #include "layer/user/resources.h"
 #include "pixels.h"
@@ -448,6 +450,96 @@ TEST(GdiEllipse, CannonballShades) {
     DeleteObject(none);
   }
   EXPECT_EQ(c.Picture(legend), expected);
+}
+
+// The rows of a filled ellipse as drawn, [from, to) from the box's left
+// (an empty row as {-1, -1}).
+std::vector<std::pair<int, int>> EllipseRuns(int w, int h) {
+  Canvas c(w, h);
+  HPEN none = CreatePen(PS_NULL, 0, 0);
+  HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+  SelectObject(c.dc, none);
+  SelectObject(c.dc, black);
+  Ellipse(c.dc, 0, 0, w, h);
+  std::vector<std::pair<int, int>> runs;
+  for (int y = 0; y < h; ++y) {
+    int from = -1, to = -1;
+    for (int x = 0; x < w; ++x) {
+      if (c.image.Row(y)[x] != 0) continue;
+      EXPECT_TRUE(from < 0 || to == x) << w << " x " << h << " row " << y << ": one run";
+      if (from < 0) from = x;
+      to = x + 1;
+    }
+    runs.push_back({from, to});
+  }
+  layer::ResetContext(*layer::ContextFromHandle(c.dc));
+  DeleteObject(none);
+  DeleteObject(black);
+  return runs;
+}
+
+TEST(GdiEllipse, TheFormulaForLargeBoxesApproachesTheMeasuredTable) {
+  // Boxes up to 14 x 14 are drawn from the table measured on Windows GDI.
+  // The formula that draws larger ones, a pixel's centre within the
+  // ellipse of half axes (w - 1/4) / 2 and (h - 1/4) / 2, two per cent
+  // wide, is the fit to the table's boxes of 9 to 14 a side: it leaves the
+  // same rows empty and puts every row's ends within one pixel of the
+  // measured ones, and 31 of those 36 boxes come out identical.
+  int identical = 0;
+  for (int w = 9; w <= 14; ++w) {
+    for (int h = 9; h <= 14; ++h) {
+      const auto measured = EllipseRuns(w, h);
+      bool same = true;
+      for (int row = 0; row < h; ++row) {
+        int from = -1, to = -1;
+        const bool filled = layer::ComputedEllipseRow(w, h, row, from, to);
+        ASSERT_EQ(filled, measured[row].first >= 0) << w << " x " << h << " row " << row;
+        if (!filled) continue;
+        EXPECT_LE(std::abs(from - measured[row].first), 1) << w << " x " << h << " row " << row;
+        EXPECT_LE(std::abs(to - measured[row].second), 1) << w << " x " << h << " row " << row;
+        same = same && from == measured[row].first && to == measured[row].second;
+      }
+      identical += same;
+    }
+  }
+  EXPECT_GE(identical, 31);
+}
+
+TEST(GdiEllipse, LargeBoxesFollowGdisShapeRules) {
+  // Any box is drawn: symmetric left to right and top to bottom, inside the
+  // box and touching its four sides, each row one run, the runs widening
+  // to the middle row and narrowing after it.
+  const std::pair<int, int> boxes[] = {{15, 15}, {16, 15}, {15, 4}, {3, 40}, {41, 23},
+                                       {200, 9}, {9, 200}, {640, 480}, {1000, 1001}};
+  for (auto [w, h] : boxes) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    const auto runs = EllipseRuns(w, h);
+    int widest = 0;
+    for (int row = 0; row < h; ++row) {
+      const auto [from, to] = runs[row];
+      ASSERT_GE(from, 0) << "row " << row << " is empty";
+      EXPECT_EQ(from, w - to) << "row " << row << " is symmetric";
+      EXPECT_EQ(runs[row], runs[h - 1 - row]) << "row " << row << " mirrors its twin";
+      const int width = to - from;
+      if (row <= (h - 1) / 2) {
+        EXPECT_GE(width, widest) << "row " << row << " widens towards the middle";
+      }
+      widest = std::max(widest, width);
+    }
+    EXPECT_EQ(widest, w) << "the middle touches the sides";
+    EXPECT_LT(runs[0].second - runs[0].first, w) << "the top row is inset";
+  }
+  // Outlined, with a brush: a rim of the pen around the brush.
+  Canvas o(40, 30);
+  HBRUSH grey = CreateSolidBrush(kGrey);
+  SelectObject(o.dc, grey);
+  Ellipse(o.dc, 5, 5, 35, 25);
+  const auto picture = o.Picture(kGreyLegend);
+  EXPECT_EQ(picture[15], std::string(5, '.') + "#" + std::string(28, 'o') + "#" + std::string(5, '.'))
+      << "the middle row";
+  EXPECT_EQ(picture[4], std::string(40, '.'));
+  layer::ResetContext(*layer::ContextFromHandle(o.dc));
+  DeleteObject(grey);
 }
 
 TEST(GdiEllipse, ClippedAndOutlined) {

@@ -59,7 +59,6 @@ constexpr COLORREF kText = RGB(0, 0, 0);
 
 // Template styles and the predefined classes' atoms.
 constexpr DWORD kSetFont = 0x40;     // DS_SETFONT
-constexpr DWORD kShellFont = 0x48;   // DS_SHELLFONT: DS_SETFONT | DS_FIXEDSYS
 constexpr DWORD kCentre = 0x800;     // DS_CENTER
 constexpr DWORD kCaptionStyle = 0x00C00000;  // WS_CAPTION
 constexpr DWORD kSysMenu = 0x00080000;       // WS_SYSMENU
