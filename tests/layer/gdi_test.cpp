@@ -4,6 +4,7 @@
 // 16-bit DIB section) and copied here pixel for pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -380,6 +381,50 @@ TEST(GdiFillRect, LeftTopInclusiveRightBottomExclusive) {
   layer::ResetContext(*layer::ContextFromHandle(c.dc));
   DeleteObject(red);
   DeleteObject(hollow);
+}
+
+TEST(GdiPools, AFullPoolGivesNullHandlesAndSaysSoOnce) {
+  // Objects: brushes, pens and fonts share the 4,096 (three of them stock).
+  testing::internal::CaptureStderr();
+  std::vector<HGDIOBJ> made;
+  for (;;) {
+    HGDIOBJ object = made.size() % 3 == 0   ? reinterpret_cast<HGDIOBJ>(CreateSolidBrush(RGB(1, 2, 3)))
+                     : made.size() % 3 == 1 ? reinterpret_cast<HGDIOBJ>(CreatePen(PS_SOLID, 1, 0))
+                                            : reinterpret_cast<HGDIOBJ>(CreateFontA(
+                                                  -12, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial"));
+    if (object == nullptr) break;
+    made.push_back(object);
+    ASSERT_LE(made.size(), 4096u - 3) << "more objects than the pool holds";
+  }
+  EXPECT_GT(made.size(), 4000u) << "the pool held far fewer than its 4,096";
+  EXPECT_EQ(CreatePen(PS_SOLID, 1, 0), nullptr) << "still full";
+  EXPECT_EQ(CreateSolidBrush(0), nullptr);
+  const std::string objectsSaid = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(objectsSaid.begin(), objectsSaid.end(), '\n'), 1) << objectsSaid;
+  EXPECT_NE(objectsSaid.find("4096"), std::string::npos) << objectsSaid;
+  // One freed makes room for one.
+  ASSERT_TRUE(DeleteObject(made.back()));
+  made.back() = CreateSolidBrush(0);
+  EXPECT_NE(made.back(), nullptr);
+  for (HGDIOBJ object : made) DeleteObject(object);
+
+  // Contexts: 32.
+  Image565 image;
+  image.Resize(4, 4);
+  testing::internal::CaptureStderr();
+  std::vector<HDC> contexts;
+  for (HDC dc; (dc = layer::AcquireContext(&image)) != nullptr;) {
+    contexts.push_back(dc);
+    ASSERT_LE(contexts.size(), 32u);
+  }
+  EXPECT_EQ(layer::AcquireContext(&image), nullptr);
+  const std::string contextsSaid = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(contextsSaid.begin(), contextsSaid.end(), '\n'), 1) << contextsSaid;
+  EXPECT_NE(contextsSaid.find("32"), std::string::npos) << contextsSaid;
+  layer::ReleaseContext(contexts.back());
+  contexts.back() = layer::AcquireContext(&image);
+  EXPECT_NE(contexts.back(), nullptr);
+  for (HDC dc : contexts) layer::ReleaseContext(dc);
 }
 
 // ---------------------------------------------------------------- ellipses
