@@ -27,11 +27,9 @@
 #include <vector>
 
 #include "display/display.h"
+#include "layer/core/test_hooks.h"
 #include "game_fixture.h"
 
-namespace layer {
-std::string FontEnvironment();
-}
 
 namespace {
 

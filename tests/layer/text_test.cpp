@@ -10,19 +10,10 @@
 #include <string>
 
 #include "layer/core/codepage.h"
+#include "layer/core/test_hooks.h"
 #include "layer/gdi/font_cache.h"
 #include "layer/gdi/gdi_objects.h"
 
-namespace layer {
-// The cache's size, from text.cpp (only the tests ask for it).
-struct FontCacheStats {
-  size_t realizations;
-  size_t coverageBytes;
-};
-FontCacheStats FontCacheStatistics();
-// The file of the face a font is realized with ("" when none).
-const char* FontFileOf(HFONT font);
-}  // namespace layer
 
 namespace {
 
