@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "layer/core/screen.h"
@@ -745,6 +746,48 @@ TEST_F(SampleDialogTest, ItsCaptionTextsAndIconStandWhereTheTemplateSays) {
   headless::PushSysChar('/');
   EXPECT_EQ(RunLoop(), 7);
   EXPECT_TRUE(looked);
+}
+
+TEST_F(SampleDialogTest, AnotherFaceLaysTheBoxOutInItsOwnUnits) {
+  // Dialog 302 in Arial (8 points): a push button fills its client area,
+  // so the client area's corners are the button's highlight and shadow.
+  // Arial's letters are narrower and its cell lower than the System font's
+  // 8 x 16 units, so the box is smaller than in System (246 x 106 pixels
+  // with the frame); the check box is not drawn, and that is said.
+  const uint16_t green = layer::ToRgb565(RGB(0, 160, 0));
+  int left = W, top = H, right = 0, bottom = 0;
+  uint16_t highlight = 0, shadow = 0, innerShadow = 0;
+  bool looked = false;
+  Open(302);
+  TickWith(
+      [&] {
+        looked = true;
+        for (int y = 0; y < H; ++y)
+          for (int x = 0; x < W; ++x)
+            if (ScreenAt(POINT{x, y}) != green) {
+              left = std::min(left, x), right = std::max(right, x + 1);
+              top = std::min(top, y), bottom = std::max(bottom, y + 1);
+            }
+        highlight = ScreenAt(POINT{left + 3, top + 3});
+        shadow = ScreenAt(POINT{right - 4, bottom - 4});
+        innerShadow = ScreenAt(POINT{right - 5, bottom - 5});
+      },
+      [] { headless::PushKey(VK_ESCAPE); });
+  testing::internal::CaptureStderr();
+  headless::PushSysChar('/');
+  EXPECT_EQ(RunLoop(), 7);
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(looked);
+  SCOPED_TRACE(testing::Message() << "the box at " << left << ", " << top << " to " << right << ", " << bottom);
+  EXPECT_LT(right - left, 246);
+  EXPECT_GT(right - left, 6 + 120);  // more than a pixel a unit
+  EXPECT_LT(bottom - top, 106);
+  EXPECT_GT(bottom - top, 6 + 50);
+  EXPECT_EQ(highlight, layer::ToRgb565(RGB(255, 255, 255)));
+  EXPECT_EQ(shadow, layer::ToRgb565(RGB(0, 0, 0)));
+  EXPECT_EQ(innerShadow, layer::ToRgb565(RGB(128, 128, 128)));
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("72"), std::string::npos) << said;
 }
 
 TEST_F(WindowTest, MessageBoxesAreLoggedAsPassedAndAnswerOk) {

@@ -143,6 +143,12 @@ bool SameName(const std::string& a, const char* b) {
   return true;
 }
 
+// A predefined class's name, from its atom.
+const char* ClassName(int atom) {
+  static const char* const kNames[] = {"Button", "Edit", "Static", "ListBox", "ScrollBar", "ComboBox"};
+  return atom >= 0x80 && atom <= 0x85 ? kNames[atom - 0x80] : "(unknown)";
+}
+
 // What the layer shows of a control of this class and style.
 Kind KindOf(int atom, const std::string& className, DWORD style) {
   if (atom == kButtonClass || SameName(className, "Button"))
@@ -212,10 +218,9 @@ bool ParseTemplate(const ResourceBytes& bytes, Template& t) {
     r.at += extra;
     c.kind = KindOf(atom, className, c.style);
     if (c.kind == Kind::Other) {
-      Complain("a dialog control of class %s, style 0x%lx, is not drawn: the layer draws static "
-               "text and icons and push buttons",
-               atom >= 0 ? (atom == kButtonClass ? "Button" : "(predefined)") : className.c_str(),
-               static_cast<unsigned long>(c.style));
+      Complain("dialog control %d of class %s, style 0x%lx, is not drawn: only static texts, "
+               "static icons and push buttons are",
+               c.id, atom >= 0 ? ClassName(atom) : className.c_str(), static_cast<unsigned long>(c.style));
     }
     if (c.style & kVisible) t.controls.push_back(std::move(c));
   }
@@ -255,9 +260,14 @@ DialogRecord record;
 
 HWND Handle() { return reinterpret_cast<HWND>(&record); }
 
-// MapDialogRect: dialog units to pixels.
-int Dx(int units) { return units * state.baseX / 4; }
-int Dy(int units) { return units * state.baseY / 8; }
+// MapDialogRect: dialog units to pixels, each rounded to the nearest as
+// MulDiv rounds.
+int MulDivRounded(int a, int b, int c) {
+  const long long product = static_cast<long long>(a) * b;
+  return static_cast<int>((product >= 0 ? product + c / 2 : product - c / 2) / c);
+}
+int Dx(int units) { return MulDivRounded(units, state.baseX, 4); }
+int Dy(int units) { return MulDivRounded(units, state.baseY, 8); }
 
 bool Inside(const RECT& r, int x, int y) {
   return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
