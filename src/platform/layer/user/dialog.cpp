@@ -385,9 +385,10 @@ void DrawControl(HDC hdc, const Control& c) {
       SetBkColor(hdc, kFace);
       SetTextColor(hdc, kText);
       const DWORD align = c.style & kStaticType;
-      // Unclipped, as the kept frames show the text: a glyph's overhang
-      // past the control's left edge stays.
-      const UINT format = DT_NOCLIP | (align == 1 ? DT_CENTER : align == 2 ? DT_RIGHT : 0);
+      // Broken into lines at the words that fit, as a static control
+      // breaks them; unclipped, as the kept frames show the text: a
+      // glyph's overhang past the control's left edge stays.
+      const UINT format = DT_NOCLIP | DT_WORDBREAK | (align == 1 ? DT_CENTER : align == 2 ? DT_RIGHT : 0);
       DrawTextA(hdc, c.text.c_str(), static_cast<int>(c.text.size()), &box, format);
       return;
     }
