@@ -102,7 +102,8 @@ GdiObject* NewObject(ObjectKind kind) {
     // As GDI does when it runs out of handles: the call fails with a null
     // handle. Said once; the program goes on.
     static bool said = false;
-    if (!said) Complain("all %d GDI objects are in use: a brush, pen or font is not made", kObjectCount);
+    if (!said)
+      Complain("all %d GDI objects are in use: a brush, pen or font is not made", kObjectCount);
     said = true;
     return nullptr;
   }

@@ -336,7 +336,8 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) 
   // the most whole words from `from` that fit, at least one word (a word
   // wider than the rectangle stands alone on its line and is not cut).
   auto wordsThatFit = [&](int from, int end) {
-    if (!(format & DT_WORDBREAK) || layer::RunWidth(*font, bytes + from, end - from, justify) <= rectWidth)
+    if (!(format & DT_WORDBREAK) ||
+        layer::RunWidth(*font, bytes + from, end - from, justify) <= rectWidth)
       return end;
     int fit = -1;
     for (int i = from; i < end;) {
@@ -345,7 +346,8 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) 
       if (fit < 0)
         while (wordEnd < end && bytes[wordEnd] == layer::kBreakChar) ++wordEnd;
       while (wordEnd < end && bytes[wordEnd] != layer::kBreakChar) ++wordEnd;
-      if (fit >= 0 && layer::RunWidth(*font, bytes + from, wordEnd - from, justify) > rectWidth) break;
+      if (fit >= 0 && layer::RunWidth(*font, bytes + from, wordEnd - from, justify) > rectWidth)
+        break;
       fit = wordEnd;
       i = wordEnd;
       while (i < end && bytes[i] == layer::kBreakChar) ++i;

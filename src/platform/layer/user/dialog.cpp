@@ -138,14 +138,16 @@ struct Reader {
 bool SameName(const std::string& a, const char* b) {
   if (a.size() != std::strlen(b)) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }
 
 // A predefined class's name, from its atom.
 const char* ClassName(int atom) {
-  static const char* const kNames[] = {"Button", "Edit", "Static", "ListBox", "ScrollBar", "ComboBox"};
+  static const char* const kNames[] = {"Button",  "Edit",      "Static",
+                                       "ListBox", "ScrollBar", "ComboBox"};
   return atom >= 0x80 && atom <= 0x85 ? kNames[atom - 0x80] : "(unknown)";
 }
 
@@ -166,7 +168,8 @@ Kind KindOf(int atom, const std::string& className, DWORD style) {
 // 4-byte boundary.
 bool ParseTemplate(const ResourceBytes& bytes, Template& t) {
   Reader r{bytes.data, bytes.size};
-  const bool extended = bytes.size >= 4 && Read16(bytes.data) == 1 && Read16(bytes.data + 2) == 0xFFFF;
+  const bool extended =
+      bytes.size >= 4 && Read16(bytes.data) == 1 && Read16(bytes.data + 2) == 0xFFFF;
   int count = 0;
   if (extended) {
     r.at = 4;
@@ -220,7 +223,8 @@ bool ParseTemplate(const ResourceBytes& bytes, Template& t) {
     if (c.kind == Kind::Other) {
       Complain("dialog control %d of class %s, style 0x%lx, is not drawn: only static texts, "
                "static icons and push buttons are",
-               c.id, atom >= 0 ? ClassName(atom) : className.c_str(), static_cast<unsigned long>(c.style));
+               c.id, atom >= 0 ? ClassName(atom) : className.c_str(),
+               static_cast<unsigned long>(c.style));
     }
     if (c.style & kVisible) t.controls.push_back(std::move(c));
   }
@@ -288,8 +292,8 @@ void ChooseFont() {
   state.baseY = 16;
   const Template& t = state.dialog;
   if (t.face.empty() || SameName(t.face, "System")) return;
-  HFONT handle = CreateFontA(-(t.pointSize * 96 + 36) / 72, 0, 0, 0, t.weight, t.italic, FALSE, FALSE,
-                             DEFAULT_CHARSET, 0, 0, 0, 0, t.face.c_str());
+  HFONT handle = CreateFontA(-(t.pointSize * 96 + 36) / 72, 0, 0, 0, t.weight, t.italic, FALSE,
+                             FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, t.face.c_str());
   GdiObject* object = ObjectFromHandle(handle);
   if (object == nullptr) return;  // the pool is full (said on standard error)
   state.font = object;
@@ -297,7 +301,8 @@ void ChooseFont() {
   if (FontRealization* font = RealizeFont(*object)) {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     int width = 0;
-    for (const char* p = kLetters; *p != '\0'; ++p) width += GlyphOf(*font, static_cast<unsigned char>(*p)).advance;
+    for (const char* p = kLetters; *p != '\0'; ++p)
+      width += GlyphOf(*font, static_cast<unsigned char>(*p)).advance;
     state.baseX = (width / 26 + 1) / 2;
     state.baseY = font->cellHeight;
   }
@@ -388,7 +393,8 @@ void DrawControl(HDC hdc, const Control& c) {
       // Broken into lines at the words that fit, as a static control
       // breaks them; unclipped, as the kept frames show the text: a
       // glyph's overhang past the control's left edge stays.
-      const UINT format = DT_NOCLIP | DT_WORDBREAK | (align == 1 ? DT_CENTER : align == 2 ? DT_RIGHT : 0);
+      const UINT format =
+          DT_NOCLIP | DT_WORDBREAK | (align == 1 ? DT_CENTER : align == 2 ? DT_RIGHT : 0);
       DrawTextA(hdc, c.text.c_str(), static_cast<int>(c.text.size()), &box, format);
       return;
     }

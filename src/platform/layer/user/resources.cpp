@@ -63,7 +63,8 @@ std::vector<Record> Index(const unsigned char* data, size_t size) {
     const size_t dataSize = Read32(data + at);
     const size_t headerSize = Read32(data + at + 4);
     if (headerSize < 16 || headerSize > size - at || dataSize > size - at - headerSize) {
-      Complain("a compiled resource file is damaged at byte %zu; its later resources are missing", at);
+      Complain("a compiled resource file is damaged at byte %zu; its later resources are missing",
+               at);
       break;
     }
     const size_t headerEnd = at + headerSize;
@@ -231,7 +232,8 @@ const IconImage* FindImage(HINSTANCE instance, int id, bool cursor) {
   Module& module = ModuleOf(instance);
   auto key = std::make_pair(cursor ? kCursorGroupType : kIconGroupType, id);
   auto it = module.images.find(key);
-  if (it == module.images.end()) it = module.images.emplace(key, DecodeGroup(module, id, cursor)).first;
+  if (it == module.images.end())
+    it = module.images.emplace(key, DecodeGroup(module, id, cursor)).first;
   return it->second.get();
 }
 
@@ -257,7 +259,9 @@ ResourceBytes FindResourceBytes(HINSTANCE module, int type, int id, WORD languag
 }
 
 const IconImage* FindIconResource(HINSTANCE module, int id) { return FindImage(module, id, false); }
-const IconImage* FindCursorResource(HINSTANCE module, int id) { return FindImage(module, id, true); }
+const IconImage* FindCursorResource(HINSTANCE module, int id) {
+  return FindImage(module, id, true);
+}
 
 const IconImage* ArrowCursor() {
   static const IconImage arrow = [] {
@@ -316,7 +320,8 @@ int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int bufferSize
   size_t length = layer::Read16(block.data + at);
   if (at + 2 + 2 * length > block.size) return 0;
   if (length > static_cast<size_t>(bufferSize - 1)) length = static_cast<size_t>(bufferSize - 1);
-  for (size_t i = 0; i < length; ++i) buffer[i] = layer::Cp1251FromUnicode(layer::Read16(block.data + at + 2 + 2 * i));
+  for (size_t i = 0; i < length; ++i)
+    buffer[i] = layer::Cp1251FromUnicode(layer::Read16(block.data + at + 2 + 2 * i));
   buffer[length] = '\0';
   return static_cast<int>(length);
 }
