@@ -33,7 +33,7 @@ add_library(vardholm_layer STATIC ${VARDHOLM_LAYER_SOURCES}
   ${web_dir}/font_tables.cpp
   ${web_dir}/stb_face.cpp
   ${web_dir}/web_backend.cpp)
-target_include_directories(vardholm_layer PUBLIC src/platform src resources)
+target_include_directories(vardholm_layer PUBLIC src/platform src)
 target_include_directories(vardholm_layer SYSTEM PRIVATE ${VARDHOLM_STB_DIR})
 target_link_libraries(vardholm_layer PUBLIC vardholm_embedded)
 

@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
   }
   // Every icon by id, then the cursor.
   std::vector<const layer::IconImage*> pictures;
-  for (int id : kIconIds) pictures.push_back(layer::FindIconResource(id));
-  pictures.push_back(layer::FindCursorResource(IDC_AIM));
+  for (int id : kIconIds) pictures.push_back(layer::FindIconResource(nullptr, id));
+  pictures.push_back(layer::FindCursorResource(nullptr, IDC_AIM));
   for (size_t i = 0; i < pictures.size(); ++i) {
     if (pictures[i] == nullptr) {
       std::fprintf(stderr, "contact_sheet: picture %zu is missing\n", i);

@@ -1,11 +1,13 @@
+// The program's start-up, its window procedure and the About box's procedure.
 #include "app/shell.h"
 
-#include "app/assets.h"
+#include "app/load_assets.h"
 #include "display/display.h"
 #include "display/frame.h"
 #include "game/flow.h"
 #include "game/game_state.h"
 #include "opponent/opponent.h"
+#include "scenery/scenery.h"
 #include "resource.h"
 
 HINSTANCE appInstance;
@@ -14,12 +16,8 @@ char windowClassName[100];
 bool aboutBoxOpen = false;
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int cmdShow) {
-  projectile.x = 10;
-  projectile.y = 100;
-  projectile.vx = 1;
-  projectile.vy = 0;
-  partsBudget = 20;
-  partsUsed = 0;
+  ResetGameState();
+  ResetScenery();
 
   // Player 2 is the computer only when the command line asks for it; its
   // castles and shots vary from run to run.
@@ -27,10 +25,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int cmdShow
   opponentPlays = false;
   if (ParseComputerSwitch(commandLine, skill))
     StartOpponent(skill, static_cast<uint32_t>(ClockSeconds()));
-
-  LoadStringA(instance, IDS_TITLE, windowTitle, 100);
-  LoadStringA(instance, IDS_CLASS, windowClassName, 100);
-  RegisterMainClass(instance);
 
   if (!InitGame(instance, cmdShow)) {
     MessageBoxA(NULL, "Error of initialization", "ERROE", MB_ICONERROR);
@@ -65,18 +59,25 @@ void RegisterMainClass(HINSTANCE instance) {
   RegisterClassExA(&wc);
 }
 
-bool InitGame(HINSTANCE instance, int cmdShow) {
+HWND StartGame(HINSTANCE instance, int cmdShow) {
   appInstance = instance;
+  LoadStringA(instance, IDS_TITLE, windowTitle, 100);
+  LoadStringA(instance, IDS_CLASS, windowClassName, 100);
+  RegisterMainClass(instance);
   HWND hwnd = CreateWindowExA(WS_EX_TOPMOST, windowClassName, windowTitle, WS_POPUP, 0, 0,
                               GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), NULL,
                               NULL, instance, NULL);
-  if (hwnd == NULL) return false;
+  if (hwnd == NULL) return NULL;
   ShowWindow(hwnd, cmdShow);
   UpdateWindow(hwnd);
   LoadAssets(instance, hwnd);
-  if (!InitDisplay(hwnd)) return false;
-  if (SetTimer(hwnd, 1, 50, NULL) == 0) return false;
-  return true;
+  if (!InitDisplay(hwnd)) return NULL;
+  return hwnd;
+}
+
+bool InitGame(HINSTANCE instance, int cmdShow) {
+  HWND hwnd = StartGame(instance, cmdShow);
+  return hwnd != NULL && SetTimer(hwnd, 1, 50, NULL) != 0;
 }
 
 LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

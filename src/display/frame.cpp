@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "display/display.h"
-#include "game/assets.h"
+#include "game/asset_handles.h"
 #include "game/ballistics.h"
 #include "game/cannon.h"
 #include "game/castle.h"

@@ -1,6 +1,6 @@
 #include "game/castle.h"
 
-#include "game/assets.h"
+#include "game/asset_handles.h"
 
 void PickPalettePart(int x, int y) {
   if (!(Palette.x < x && x < Palette.x + 160 && Palette.y < y && y < Palette.y + 32)) return;

@@ -1,6 +1,6 @@
 #include "game/flow.h"
 
-#include "game/assets.h"
+#include "game/asset_handles.h"
 #include "game/castle.h"
 #include "game/firing.h"
 #include "game/game_state.h"

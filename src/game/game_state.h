@@ -69,6 +69,10 @@ extern int32_t aimMargin;
 // The texts of the seven states, in code page 1251.
 extern const char* const stateMessages[7];
 
+// Every global above and the generator's state back to their values when
+// the program starts: the start of WinMain, and of every test of a game.
+void ResetGameState();
+
 // The pseudo-random generator of the scenery: the run-time library's classic
 // rule, state * 214013 + 2531011, each draw (state >> 16) & 0x7FFF.
 void SeedGameRandom(uint32_t seed);

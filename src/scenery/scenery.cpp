@@ -1,10 +1,15 @@
 #include "scenery/scenery.h"
 
-#include "game/assets.h"
+#include "game/asset_handles.h"
 #include "game/game_state.h"
 
 DragonRecord Dragon;
 WitchRecord Witch;
+
+void ResetScenery() {
+  Dragon = {0, 0, 0};
+  Witch = {0, 0};
+}
 
 // One step of the dragon: it faces the viewer, breathes fire from each head
 // in turn, then walks left or right between a third and two thirds of the

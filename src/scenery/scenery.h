@@ -20,6 +20,9 @@ struct WitchRecord {
 extern DragonRecord Dragon;
 extern WitchRecord Witch;
 
+// The dragon and the witch where they stand when the program starts.
+void ResetScenery();
+
 // Moves the witch and the dragon one step and draws the dragon, the trees
 // and the witch.
 void AnimateScenery(HDC hdc);

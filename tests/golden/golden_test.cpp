@@ -27,11 +27,9 @@
 #include <vector>
 
 #include "display/display.h"
+#include "layer/core/test_hooks.h"
 #include "game_fixture.h"
 
-namespace layer {
-std::string FontEnvironment();
-}
 
 namespace {
 
@@ -273,16 +271,16 @@ class GoldenFrames : public ::testing::TestWithParam<Aims> {
   void OnFrame(int frame) {
     const layer::Image565& screen = headless::Screen();
     std::string state = kStateNames[GameState];
-    if (layer::AboutBoxOpen()) state += "+About";
+    if (layer::DialogOpen()) state += "+About";
     lines.push_back(Line(size, frame, state, Hash(screen)));
     statesSeen[GameState] = true;
-    aboutSeen = aboutSeen || layer::AboutBoxOpen();
+    aboutSeen = aboutSeen || layer::DialogOpen();
 
     const layer::Image565& composed = layer::SurfaceImage(frame == 1 ? *primarySurface : *backBuffer);
     if (expected.width != composed.width || expected.height != composed.height)
       expected.Resize(composed.width, composed.height);
     std::copy(composed.Pixels().begin(), composed.Pixels().end(), expected.Pixels().begin());
-    if (layer::AboutBoxOpen()) layer::DrawAboutBox(expected);
+    if (layer::DialogOpen()) layer::DrawDialog(expected);
     if (screen.Pixels() == expected.Pixels() || presentFaults++ >= 3) return;
     const std::string base = outputDir + "/" + SizeName(size) + "-" + std::to_string(frame) + "-screen";
     Picture diff(screen.width, screen.height);

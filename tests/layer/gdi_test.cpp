@@ -4,13 +4,17 @@
 // 16-bit DIB section) and copied here pixel for pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "layer/gdi/ellipse.h"
 #include "layer/gdi/gdi_objects.h"
 #include "layer/user/resources.h"
+#include "canvas.h"
 #include "pixels.h"
 
 namespace {
@@ -18,46 +22,8 @@ namespace {
 using layer::Image565;
 using layer::ToRgb565;
 
-constexpr uint16_t kWhite = 0xFFFF;
 const COLORREF kGrey = RGB(128, 128, 128);
 
-// A small white image with a context on it.
-struct Canvas {
-  Image565 image;
-  HDC dc = nullptr;
-
-  Canvas(int w, int h, uint16_t background = kWhite) {
-    image.Resize(w, h);
-    std::fill(image.Pixels().begin(), image.Pixels().end(), background);
-    dc = layer::AcquireContext(&image);
-  }
-  ~Canvas() { layer::ReleaseContext(dc); }
-
-  // The image as text: '.' white, '#' black, other colours as the legend says.
-  std::vector<std::string> Picture(const std::map<uint16_t, char>& legend = {}) const {
-    std::vector<std::string> rows;
-    for (int y = 0; y < image.height; ++y) {
-      std::string row;
-      for (int x = 0; x < image.width; ++x) {
-        uint16_t p = image.Row(y)[x];
-        auto it = legend.find(p);
-        row += it != legend.end() ? it->second : p == kWhite ? '.' : p == 0 ? '#' : '?';
-      }
-      rows.push_back(row);
-    }
-    return rows;
-  }
-
-  // Loads a picture: '#' black, '.' white, others from the legend.
-  void Paint(const std::vector<std::string>& rows, const std::map<char, COLORREF>& legend = {}) {
-    for (int y = 0; y < image.height; ++y)
-      for (int x = 0; x < image.width; ++x) {
-        char c = rows[y][x];
-        auto it = legend.find(c);
-        image.Row(y)[x] = it != legend.end() ? ToRgb565(it->second) : c == '#' ? 0 : kWhite;
-      }
-  }
-};
 
 std::vector<std::string> Blank(int w, int h) { return std::vector<std::string>(h, std::string(w, '.')); }
 
@@ -125,51 +91,51 @@ TEST(GdiContext, StockObjects) {
 
 TEST(GdiContext, SaveAndRestoreRelativeAndAbsolute) {
   Canvas c(2, 2);
-  layer::DeviceContext* dc = layer::ContextFromHandle(c.dc);
+  layer::DeviceContext* dc = layer::ContextFromHandle(c.hdc);
   HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
   HPEN pen = CreatePen(PS_SOLID, 3, RGB(0, 0, 255));
 
-  EXPECT_EQ(SaveDC(c.dc), 1);  // the default state
-  SetBkColor(c.dc, RGB(255, 0, 0));
-  SelectObject(c.dc, red);
-  EXPECT_EQ(SaveDC(c.dc), 2);  // red background, red brush
-  SetBkColor(c.dc, RGB(0, 255, 0));
-  SelectObject(c.dc, pen);
-  MoveToEx(c.dc, 1, 1, nullptr);
-  EXPECT_EQ(SaveDC(c.dc), 3);
+  EXPECT_EQ(SaveDC(c.hdc), 1);  // the default state
+  SetBkColor(c.hdc, RGB(255, 0, 0));
+  SelectObject(c.hdc, red);
+  EXPECT_EQ(SaveDC(c.hdc), 2);  // red background, red brush
+  SetBkColor(c.hdc, RGB(0, 255, 0));
+  SelectObject(c.hdc, pen);
+  MoveToEx(c.hdc, 1, 1, nullptr);
+  EXPECT_EQ(SaveDC(c.hdc), 3);
 
-  EXPECT_FALSE(RestoreDC(c.dc, 0));
-  EXPECT_FALSE(RestoreDC(c.dc, 4));
-  EXPECT_FALSE(RestoreDC(c.dc, -4));
+  EXPECT_FALSE(RestoreDC(c.hdc, 0));
+  EXPECT_FALSE(RestoreDC(c.hdc, 4));
+  EXPECT_FALSE(RestoreDC(c.hdc, -4));
 
-  EXPECT_TRUE(RestoreDC(c.dc, -2));  // back to level 2, dropping 2 and 3
+  EXPECT_TRUE(RestoreDC(c.hdc, -2));  // back to level 2, dropping 2 and 3
   EXPECT_EQ(dc->state.backgroundColour, RGB(255, 0, 0));
   EXPECT_EQ(dc->state.brush, layer::ObjectFromHandle(red));
   EXPECT_EQ(dc->state.pen, layer::StockPen());
   EXPECT_EQ(dc->state.position.x, 0);
   EXPECT_EQ(dc->savedCount, 1);
 
-  EXPECT_EQ(SaveDC(c.dc), 2);
-  EXPECT_TRUE(RestoreDC(c.dc, 1));  // absolute: the default state
+  EXPECT_EQ(SaveDC(c.hdc), 2);
+  EXPECT_TRUE(RestoreDC(c.hdc, 1));  // absolute: the default state
   EXPECT_EQ(dc->state.backgroundColour, RGB(255, 255, 255));
   EXPECT_EQ(dc->state.brush, layer::StockBrush());
   EXPECT_EQ(dc->savedCount, 0);
-  EXPECT_FALSE(RestoreDC(c.dc, 1));
-  EXPECT_FALSE(RestoreDC(c.dc, -1));
+  EXPECT_FALSE(RestoreDC(c.hdc, 1));
+  EXPECT_FALSE(RestoreDC(c.hdc, -1));
   DeleteObject(red);
   DeleteObject(pen);
 }
 
 TEST(GdiContext, SettersReturnThePreviousValue) {
   Canvas c(2, 2);
-  EXPECT_EQ(SetBkColor(c.dc, RGB(1, 2, 3)), RGB(255, 255, 255));
-  EXPECT_EQ(SetBkColor(c.dc, RGB(4, 5, 6)), RGB(1, 2, 3));
-  EXPECT_EQ(SetTextColor(c.dc, RGB(7, 8, 9)), RGB(0, 0, 0));
-  EXPECT_EQ(SetBkMode(c.dc, TRANSPARENT), OPAQUE);
-  EXPECT_EQ(SetBkMode(c.dc, OPAQUE), TRANSPARENT);
+  EXPECT_EQ(SetBkColor(c.hdc, RGB(1, 2, 3)), RGB(255, 255, 255));
+  EXPECT_EQ(SetBkColor(c.hdc, RGB(4, 5, 6)), RGB(1, 2, 3));
+  EXPECT_EQ(SetTextColor(c.hdc, RGB(7, 8, 9)), RGB(0, 0, 0));
+  EXPECT_EQ(SetBkMode(c.hdc, TRANSPARENT), OPAQUE);
+  EXPECT_EQ(SetBkMode(c.hdc, OPAQUE), TRANSPARENT);
   POINT previous{};
-  MoveToEx(c.dc, 5, 6, nullptr);
-  EXPECT_TRUE(MoveToEx(c.dc, 1, 1, &previous));
+  MoveToEx(c.hdc, 5, 6, nullptr);
+  EXPECT_TRUE(MoveToEx(c.hdc, 1, 1, &previous));
   EXPECT_EQ(previous.x, 5);
   EXPECT_EQ(previous.y, 6);
   EXPECT_EQ(SetBkColor(nullptr, 0), CLR_INVALID);
@@ -184,16 +150,16 @@ TEST(GdiObjects, SelectReturnsThePreviousObjectOfItsKind) {
   HPEN pen = CreatePen(PS_NULL, 0, 0);
   HFONT font = CreateFontA(12, 6, 0, 0, FW_NORMAL, 0, 0, 0, RUSSIAN_CHARSET, 0, 0, 0, 0, "MyFont");
   ASSERT_NE(font, nullptr);
-  EXPECT_EQ(SelectObject(c.dc, brush), reinterpret_cast<HGDIOBJ>(layer::StockBrush()));
-  EXPECT_EQ(SelectObject(c.dc, pen), reinterpret_cast<HGDIOBJ>(layer::StockPen()));
-  EXPECT_EQ(SelectObject(c.dc, font), reinterpret_cast<HGDIOBJ>(layer::StockSystemFont()));
-  EXPECT_EQ(SelectObject(c.dc, reinterpret_cast<HGDIOBJ>(layer::StockBrush())),
+  EXPECT_EQ(SelectObject(c.hdc, brush), reinterpret_cast<HGDIOBJ>(layer::StockBrush()));
+  EXPECT_EQ(SelectObject(c.hdc, pen), reinterpret_cast<HGDIOBJ>(layer::StockPen()));
+  EXPECT_EQ(SelectObject(c.hdc, font), reinterpret_cast<HGDIOBJ>(layer::StockSystemFont()));
+  EXPECT_EQ(SelectObject(c.hdc, reinterpret_cast<HGDIOBJ>(layer::StockBrush())),
             reinterpret_cast<HGDIOBJ>(brush));
   int notAnObject = 0;
-  EXPECT_EQ(SelectObject(c.dc, &notAnObject), nullptr);
+  EXPECT_EQ(SelectObject(c.hdc, &notAnObject), nullptr);
   EXPECT_EQ(SelectObject(nullptr, pen), nullptr);
-  SelectObject(c.dc, reinterpret_cast<HGDIOBJ>(layer::StockPen()));
-  SelectObject(c.dc, reinterpret_cast<HGDIOBJ>(layer::StockSystemFont()));
+  SelectObject(c.hdc, reinterpret_cast<HGDIOBJ>(layer::StockPen()));
+  SelectObject(c.hdc, reinterpret_cast<HGDIOBJ>(layer::StockSystemFont()));
   EXPECT_TRUE(DeleteObject(brush));
   EXPECT_TRUE(DeleteObject(pen));
   EXPECT_TRUE(DeleteObject(font));
@@ -204,15 +170,15 @@ TEST(GdiObjects, SelectReturnsThePreviousObjectOfItsKind) {
 TEST(GdiObjects, ASelectedObjectOutlivesItsDeletionUntilDeselected) {
   Canvas c(4, 1);
   HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-  HGDIOBJ old = SelectObject(c.dc, red);
+  HGDIOBJ old = SelectObject(c.hdc, red);
   EXPECT_TRUE(DeleteObject(red));
   // Still drawing in red: the context never points at a freed slot.
   HPEN none = CreatePen(PS_NULL, 0, 0);
-  SelectObject(c.dc, none);
-  Rectangle(c.dc, 0, 0, 3, 2);
+  SelectObject(c.hdc, none);
+  Rectangle(c.hdc, 0, 0, 3, 2);
   EXPECT_EQ(c.image.Row(0)[0], ToRgb565(RGB(255, 0, 0)));
   EXPECT_EQ(c.image.Row(0)[1], ToRgb565(RGB(255, 0, 0)));
-  SelectObject(c.dc, old);
+  SelectObject(c.hdc, old);
   DeleteObject(none);
 }
 
@@ -225,19 +191,19 @@ TEST(GdiObjects, PoolSurvivesAHundredThousandCycles) {
     LOGBRUSH lb = {BS_NULL, 0, 0};
     HBRUSH hollow = CreateBrushIndirect(&lb);
     ASSERT_TRUE(brush && pen && font && hollow) << "pool spent after " << i << " cycles";
-    HGDIOBJ oldBrush = SelectObject(c.dc, brush);
-    HGDIOBJ oldPen = SelectObject(c.dc, pen);
-    HGDIOBJ oldFont = SelectObject(c.dc, font);
+    HGDIOBJ oldBrush = SelectObject(c.hdc, brush);
+    HGDIOBJ oldPen = SelectObject(c.hdc, pen);
+    HGDIOBJ oldFont = SelectObject(c.hdc, font);
     // Half the time deleted while still selected, as a frame may do.
     if (i & 1) {
       DeleteObject(brush);
       DeleteObject(pen);
       DeleteObject(font);
     }
-    SelectObject(c.dc, hollow);
-    SelectObject(c.dc, oldBrush);
-    SelectObject(c.dc, oldPen);
-    SelectObject(c.dc, oldFont);
+    SelectObject(c.hdc, hollow);
+    SelectObject(c.hdc, oldBrush);
+    SelectObject(c.hdc, oldPen);
+    SelectObject(c.hdc, oldFont);
     if (!(i & 1)) {
       DeleteObject(brush);
       DeleteObject(pen);
@@ -272,9 +238,9 @@ TEST(GdiColour, SixteenBitQuantisation) {
     Canvas c(1, 1);
     HBRUSH brush = CreateSolidBrush(k.in);
     RECT r = {0, 0, 1, 1};
-    FillRect(c.dc, &r, brush);
+    FillRect(c.hdc, &r, brush);
     DeleteObject(brush);
-    EXPECT_EQ(PixelOf(c.dc, 0, 0), k.out) << std::hex << k.in;
+    EXPECT_EQ(PixelOf(c.hdc, 0, 0), k.out) << std::hex << k.in;
   }
 }
 
@@ -319,11 +285,11 @@ TEST(GdiRectangle, EdgesAndFill) {
     HBRUSH grey = CreateSolidBrush(kGrey);
     HBRUSH hollow = HollowBrush();
     HPEN none = CreatePen(PS_NULL, 0, 0);
-    SelectObject(c.dc, k.tool == Tool::NullBrush ? hollow : grey);
-    if (k.tool == Tool::NullPen) SelectObject(c.dc, none);
-    EXPECT_TRUE(Rectangle(c.dc, k.l, k.t, k.r, k.b));
+    SelectObject(c.hdc, k.tool == Tool::NullBrush ? hollow : grey);
+    if (k.tool == Tool::NullPen) SelectObject(c.hdc, none);
+    EXPECT_TRUE(Rectangle(c.hdc, k.l, k.t, k.r, k.b));
     EXPECT_EQ(c.Picture(kGreyLegend), k.picture) << k.name;
-    layer::ResetContext(*layer::ContextFromHandle(c.dc));
+    layer::ResetContext(*layer::ContextFromHandle(c.hdc));
     DeleteObject(grey);
     DeleteObject(hollow);
     DeleteObject(none);
@@ -340,11 +306,11 @@ TEST(GdiRectangle, WidePenIsCentredWithRoundCorners) {
   Canvas c(14, 11);
   HPEN pen = CreatePen(PS_SOLID, 3, RGB(0, 0, 0));
   HBRUSH grey = CreateSolidBrush(kGrey);
-  SelectObject(c.dc, pen);
-  SelectObject(c.dc, grey);
-  Rectangle(c.dc, 2, 2, 12, 9);
+  SelectObject(c.hdc, pen);
+  SelectObject(c.hdc, grey);
+  Rectangle(c.hdc, 2, 2, 12, 9);
   EXPECT_EQ(c.Picture(kGreyLegend), expected);
-  layer::ResetContext(*layer::ContextFromHandle(c.dc));
+  layer::ResetContext(*layer::ContextFromHandle(c.hdc));
   DeleteObject(pen);
   DeleteObject(grey);
 }
@@ -363,21 +329,65 @@ TEST(GdiFillRect, LeftTopInclusiveRightBottomExclusive) {
   for (const Case& k : cases) {
     Canvas c(6, 5);
     HBRUSH grey = CreateSolidBrush(kGrey);
-    EXPECT_TRUE(FillRect(c.dc, &k.rect, grey));
+    EXPECT_TRUE(FillRect(c.hdc, &k.rect, grey));
     EXPECT_EQ(c.Picture(kGreyLegend), k.picture) << k.name;
     DeleteObject(grey);
   }
   // No pen is used, and a hollow brush paints nothing.
   Canvas c(3, 3, 0);
   HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
-  SelectObject(c.dc, red);
+  SelectObject(c.hdc, red);
   HBRUSH hollow = HollowBrush();
   RECT all = {0, 0, 3, 3};
-  FillRect(c.dc, &all, hollow);
+  FillRect(c.hdc, &all, hollow);
   EXPECT_EQ(c.Picture(), (std::vector<std::string>{"###", "###", "###"}));
-  layer::ResetContext(*layer::ContextFromHandle(c.dc));
+  layer::ResetContext(*layer::ContextFromHandle(c.hdc));
   DeleteObject(red);
   DeleteObject(hollow);
+}
+
+TEST(GdiPools, AFullPoolGivesNullHandlesAndSaysSoOnce) {
+  // Objects: brushes, pens and fonts share the 4,096 (three of them stock).
+  testing::internal::CaptureStderr();
+  std::vector<HGDIOBJ> made;
+  for (;;) {
+    HGDIOBJ object = made.size() % 3 == 0   ? reinterpret_cast<HGDIOBJ>(CreateSolidBrush(RGB(1, 2, 3)))
+                     : made.size() % 3 == 1 ? reinterpret_cast<HGDIOBJ>(CreatePen(PS_SOLID, 1, 0))
+                                            : reinterpret_cast<HGDIOBJ>(CreateFontA(
+                                                  -12, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial"));
+    if (object == nullptr) break;
+    made.push_back(object);
+    ASSERT_LE(made.size(), 4096u - 3) << "more objects than the pool holds";
+  }
+  EXPECT_GT(made.size(), 4000u) << "the pool held far fewer than its 4,096";
+  EXPECT_EQ(CreatePen(PS_SOLID, 1, 0), nullptr) << "still full";
+  EXPECT_EQ(CreateSolidBrush(0), nullptr);
+  const std::string objectsSaid = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(objectsSaid.begin(), objectsSaid.end(), '\n'), 1) << objectsSaid;
+  EXPECT_NE(objectsSaid.find("4096"), std::string::npos) << objectsSaid;
+  // One freed makes room for one.
+  ASSERT_TRUE(DeleteObject(made.back()));
+  made.back() = CreateSolidBrush(0);
+  EXPECT_NE(made.back(), nullptr);
+  for (HGDIOBJ object : made) DeleteObject(object);
+
+  // Contexts: 32.
+  Image565 image;
+  image.Resize(4, 4);
+  testing::internal::CaptureStderr();
+  std::vector<HDC> contexts;
+  for (HDC dc; (dc = layer::AcquireContext(&image)) != nullptr;) {
+    contexts.push_back(dc);
+    ASSERT_LE(contexts.size(), 32u);
+  }
+  EXPECT_EQ(layer::AcquireContext(&image), nullptr);
+  const std::string contextsSaid = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(contextsSaid.begin(), contextsSaid.end(), '\n'), 1) << contextsSaid;
+  EXPECT_NE(contextsSaid.find("32"), std::string::npos) << contextsSaid;
+  layer::ReleaseContext(contexts.back());
+  contexts.back() = layer::AcquireContext(&image);
+  EXPECT_NE(contexts.back(), nullptr);
+  for (HDC dc : contexts) layer::ReleaseContext(dc);
 }
 
 // ---------------------------------------------------------------- ellipses
@@ -410,15 +420,15 @@ TEST(GdiEllipse, SmallDiscsWithANullPen) {
     Canvas c(cw, ch);
     HPEN none = CreatePen(PS_NULL, 0, 0);
     HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
-    SelectObject(c.dc, none);
-    SelectObject(c.dc, black);
-    EXPECT_TRUE(Ellipse(c.dc, 1, 1, 1 + k.w, 1 + k.h));
+    SelectObject(c.hdc, none);
+    SelectObject(c.hdc, black);
+    EXPECT_TRUE(Ellipse(c.hdc, 1, 1, 1 + k.w, 1 + k.h));
     EXPECT_EQ(c.Picture(), k.picture) << k.w << " x " << k.h;
     // Reversed corners give the same disc.
     std::fill(c.image.Pixels().begin(), c.image.Pixels().end(), kWhite);
-    Ellipse(c.dc, 1 + k.w, 1 + k.h, 1, 1);
+    Ellipse(c.hdc, 1 + k.w, 1 + k.h, 1, 1);
     EXPECT_EQ(c.Picture(), k.picture) << k.w << " x " << k.h << " reversed";
-    layer::ResetContext(*layer::ContextFromHandle(c.dc));
+    layer::ResetContext(*layer::ContextFromHandle(c.hdc));
     DeleteObject(none);
     DeleteObject(black);
   }
@@ -439,36 +449,126 @@ TEST(GdiEllipse, CannonballShades) {
   for (int k = 0; k < 6; ++k) {
     HBRUSH brush = CreateSolidBrush(RGB(40 * k, 40 * k, 40 * k));
     HPEN none = CreatePen(PS_NULL, 0, 0);
-    HGDIOBJ oldBrush = SelectObject(c.dc, brush);
-    HGDIOBJ oldPen = SelectObject(c.dc, none);
-    Ellipse(c.dc, 6 - 5 + k, 6 - 5 + k, 6 + 5 - k, 6 + 5 - k);
-    SelectObject(c.dc, oldBrush);
-    SelectObject(c.dc, oldPen);
+    HGDIOBJ oldBrush = SelectObject(c.hdc, brush);
+    HGDIOBJ oldPen = SelectObject(c.hdc, none);
+    Ellipse(c.hdc, 6 - 5 + k, 6 - 5 + k, 6 + 5 - k, 6 + 5 - k);
+    SelectObject(c.hdc, oldBrush);
+    SelectObject(c.hdc, oldPen);
     DeleteObject(brush);
     DeleteObject(none);
   }
   EXPECT_EQ(c.Picture(legend), expected);
 }
 
+// The rows of a filled ellipse as drawn, [from, to) from the box's left
+// (an empty row as {-1, -1}).
+std::vector<std::pair<int, int>> EllipseRuns(int w, int h) {
+  Canvas c(w, h);
+  HPEN none = CreatePen(PS_NULL, 0, 0);
+  HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+  SelectObject(c.hdc, none);
+  SelectObject(c.hdc, black);
+  Ellipse(c.hdc, 0, 0, w, h);
+  std::vector<std::pair<int, int>> runs;
+  for (int y = 0; y < h; ++y) {
+    int from = -1, to = -1;
+    for (int x = 0; x < w; ++x) {
+      if (c.image.Row(y)[x] != 0) continue;
+      EXPECT_TRUE(from < 0 || to == x) << w << " x " << h << " row " << y << ": one run";
+      if (from < 0) from = x;
+      to = x + 1;
+    }
+    runs.push_back({from, to});
+  }
+  layer::ResetContext(*layer::ContextFromHandle(c.hdc));
+  DeleteObject(none);
+  DeleteObject(black);
+  return runs;
+}
+
+TEST(GdiEllipse, TheFormulaForLargeBoxesApproachesTheMeasuredTable) {
+  // Boxes up to 14 x 14 are drawn from the table measured on Windows GDI.
+  // The formula that draws larger ones, a pixel's centre within the
+  // ellipse of half axes (w - 1/4) / 2 and (h - 1/4) / 2, two per cent
+  // wide, is the fit to the table's boxes of 9 to 14 a side: it leaves the
+  // same rows empty and puts every row's ends within one pixel of the
+  // measured ones, and 31 of those 36 boxes come out identical.
+  int identical = 0;
+  for (int w = 9; w <= 14; ++w) {
+    for (int h = 9; h <= 14; ++h) {
+      const auto measured = EllipseRuns(w, h);
+      bool same = true;
+      for (int row = 0; row < h; ++row) {
+        int from = -1, to = -1;
+        const bool filled = layer::ComputedEllipseRow(w, h, row, from, to);
+        ASSERT_EQ(filled, measured[row].first >= 0) << w << " x " << h << " row " << row;
+        if (!filled) continue;
+        EXPECT_LE(std::abs(from - measured[row].first), 1) << w << " x " << h << " row " << row;
+        EXPECT_LE(std::abs(to - measured[row].second), 1) << w << " x " << h << " row " << row;
+        same = same && from == measured[row].first && to == measured[row].second;
+      }
+      identical += same;
+    }
+  }
+  EXPECT_GE(identical, 31);
+}
+
+TEST(GdiEllipse, LargeBoxesFollowGdisShapeRules) {
+  // Any box is drawn: symmetric left to right and top to bottom, inside the
+  // box and touching its four sides, each row one run, the runs widening
+  // to the middle row and narrowing after it.
+  const std::pair<int, int> boxes[] = {{15, 15}, {16, 15}, {15, 4}, {3, 40}, {41, 23},
+                                       {200, 9}, {9, 200}, {640, 480}, {1000, 1001}};
+  for (auto [w, h] : boxes) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    const auto runs = EllipseRuns(w, h);
+    int widest = 0;
+    for (int row = 0; row < h; ++row) {
+      const auto [from, to] = runs[row];
+      ASSERT_GE(from, 0) << "row " << row << " is empty";
+      EXPECT_EQ(from, w - to) << "row " << row << " is symmetric";
+      EXPECT_EQ(runs[row], runs[h - 1 - row]) << "row " << row << " mirrors its twin";
+      const int width = to - from;
+      if (row <= (h - 1) / 2) {
+        EXPECT_GE(width, widest) << "row " << row << " widens towards the middle";
+      }
+      widest = std::max(widest, width);
+    }
+    EXPECT_EQ(widest, w) << "the middle touches the sides";
+    EXPECT_LT(runs[0].second - runs[0].first, w) << "the top row is inset";
+  }
+  // Outlined, with a brush: a rim of the pen around the brush.
+  Canvas o(40, 30);
+  HBRUSH grey = CreateSolidBrush(kGrey);
+  SelectObject(o.hdc, grey);
+  Ellipse(o.hdc, 5, 5, 35, 25);
+  const auto picture = o.Picture(kGreyLegend);
+  EXPECT_EQ(picture[15], std::string(5, '.') + "#" + std::string(28, 'o') + "#" + std::string(5, '.'))
+      << "the middle row";
+  EXPECT_EQ(picture[4], std::string(40, '.'));
+  layer::ResetContext(*layer::ContextFromHandle(o.hdc));
+  DeleteObject(grey);
+}
+
 TEST(GdiEllipse, ClippedAndOutlined) {
   Canvas c(8, 8);
   HPEN none = CreatePen(PS_NULL, 0, 0);
   HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
-  SelectObject(c.dc, none);
-  SelectObject(c.dc, black);
-  Ellipse(c.dc, -3, -4, 5, 6);  // measured on Windows GDI
+  SelectObject(c.hdc, none);
+  SelectObject(c.hdc, black);
+  Ellipse(c.hdc, -3, -4, 5, 6);  // measured on Windows GDI
   EXPECT_EQ(c.Picture(), (std::vector<std::string>{"#####...", "#####...", "#####...", "####....",
                                                   "####....", "###.....", "........", "........"}));
   // With the default pen: the same disc, its rim in the pen (measured).
   Canvas o(8, 8);
   HBRUSH grey = CreateSolidBrush(kGrey);
-  SelectObject(o.dc, grey);
-  Ellipse(o.dc, 1, 1, 7, 7);
+  SelectObject(o.hdc, grey);
+  Ellipse(o.hdc, 1, 1, 7, 7);
   EXPECT_EQ(o.Picture(kGreyLegend),
             (std::vector<std::string>{"........", "...##...", "..#oo#..", ".#oooo#.", ".#oooo#.",
                                       "..#oo#..", "...##...", "........"}));
-  layer::ResetContext(*layer::ContextFromHandle(c.dc));
-  layer::ResetContext(*layer::ContextFromHandle(o.dc));
+  layer::ResetContext(*layer::ContextFromHandle(c.hdc));
+  layer::ResetContext(*layer::ContextFromHandle(o.hdc));
   DeleteObject(none);
   DeleteObject(black);
   DeleteObject(grey);
@@ -491,11 +591,11 @@ TEST(GdiLine, OnePixelLinesLeaveOutTheLastPoint) {
   };
   for (const Case& k : cases) {
     Canvas c(9, 6);
-    MoveToEx(c.dc, k.x0, k.y0, nullptr);
-    EXPECT_TRUE(LineTo(c.dc, k.x1, k.y1));
+    MoveToEx(c.hdc, k.x0, k.y0, nullptr);
+    EXPECT_TRUE(LineTo(c.hdc, k.x1, k.y1));
     EXPECT_EQ(c.Picture(), k.picture) << k.x0 << "," << k.y0 << " -> " << k.x1 << "," << k.y1;
     POINT at{};
-    MoveToEx(c.dc, 0, 0, &at);
+    MoveToEx(c.hdc, 0, 0, &at);
     EXPECT_EQ(at.x, k.x1);
     EXPECT_EQ(at.y, k.y1);
   }
@@ -549,15 +649,15 @@ TEST(GdiLine, WidePenHasRoundEnds) {
       const int cw = static_cast<int>(k.picture[0].size()), ch = static_cast<int>(k.picture.size());
       Canvas c(cw, ch);
       HPEN pen = CreatePen(PS_SOLID, k.w, RGB(50, 50, 50));
-      HGDIOBJ old = SelectObject(c.dc, pen);
+      HGDIOBJ old = SelectObject(c.hdc, pen);
       if (reversed) {
-        MoveToEx(c.dc, k.x1, k.y1, nullptr);
-        LineTo(c.dc, k.x0, k.y0);
+        MoveToEx(c.hdc, k.x1, k.y1, nullptr);
+        LineTo(c.hdc, k.x0, k.y0);
       } else {
-        MoveToEx(c.dc, k.x0, k.y0, nullptr);
-        LineTo(c.dc, k.x1, k.y1);
+        MoveToEx(c.hdc, k.x0, k.y0, nullptr);
+        LineTo(c.hdc, k.x1, k.y1);
       }
-      SelectObject(c.dc, old);
+      SelectObject(c.hdc, old);
       DeleteObject(pen);
       EXPECT_EQ(c.Picture({{ToRgb565(RGB(50, 50, 50)), '#'}}), k.picture)
           << k.name << (reversed ? ", drawn the other way" : "");
@@ -568,11 +668,11 @@ TEST(GdiLine, WidePenHasRoundEnds) {
 TEST(GdiLine, NullPenAndNoTargetOnlyMove) {
   Canvas c(4, 4);
   HPEN none = CreatePen(PS_NULL, 0, 0);
-  SelectObject(c.dc, none);
-  MoveToEx(c.dc, 0, 0, nullptr);
-  EXPECT_TRUE(LineTo(c.dc, 3, 3));
+  SelectObject(c.hdc, none);
+  MoveToEx(c.hdc, 0, 0, nullptr);
+  EXPECT_TRUE(LineTo(c.hdc, 3, 3));
   EXPECT_EQ(c.Picture(), Blank(4, 4));
-  layer::ResetContext(*layer::ContextFromHandle(c.dc));
+  layer::ResetContext(*layer::ContextFromHandle(c.hdc));
   DeleteObject(none);
 
   HDC nowhere = layer::AcquireContext(nullptr);
@@ -608,18 +708,18 @@ TEST(GdiPolyDraw, ClosedFigureAndOpenFigure) {
   Canvas c(30, 28);
   const POINT points[] = {{3, 1}, {18, 4}, {8, 16}, {28, 26}, {1, 21}};
   const BYTE types[] = {PT_MOVETO, PT_LINETO, PT_LINETO, PT_LINETO, PT_LINETO | PT_CLOSEFIGURE};
-  EXPECT_TRUE(PolyDraw(c.dc, points, types, 5));
+  EXPECT_TRUE(PolyDraw(c.hdc, points, types, 5));
   EXPECT_EQ(c.Picture(), expected);
 
   // A second, open figure ends short of its last point.
   Canvas o(8, 8);
   const POINT open[] = {{1, 1}, {5, 1}, {6, 2}, {6, 7}};
   const BYTE openTypes[] = {PT_MOVETO, PT_LINETO, PT_MOVETO, PT_LINETO};
-  EXPECT_TRUE(PolyDraw(o.dc, open, openTypes, 4));
+  EXPECT_TRUE(PolyDraw(o.hdc, open, openTypes, 4));
   EXPECT_EQ(o.Picture(), (std::vector<std::string>{"........", ".####...", "......#.", "......#.",
                                                   "......#.", "......#.", "......#.", "........"}));
   const BYTE bad[] = {PT_MOVETO, PT_BEZIERTO};
-  EXPECT_FALSE(PolyDraw(o.dc, open, bad, 2));
+  EXPECT_FALSE(PolyDraw(o.hdc, open, bad, 2));
 }
 
 // --------------------------------------------------------------- flood fill
@@ -663,17 +763,17 @@ TEST(GdiFloodFill, FillsFourConnectedUpToTheBorder) {
     Canvas c(10, 6);
     c.Paint(k.before, legend);
     HBRUSH brush = CreateSolidBrush(hill);
-    HGDIOBJ old = SelectObject(c.dc, brush);
-    EXPECT_EQ(FloodFill(c.dc, k.x, k.y, k.border), k.result) << k.name;
+    HGDIOBJ old = SelectObject(c.hdc, brush);
+    EXPECT_EQ(FloodFill(c.hdc, k.x, k.y, k.border), k.result) << k.name;
     Canvas expected(10, 6);
     expected.Paint(k.after, legend);
     EXPECT_EQ(c.image.Pixels(), expected.image.Pixels()) << k.name;
-    SelectObject(c.dc, old);
+    SelectObject(c.hdc, old);
     DeleteObject(brush);
   }
   Canvas c(4, 4);
-  EXPECT_FALSE(FloodFill(c.dc, -1, 0, 0));
-  EXPECT_FALSE(FloodFill(c.dc, 0, 4, 0));
+  EXPECT_FALSE(FloodFill(c.hdc, -1, 0, 0));
+  EXPECT_FALSE(FloodFill(c.hdc, 0, 4, 0));
 }
 
 TEST(GdiFloodFill, ARepeatedFillSeesWhatChangedSinceTheFirst) {
@@ -697,7 +797,7 @@ TEST(GdiFloodFill, ARepeatedFillSeesWhatChangedSinceTheFirst) {
        [](Canvas& c) {
          RECT pixel = {2, 2, 3, 3};
          HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-         FillRect(c.dc, &pixel, white);
+         FillRect(c.hdc, &pixel, white);
          DeleteObject(white);
        },
        1, 1, hill, RGB(0, 0, 0), {"oooo#.....", "oooo#.....", "oooo#.....", "oooo#....."}},
@@ -717,13 +817,13 @@ TEST(GdiFloodFill, ARepeatedFillSeesWhatChangedSinceTheFirst) {
     Canvas c(10, 4);
     c.Paint(rooms, legend);
     HBRUSH first = CreateSolidBrush(hill), second = CreateSolidBrush(k.colour);
-    HGDIOBJ old = SelectObject(c.dc, first);
-    ASSERT_TRUE(FloodFill(c.dc, 1, 1, RGB(0, 0, 0)));
+    HGDIOBJ old = SelectObject(c.hdc, first);
+    ASSERT_TRUE(FloodFill(c.hdc, 1, 1, RGB(0, 0, 0)));
     k.between(c);
-    SelectObject(c.dc, second);
-    EXPECT_TRUE(FloodFill(c.dc, k.x, k.y, k.border)) << k.name;
+    SelectObject(c.hdc, second);
+    EXPECT_TRUE(FloodFill(c.hdc, k.x, k.y, k.border)) << k.name;
     EXPECT_EQ(c.Picture({{ToRgb565(hill), 'o'}, {ToRgb565(red), 'r'}}), k.after) << k.name;
-    SelectObject(c.dc, old);
+    SelectObject(c.hdc, old);
     DeleteObject(first);
     DeleteObject(second);
   }
@@ -732,13 +832,13 @@ TEST(GdiFloodFill, ARepeatedFillSeesWhatChangedSinceTheFirst) {
   a.Paint(rooms);
   b.Paint(rooms);
   HBRUSH brush = CreateSolidBrush(hill);
-  SelectObject(a.dc, brush);
-  SelectObject(b.dc, brush);
-  ASSERT_TRUE(FloodFill(a.dc, 1, 1, RGB(0, 0, 0)));
-  ASSERT_TRUE(FloodFill(b.dc, 1, 1, RGB(0, 0, 0)));
+  SelectObject(a.hdc, brush);
+  SelectObject(b.hdc, brush);
+  ASSERT_TRUE(FloodFill(a.hdc, 1, 1, RGB(0, 0, 0)));
+  ASSERT_TRUE(FloodFill(b.hdc, 1, 1, RGB(0, 0, 0)));
   EXPECT_EQ(b.image.Pixels(), a.image.Pixels());
-  SelectObject(a.dc, layer::StockBrush());
-  SelectObject(b.dc, layer::StockBrush());
+  SelectObject(a.hdc, layer::StockBrush());
+  SelectObject(b.hdc, layer::StockBrush());
   DeleteObject(brush);
 }
 
@@ -766,13 +866,13 @@ TEST(GdiFloodFill, FramesOfHillsFillAsIfEachWereTheFirst) {
   const Frame frames[] = {{35, false}, {35, false}, {34, false}, {35, false}, {35, true}, {35, true}, {35, false}};
   HBRUSH sky = CreateSolidBrush(RGB(0, 190, 255)), hill = CreateSolidBrush(RGB(0, 100, 30));
   auto outline = [&](Canvas& c, const Frame& f) {
-    SelectObject(c.dc, sky);
-    SkyAndHillOutline(c.dc, W, H, f.peak);
+    SelectObject(c.hdc, sky);
+    SkyAndHillOutline(c.hdc, W, H, f.peak);
     if (f.gap) {
       RECT hole = {W / 2 - 1, H - 21, W / 2 + 2, H - 19};
-      FillRect(c.dc, &hole, sky);
+      FillRect(c.hdc, &hole, sky);
     }
-    SelectObject(c.dc, hill);
+    SelectObject(c.hdc, hill);
   };
   Canvas c(W, H);
   int frame = 0;
@@ -780,16 +880,16 @@ TEST(GdiFloodFill, FramesOfHillsFillAsIfEachWereTheFirst) {
     Canvas fresh(W, H);
     outline(c, f);
     outline(fresh, f);
-    for (Canvas* each : {&c, &fresh}) EXPECT_TRUE(FloodFill(each->dc, 20, H - 5, RGB(0, 0, 0)));
+    for (Canvas* each : {&c, &fresh}) EXPECT_TRUE(FloodFill(each->hdc, 20, H - 5, RGB(0, 0, 0)));
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x)
-        ASSERT_EQ(PixelOf(c.dc, x, y), PixelOf(fresh.dc, x, y)) << "frame " << frame << " at " << x << ", " << y;
-    for (Canvas* each : {&c, &fresh}) EXPECT_TRUE(FloodFill(each->dc, W - 20, H - 5, RGB(0, 0, 0)));
+        ASSERT_EQ(PixelOf(c.hdc, x, y), PixelOf(fresh.hdc, x, y)) << "frame " << frame << " at " << x << ", " << y;
+    for (Canvas* each : {&c, &fresh}) EXPECT_TRUE(FloodFill(each->hdc, W - 20, H - 5, RGB(0, 0, 0)));
     EXPECT_EQ(c.image.Pixels(), fresh.image.Pixels()) << "frame " << frame;
-    SelectObject(fresh.dc, layer::StockBrush());
+    SelectObject(fresh.hdc, layer::StockBrush());
     ++frame;
   }
-  SelectObject(c.dc, layer::StockBrush());
+  SelectObject(c.hdc, layer::StockBrush());
   DeleteObject(sky);
   DeleteObject(hill);
 }
@@ -800,12 +900,12 @@ TEST(GdiFloodFill, HillsUnderTheOutlineAsTheFrameDrawsThem) {
   const int W = 64, H = 48;
   Canvas c(W, H);
   HBRUSH sky = CreateSolidBrush(RGB(0, 190, 255));
-  SelectObject(c.dc, sky);
-  SkyAndHillOutline(c.dc, W, H);
+  SelectObject(c.hdc, sky);
+  SkyAndHillOutline(c.hdc, W, H);
   HBRUSH hill = CreateSolidBrush(RGB(0, 100, 30));
-  SelectObject(c.dc, hill);
-  EXPECT_TRUE(FloodFill(c.dc, 20, H - 5, RGB(0, 0, 0)));
-  EXPECT_TRUE(FloodFill(c.dc, W - 20, H - 5, RGB(0, 0, 0)));  // already filled: nothing new
+  SelectObject(c.hdc, hill);
+  EXPECT_TRUE(FloodFill(c.hdc, 20, H - 5, RGB(0, 0, 0)));
+  EXPECT_TRUE(FloodFill(c.hdc, W - 20, H - 5, RGB(0, 0, 0)));  // already filled: nothing new
   const uint16_t skyPixel = ToRgb565(RGB(0, 190, 255)), hillPixel = ToRgb565(RGB(0, 100, 30));
   // Each column: border at the top, sky, the black outline, hill down to the
   // black bottom row; nothing leaks above the outline.
@@ -819,7 +919,7 @@ TEST(GdiFloodFill, HillsUnderTheOutlineAsTheFrameDrawsThem) {
     EXPECT_EQ(c.image.Row(H - 1)[x], 0) << x;
     EXPECT_EQ(c.image.Row(0)[x], 0) << x;
   }
-  layer::ResetContext(*layer::ContextFromHandle(c.dc));
+  layer::ResetContext(*layer::ContextFromHandle(c.hdc));
   DeleteObject(sky);
   DeleteObject(hill);
 }
@@ -844,7 +944,7 @@ TEST(GdiDrawIcon, AndMaskThenXorColourClippedAtTheEdges) {
   layer::MakeDrawnImage(icon);
   const uint16_t ground = ToRgb565(RGB(0, 100, 30));
   Canvas c(40, 40, ground);
-  EXPECT_TRUE(DrawIcon(c.dc, -4, 20, layer::IconHandle(&icon)));  // rows 20..39 show icon rows 0..19
+  EXPECT_TRUE(DrawIcon(c.hdc, -4, 20, layer::IconHandle(&icon)));  // rows 20..39 show icon rows 0..19
   auto at = [&](int x, int y) { return c.image.Row(y)[x]; };
   EXPECT_EQ(at(0, 20), ground);                                   // icon (4, 0): kept
   EXPECT_EQ(at(11, 35), ground);                                  // icon (15, 15)
@@ -854,10 +954,10 @@ TEST(GdiDrawIcon, AndMaskThenXorColourClippedAtTheEdges) {
   EXPECT_EQ(at(12, 39), 0);                                       // icon (16, 19): black
   EXPECT_EQ(at(28, 30), ground);                                  // right of the icon
   EXPECT_EQ(at(5, 19), ground);                                   // above it
-  EXPECT_FALSE(DrawIcon(c.dc, 0, 0, nullptr));
+  EXPECT_FALSE(DrawIcon(c.hdc, 0, 0, nullptr));
   EXPECT_EQ(at(0, 0), ground);
-  EXPECT_TRUE(DrawIcon(c.dc, 40, 40, layer::IconHandle(&icon)));  // wholly outside
-  EXPECT_TRUE(DrawIcon(c.dc, -32, -32, layer::IconHandle(&icon)));
+  EXPECT_TRUE(DrawIcon(c.hdc, 40, 40, layer::IconHandle(&icon)));  // wholly outside
+  EXPECT_TRUE(DrawIcon(c.hdc, -32, -32, layer::IconHandle(&icon)));
 }
 
 TEST(GdiDrawIcon, ASmallImageIsStretchedToThirtyTwo) {
@@ -871,7 +971,7 @@ TEST(GdiDrawIcon, ASmallImageIsStretchedToThirtyTwo) {
     for (int x = 0; x < 16; ++x) icon.andMask[y * 16 + x] = x < y ? 0 : 1;
   layer::MakeDrawnImage(icon);
   Canvas c(34, 34);
-  EXPECT_TRUE(DrawIcon(c.dc, 1, 1, layer::IconHandle(&icon)));
+  EXPECT_TRUE(DrawIcon(c.hdc, 1, 1, layer::IconHandle(&icon)));
   for (int y = 0; y < 34; ++y)
     for (int x = 0; x < 34; ++x) {
       const bool inside = x >= 1 && y >= 1 && x < 33 && y < 33;

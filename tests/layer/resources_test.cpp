@@ -2,11 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "layer/core/test_hooks.h"
 #include "layer/headless/headless.h"
 #include "layer/user/resources.h"
 #include "resource.h"
+
+// The sample script's compiled bytes, built beside the tests.
+namespace layer {
+extern const unsigned char kSampleResources[];
+extern const size_t kSampleResourcesSize;
+}  // namespace layer
 
 namespace {
 
@@ -68,7 +76,7 @@ TEST_F(Resources, LoadImageGivesTheSameIconsAsLoadIcon) {
 }
 
 TEST_F(Resources, TheCastleIconCarriesASmallImage) {
-  const layer::IconImage* icon = layer::FindIconResource(IDI_CASTLE);
+  const layer::IconImage* icon = layer::FindIconResource(Instance(), IDI_CASTLE);
   ASSERT_NE(icon, nullptr);
   ASSERT_EQ(icon->smallSize, 16);
   ASSERT_EQ(icon->smallAndMask.size(), 16u * 16u);
@@ -78,7 +86,7 @@ TEST_F(Resources, TheCastleIconCarriesASmallImage) {
   EXPECT_GT(opaque, 64);
   for (int id : kIconIds) {
     if (id != IDI_CASTLE) {
-      EXPECT_EQ(layer::FindIconResource(id)->smallSize, 0) << id;
+      EXPECT_EQ(layer::FindIconResource(Instance(), id)->smallSize, 0) << id;
     }
   }
 }
@@ -87,8 +95,8 @@ TEST_F(Resources, TheMirroredDragonFramesAreMirrors) {
   const std::pair<int, int> pairs[] = {{IDI_DRAGON_LEFT_1, IDI_DRAGON_RIGHT_1},
                                        {IDI_DRAGON_LEFT_2, IDI_DRAGON_RIGHT_2}};
   for (auto [left, right] : pairs) {
-    const layer::IconImage* a = layer::FindIconResource(left);
-    const layer::IconImage* b = layer::FindIconResource(right);
+    const layer::IconImage* a = layer::FindIconResource(Instance(), left);
+    const layer::IconImage* b = layer::FindIconResource(Instance(), right);
     for (int y = 0; y < 32; ++y) {
       for (int x = 0; x < 32; ++x) {
         ASSERT_EQ(a->xorColour[y * 32 + x], b->xorColour[y * 32 + 31 - x]) << left << " " << x << "," << y;
@@ -169,7 +177,7 @@ TEST_F(Resources, TheAcceleratorsOpenTheAboutBoxWithAlt) {
   const HACCEL handle = LoadAcceleratorsA(Instance(), MAKEINTRESOURCEA(IDA_ACCELERATORS));
   ASSERT_NE(handle, nullptr);
   const layer::AcceleratorTable* table = layer::AcceleratorsFromHandle(handle);
-  ASSERT_EQ(table->count, 2);
+  ASSERT_EQ(table->entries.size(), 2u);
   EXPECT_EQ(table->entries[0].key, '?');
   EXPECT_EQ(table->entries[1].key, '/');
   for (int i = 0; i < 2; ++i) {
@@ -196,6 +204,101 @@ TEST_F(Resources, AHiddenResourceLoadsAsNothing) {
   EXPECT_NE(LoadIconA(Instance(), MAKEINTRESOURCEA(IDI_DRAGON_RIGHT_2)), nullptr);
   headless::Install(1024, 768);
   EXPECT_NE(LoadIconA(Instance(), MAKEINTRESOURCEA(IDI_TREE)), nullptr);
+}
+
+// ---------------------------------------------- another program's script
+// tests/layer/sample/sample.rc, compiled at build time, served by the same
+// calls with no knowledge of it.
+
+HINSTANCE Sample() {
+  static const HINSTANCE module =
+      layer::OpenResourceModule(layer::kSampleResources, layer::kSampleResourcesSize);
+  return module;
+}
+
+std::string String(HINSTANCE module, UINT id) {
+  char buffer[64];
+  std::memset(buffer, '#', sizeof buffer);
+  const int length = LoadStringA(module, id, buffer, sizeof buffer);
+  EXPECT_EQ(length, static_cast<int>(std::strlen(buffer))) << id;
+  return buffer;
+}
+
+TEST_F(Resources, AnotherScriptsStringsComeInCodePage1251FromTheLanguageWindowsPicks) {
+  EXPECT_EQ(String(Sample(), 17), "Seventeen") << "the neutral one before the German";
+  EXPECT_EQ(String(Sample(), 18), "\xcf\xf0\xe8\xe2\xe5\xf2, \xec\xe8\xf0") << "UTF-16 to code page 1251";
+  EXPECT_EQ(String(Sample(), 60), "") << "an empty string";
+  EXPECT_EQ(String(Sample(), 40), "Vierzig") << "no neutral one: the first there is";
+  EXPECT_EQ(String(Sample(), 19), "") << "in a block, but not there";
+  EXPECT_EQ(String(Sample(), 1000), "") << "no block";
+  EXPECT_EQ(String(Sample(), IDS_TITLE), "") << "the game's strings are not the sample's";
+  EXPECT_EQ(String(Instance(), IDS_TITLE), "Vardholm") << "nor the sample's the game's";
+  EXPECT_EQ(String(nullptr, IDS_TITLE), "Vardholm") << "a null instance is the program";
+
+  // The order among languages: the one asked for, the same primary
+  // language, the neutral one, then the first.
+  const auto language = [](UINT id, WORD asked) {
+    const layer::ResourceBytes block = layer::FindResourceBytes(Sample(), layer::kStringType, id / 16 + 1, asked);
+    if (block.data == nullptr) return std::string("none");
+    size_t at = 0;
+    for (UINT i = 0; i < id % 16; ++i) at += 2 + 2 * layer::Read16(block.data + at);
+    std::string text;
+    for (int i = 0; i < layer::Read16(block.data + at); ++i)
+      text += static_cast<char>(block.data[at + 2 + 2 * i]);
+    return text;
+  };
+  constexpr WORD kGerman = 0x0407, kAustrian = 0x0C07, kFrench = 0x040C, kSwiss = 0x100C, kDutch = 0x0413;
+  struct Case {
+    UINT id;
+    WORD asked;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {17, kGerman, "Siebzehn"},   {17, kAustrian, "Siebzehn"}, {17, kDutch, "Seventeen"},
+      {17, 0, "Seventeen"},        {40, kFrench, "Quarante"},   {40, kSwiss, "Quarante"},
+      {40, kGerman, "Vierzig"},    {40, kDutch, "Vierzig"},     {40, 0, "Vierzig"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(language(c.id, c.asked), c.expected) << c.id << " in " << c.asked;
+}
+
+TEST_F(Resources, AnotherScriptsAcceleratorsAndIconLoadFromIt) {
+  const HACCEL handle = LoadAcceleratorsA(Sample(), MAKEINTRESOURCEA(20));
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(LoadAcceleratorsA(Sample(), MAKEINTRESOURCEA(20)), handle) << "one table, loaded once";
+  const auto& entries = layer::AcceleratorsFromHandle(handle)->entries;
+  ASSERT_EQ(entries.size(), 3u) << "the table ends at the entry marked last";
+  const layer::Accelerator expected[] = {{FVIRTKEY, 0x74 /* VK_F5 */, 61}, {FALT, 'q', 62}, {0, 'n', 63}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(entries[i].flags, expected[i].flags) << i;
+    EXPECT_EQ(entries[i].key, expected[i].key) << i;
+    EXPECT_EQ(entries[i].command, expected[i].command) << i;
+  }
+  EXPECT_EQ(LoadAcceleratorsA(Sample(), MAKEINTRESOURCEA(IDA_ACCELERATORS)), nullptr);
+
+  const HICON icon = LoadIconA(Sample(), MAKEINTRESOURCEA(7));
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(layer::IconFromHandle(icon)->width, 32);
+  EXPECT_EQ(LoadIconA(Sample(), MAKEINTRESOURCEA(IDI_ROOF)), nullptr);
+  EXPECT_EQ(LoadIconA(Instance(), MAKEINTRESOURCEA(7)), nullptr);
+}
+
+TEST_F(Resources, ADamagedResourceFileKeepsTheRecordsBeforeTheDamage) {
+  // The sample's records up to its accelerator table, whose header then
+  // claims more bytes than there are.
+  static std::vector<unsigned char> bytes;
+  bytes.assign(layer::kSampleResources, layer::kSampleResources + layer::kSampleResourcesSize);
+  size_t at = 0;
+  // Every record of the sample is named by ordinals: the type's is at 8.
+  while (at < bytes.size() && layer::Read16(&bytes[at + 10]) != layer::kAcceleratorType) {
+    at += layer::Read32(&bytes[at + 4]) + layer::Read32(&bytes[at]);
+    at = (at + 3) & ~size_t{3};
+  }
+  ASSERT_LT(at, bytes.size());
+  bytes[at + 3] = 0x7F;  // the data's size
+  const HINSTANCE module = layer::OpenResourceModule(bytes.data(), bytes.size());
+  EXPECT_EQ(String(module, 17), "Seventeen") << "the records before the damage stay";
+  EXPECT_NE(layer::FindResourceBytes(module, layer::kDialogType, 300).data, nullptr);
+  EXPECT_EQ(LoadAcceleratorsA(module, MAKEINTRESOURCEA(20)), nullptr) << "the damaged one is gone";
 }
 
 }  // namespace

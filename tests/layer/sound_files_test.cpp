@@ -265,4 +265,23 @@ TEST_F(SoundFiles, VoicesAddUpClipAndStop) {
   EXPECT_EQ(Loud(Mix(100)), 0u);
 }
 
+TEST_F(SoundFiles, ASoundPastTheEighthFileIsRefusedAndSaidOnce) {
+  // Eight different files play; a ninth and a tenth are not played, and
+  // the refusal is said once; the eight go on playing.
+  for (int i = 0; i < 10; ++i) Write("s" + std::to_string(i) + ".wav", Constant(100, 100));
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "s" + std::to_string(i) + ".wav";
+    EXPECT_EQ(Play(name.c_str()), "") << name;
+  }
+  const std::string said = Play("s8.wav");
+  EXPECT_EQ(Lines(said), 1) << said;
+  EXPECT_NE(said.find("s8.wav"), std::string::npos) << said;
+  EXPECT_NE(said.find("8"), std::string::npos) << said;
+  EXPECT_EQ(Play("s9.wav"), "") << "said once";
+  EXPECT_EQ(Mix(1)[0], 8 * 100) << "the eight, and neither of the others";
+  Mix(200);
+  EXPECT_EQ(Play("s3.wav"), "");
+  EXPECT_EQ(Mix(1)[0], 100) << "one of the eight plays again";
+}
+
 }  // namespace

@@ -8,21 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "layer/core/codepage.h"
+#include "layer/core/test_hooks.h"
 #include "layer/gdi/font_cache.h"
 #include "layer/gdi/gdi_objects.h"
 
-namespace layer {
-// The cache's size, from text.cpp (only the tests ask for it).
-struct FontCacheStats {
-  size_t realizations;
-  size_t coverageBytes;
-};
-FontCacheStats FontCacheStatistics();
-// The file of the face a font is realized with ("" when none).
-const char* FontFileOf(HFONT font);
-}  // namespace layer
 
 namespace {
 
@@ -349,6 +341,48 @@ TEST_F(TextTest, DrawTextCentresEachLineOnItsOwnWidth) {
   }
   EXPECT_TRUE(BoxInRows(5 + 6 * cell, 200).empty);
   EXPECT_EQ(Changed().top, 5 + cell);
+}
+
+// DT_WORDBREAK: a line wider than the rectangle breaks after its last word
+// that fits, the spaces at the break dropped; a word wider than the
+// rectangle stands alone, uncut. Each case's lines are drawn from the left.
+TEST_F(TextTest, DrawTextBreaksLinesAtTheWordsThatFit) {
+  const int cell = 12;
+  SelectObject(hdc, PlainFont(cell, 6));
+  struct Case {
+    const char* text;
+    const char* fits;  // the rectangle is as wide as this text's box
+    UINT format;
+    std::vector<const char*> lines;
+  } cases[] = {
+      {"aa bb cc", "aa bb", DT_WORDBREAK, {"aa bb", "cc"}},
+      {"aa bb cc", "aa bb c", DT_WORDBREAK, {"aa bb", "cc"}},
+      {"aa bb cc", "aa bb cc", DT_WORDBREAK, {"aa bb cc"}},
+      {"aa   bb", "aa b", DT_WORDBREAK, {"aa", "bb"}},
+      {"aaaaaaaa b", "aaa", DT_WORDBREAK, {"aaaaaaaa", "b"}},
+      {"  aaaa b", "aaa", DT_WORDBREAK, {"  aaaa", "b"}},
+      {"aa bb\ncc dd", "aa", DT_WORDBREAK, {"aa", "bb", "cc", "dd"}},
+      {"aa bb cc", "aa", 0, {"aa bb cc"}},
+      {"aa bb cc", "aa bb", DT_WORDBREAK | DT_CENTER, {"aa bb", "cc"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << testing::PrintToString(c.text) << " in " << c.fits);
+    const int width = BoxWidth(c.fits);
+    std::vector<int> widths;
+    for (const char* line : c.lines) widths.push_back(BoxWidth(line));
+    RECT rect = {7, 5, 7 + width, 195};
+    EXPECT_EQ(DrawTextA(hdc, c.text, -1, &rect, c.format | DT_NOCLIP), cell * static_cast<int>(c.lines.size()));
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      SCOPED_TRACE(c.lines[i]);
+      const int top = 5 + static_cast<int>(i) * cell;
+      const Extent e = BoxInRows(top, top + cell);
+      ASSERT_FALSE(e.empty);
+      EXPECT_EQ(e.Width(), widths[i]);
+      const int difference = width - widths[i];
+      EXPECT_EQ(e.left, (c.format & DT_CENTER) ? 7 + (difference - (difference & 1)) / 2 : 7);
+    }
+    EXPECT_TRUE(BoxInRows(5 + cell * static_cast<int>(c.lines.size()), 200).empty);
+  }
 }
 
 // What DrawTextA returns: the height of the lines; a final line feed opens

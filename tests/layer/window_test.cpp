@@ -4,13 +4,21 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "layer/core/screen.h"
 #include "layer/headless/headless.h"
 #include "layer/user/dialog.h"
+#include "layer/user/resources.h"
 #include "layer/user/window.h"
 #include "resource.h"
+
+// The sample script's compiled bytes, built beside the tests.
+namespace layer {
+extern const unsigned char kSampleResources[];
+extern const size_t kSampleResourcesSize;
+}  // namespace layer
 
 namespace {
 
@@ -31,7 +39,7 @@ std::function<void()> onTick;
 std::function<void(WORD)> onCommand;
 
 LRESULT CALLBACK TestWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  seen.push_back({msg, wParam, lParam, 0, layer::AboutBoxOpen()});
+  seen.push_back({msg, wParam, lParam, 0, layer::DialogOpen()});
   switch (msg) {
     case WM_DESTROY:
       PostQuitMessage(7);
@@ -57,7 +65,7 @@ INT_PTR CALLBACK TestDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
 
 // The two Alt accelerators of the game's table.
 const layer::AcceleratorTable kAccelerators = {
-    2, {{FALT, '?', IDM_ABOUT}, {FALT, '/', IDM_ABOUT}}};
+    {{FALT, '?', IDM_ABOUT}, {FALT, '/', IDM_ABOUT}}};
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -430,7 +438,7 @@ class AboutBoxTest : public WindowTest {
   void TickWith(std::function<void()> third, std::function<void()> fifth) {
     onTick = [this, third, fifth] {
       layer::ShowPrimary(frame);
-      if (!layer::AboutBoxOpen()) return;
+      if (!layer::DialogOpen()) return;
       ++dialogTicks;
       if (dialogTicks == 3 && third) third();
       if (dialogTicks == 5 && fifth) fifth();
@@ -530,7 +538,7 @@ TEST_F(AboutBoxTest, OkEnterEscapeAndTheCloseBoxEndItWithTheirResults) {
     EXPECT_EQ(RunLoop(), 7) << c.what;
     EXPECT_EQ(result, c.expected) << c.what;
     EXPECT_GE(dialogTicks, 5) << c.what << " ended the box too soon";
-    EXPECT_FALSE(layer::AboutBoxOpen());
+    EXPECT_FALSE(layer::DialogOpen());
   }
 }
 
@@ -551,7 +559,7 @@ TEST_F(AboutBoxTest, TheOkButtonShowsPushedInWhileItIsHeldOverIt) {
   };
   onTick = [&] {
     layer::ShowPrimary(frame);
-    if (!layer::AboutBoxOpen()) return;
+    if (!layer::DialogOpen()) return;
     looks.push_back(ScreenAt(bevel));
     if (dialogTicks < static_cast<int>(steps.size())) steps[dialogTicks]();
     ++dialogTicks;
@@ -574,6 +582,212 @@ TEST_F(AboutBoxTest, AQuitInsideTheBoxEndsItAndReachesTheProgramsLoop) {
   EXPECT_EQ(dialogTicks, 3);
   // Another template is no dialog of ours.
   EXPECT_EQ(DialogBoxParamA(NULL, MAKEINTRESOURCEA(99), hwnd, TestDialogProc, 0), -1);
+}
+
+TEST_F(AboutBoxTest, TheWindowManagersCloseEndsTheBoxOnly) {
+  // The window manager's close (or Alt+F4 from it) while the box is open
+  // cancels the box; the main window never hears of it and goes on.
+  bool closeSeenAfterBox = false;
+  int ticksAfterBox = 0;
+  TickWith([] { headless::PushClose(); }, nullptr);
+  onCommand = [this](WORD id) {
+    if (id == IDM_ABOUT)
+      result = DialogBoxParamA(NULL, MAKEINTRESOURCEA(IDD_ABOUT), hwnd, TestDialogProc, 0);
+  };
+  const auto tick = onTick;
+  onTick = [&, tick] {
+    tick();
+    if (result == -5) return;
+    for (const Seen& s : seen) closeSeenAfterBox = closeSeenAfterBox || s.message == WM_CLOSE;
+    if (++ticksAfterBox == 3) DestroyWindow(hwnd);
+  };
+  headless::PushSysChar('/');
+  EXPECT_EQ(RunLoop(), 7);
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(dialogTicks, 3);
+  EXPECT_EQ(ticksAfterBox, 3) << "the game went on after the box";
+  EXPECT_FALSE(closeSeenAfterBox);
+}
+
+// ------------------------------------------- dialogs of another program
+// The layer serves a second program's compiled script (tests/layer/sample)
+// with no knowledge of it: dialogs with other controls and ids, laid out
+// from their templates.
+
+HINSTANCE SampleModule() {
+  static const HINSTANCE module =
+      layer::OpenResourceModule(layer::kSampleResources, layer::kSampleResourcesSize);
+  return module;
+}
+
+LPARAM initParamSeen = 0;
+std::vector<WORD> commandsSeen;
+
+// Ends the box with the first command it gets.
+INT_PTR CALLBACK RecordingDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_INITDIALOG) {
+    initParamSeen = lParam;
+    return TRUE;
+  }
+  if (msg == WM_COMMAND) {
+    commandsSeen.push_back(LOWORD(wParam));
+    EndDialog(dialog, LOWORD(wParam) + 1000);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+class SampleDialogTest : public AboutBoxTest {
+ protected:
+  void Open(int id) {
+    initParamSeen = 0;
+    commandsSeen.clear();
+    onCommand = [this, id](WORD command) {
+      if (command != IDM_ABOUT) return;
+      result = DialogBoxParamA(SampleModule(), MAKEINTRESOURCEA(id), hwnd, RecordingDialogProc, 4321);
+      DestroyWindow(hwnd);
+    };
+  }
+  static bool Ink(uint16_t pixel) { return pixel != layer::ToRgb565(RGB(192, 192, 192)); }
+  // Whether any pixel of the screen's box (right and bottom exclusive) is
+  // not the dialog's face.
+  bool InkIn(int left, int top, int right, int bottom) const {
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x)
+        if (Ink(ScreenAt(POINT{x, y}))) return true;
+    return false;
+  }
+};
+
+// Dialog 300 (DIALOGEX, 2 pixels a unit): client area at (20, 40) under a
+// caption, push buttons 41, 42 (the default) and 43 in a row, 80 x 28
+// pixels each, the first at (40, 100). Dialog 301 (DIALOG, DS_CENTER, no
+// caption): 200 x 80 in a 3-pixel frame, its push button 51 at (120, 40)
+// in the client area, 72 x 28.
+constexpr POINT kSample41 = {80, 114}, kSample42 = {180, 114}, kSample43 = {280, 114};
+constexpr int kCentredLeft = (W - 206) / 2 + 3, kCentredTop = (H - 86) / 2 + 3;
+constexpr POINT kSample51 = {kCentredLeft + 156, kCentredTop + 54};
+
+TEST_F(SampleDialogTest, ItsButtonsAndKeysSendTheirOwnIds) {
+  const auto key = [](unsigned vk) {
+    return [=] {
+      headless::PushKey(vk);
+      headless::PushKey(vk, layer::InputEvent::KeyUp);
+    };
+  };
+  const auto click = [](POINT p) { return [=] { headless::PushClick(p.x, p.y); }; };
+  struct Case {
+    const char* what;
+    int dialog;
+    std::function<void()> act;
+    WORD command;
+  };
+  const Case cases[] = {
+      {"first button", 300, click(kSample41), 41},
+      {"default button", 300, click(kSample42), 42},
+      {"last button", 300, click(kSample43), 43},
+      {"Enter: the default button", 300, key(VK_RETURN), 42},
+      {"Space: the first tab stop", 300, key(VK_SPACE), 41},
+      {"Escape", 300, key(VK_ESCAPE), IDCANCEL},
+      {"no close box without WS_SYSMENU: Escape after a click there", 300,
+       [] {
+         headless::PushClick(343 - 3 - 2 - 8, 18 + 3 + 2 + 7);
+         headless::PushKey(VK_ESCAPE);
+       },
+       IDCANCEL},
+      {"a centred box's button", 301, click(kSample51), 51},
+      {"Enter with no default button: IDOK", 301, key(VK_RETURN), IDOK},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Open(c.dialog);
+    TickWith(nullptr, c.act);
+    headless::PushSysChar('/');
+    EXPECT_EQ(RunLoop(), 7) << c.what;
+    EXPECT_EQ(initParamSeen, 4321) << c.what;
+    EXPECT_EQ(commandsSeen, std::vector<WORD>{c.command}) << c.what;
+    EXPECT_EQ(result, c.command + 1000) << c.what << ": EndDialog's result";
+  }
+}
+
+TEST_F(SampleDialogTest, ItsCaptionTextsAndIconStandWhereTheTemplateSays) {
+  // Dialog 300: the caption above the client area, a centred line 280
+  // pixels wide at (40, 56) in the client area's units doubled.
+  bool looked = false;
+  Open(300);
+  TickWith(
+      [&] {
+        looked = true;
+        EXPECT_EQ(ScreenAt(POINT{100, 25}), layer::ToRgb565(RGB(0, 0, 128))) << "caption";
+        EXPECT_TRUE(InkIn(140, 56, 220, 72)) << "the centred line's middle";
+        EXPECT_FALSE(InkIn(40, 56, 120, 72)) << "the centred line's left";
+        EXPECT_TRUE(InkIn(40, 100, 120, 128)) << "button 41";
+      },
+      [] { headless::PushKey(VK_ESCAPE); });
+  headless::PushSysChar('/');
+  EXPECT_EQ(RunLoop(), 7);
+  EXPECT_TRUE(looked);
+
+  // Dialog 301: no caption, an icon at (8, 8) and a right-aligned line in
+  // (60, 8) to (192, 24) of the client area.
+  SetUp();
+  looked = false;
+  Open(301);
+  const int x = kCentredLeft, y = kCentredTop;
+  TickWith(
+      [&] {
+        looked = true;
+        EXPECT_FALSE(InkIn(x, y, x + 200, y + 8)) << "the client area begins with the face";
+        EXPECT_TRUE(InkIn(x + 8, y + 8, x + 40, y + 40)) << "the icon";
+        EXPECT_TRUE(InkIn(x + 150, y + 8, x + 192, y + 24)) << "the right-aligned line's end";
+        EXPECT_FALSE(InkIn(x + 60, y + 8, x + 130, y + 24)) << "the right-aligned line's start";
+      },
+      [] { headless::PushKey(VK_ESCAPE); });
+  headless::PushSysChar('/');
+  EXPECT_EQ(RunLoop(), 7);
+  EXPECT_TRUE(looked);
+}
+
+TEST_F(SampleDialogTest, AnotherFaceLaysTheBoxOutInItsOwnUnits) {
+  // Dialog 302 in Arial (8 points): a push button fills its client area,
+  // so the client area's corners are the button's highlight and shadow.
+  // Arial's letters are narrower and its cell lower than the System font's
+  // 8 x 16 units, so the box is smaller than in System (246 x 106 pixels
+  // with the frame); the check box is not drawn, and that is said.
+  const uint16_t green = layer::ToRgb565(RGB(0, 160, 0));
+  int left = W, top = H, right = 0, bottom = 0;
+  uint16_t highlight = 0, shadow = 0, innerShadow = 0;
+  bool looked = false;
+  Open(302);
+  TickWith(
+      [&] {
+        looked = true;
+        for (int y = 0; y < H; ++y)
+          for (int x = 0; x < W; ++x)
+            if (ScreenAt(POINT{x, y}) != green) {
+              left = std::min(left, x), right = std::max(right, x + 1);
+              top = std::min(top, y), bottom = std::max(bottom, y + 1);
+            }
+        highlight = ScreenAt(POINT{left + 3, top + 3});
+        shadow = ScreenAt(POINT{right - 4, bottom - 4});
+        innerShadow = ScreenAt(POINT{right - 5, bottom - 5});
+      },
+      [] { headless::PushKey(VK_ESCAPE); });
+  testing::internal::CaptureStderr();
+  headless::PushSysChar('/');
+  EXPECT_EQ(RunLoop(), 7);
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(looked);
+  SCOPED_TRACE(testing::Message() << "the box at " << left << ", " << top << " to " << right << ", " << bottom);
+  EXPECT_LT(right - left, 246);
+  EXPECT_GT(right - left, 6 + 120);  // more than a pixel a unit
+  EXPECT_LT(bottom - top, 106);
+  EXPECT_GT(bottom - top, 6 + 50);
+  EXPECT_EQ(highlight, layer::ToRgb565(RGB(255, 255, 255)));
+  EXPECT_EQ(shadow, layer::ToRgb565(RGB(0, 0, 0)));
+  EXPECT_EQ(innerShadow, layer::ToRgb565(RGB(128, 128, 128)));
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("72"), std::string::npos) << said;
 }
 
 TEST_F(WindowTest, MessageBoxesAreLoggedAsPassedAndAnswerOk) {

@@ -1,20 +1,55 @@
-// A small image of our layer with a device context drawing on it, and a
-// little random number generator for the tests that scatter pixels.
+// A small image of our layer with a device context drawing on it, the image
+// as text and back, and a little random number generator for the tests that
+// scatter pixels.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "layer/core/test_hooks.h"
 #include "layer/gdi/gdi_objects.h"
 
+constexpr uint16_t kWhite = 0xFFFF;
+
 struct Canvas {
-  Canvas(int w, int h) {
+  // A w x h image of the background colour, white unless told.
+  Canvas(int w, int h, uint16_t background = kWhite) {
     image.Resize(w, h);
+    std::fill(image.Pixels().begin(), image.Pixels().end(), background);
     hdc = layer::AcquireContext(&image);
   }
   ~Canvas() { layer::ReleaseContext(hdc); }
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
+
+  // The image as text: '.' white, '#' black, other colours as the legend says.
+  std::vector<std::string> Picture(const std::map<uint16_t, char>& legend = {}) const {
+    std::vector<std::string> rows;
+    for (int y = 0; y < image.height; ++y) {
+      std::string row;
+      for (int x = 0; x < image.width; ++x) {
+        uint16_t p = image.Row(y)[x];
+        auto it = legend.find(p);
+        row += it != legend.end() ? it->second : p == kWhite ? '.' : p == 0 ? '#' : '?';
+      }
+      rows.push_back(row);
+    }
+    return rows;
+  }
+
+  // Loads a picture: '#' black, '.' white, others from the legend.
+  void Paint(const std::vector<std::string>& rows, const std::map<char, COLORREF>& legend = {}) {
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x) {
+        char c = rows[y][x];
+        auto it = legend.find(c);
+        image.Row(y)[x] = it != legend.end() ? layer::ToRgb565(it->second) : c == '#' ? 0 : kWhite;
+      }
+  }
+
   layer::Image565 image;
   HDC hdc;
 };

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "app/assets.h"
+#include "app/load_assets.h"
 #include "app/shell.h"
 #include "display/display.h"
 #include "display/frame.h"
-#include "game/assets.h"
+#include "game/asset_handles.h"
 #include "game/game_state.h"
 #include "layer/headless/headless.h"
 #include "layer/user/dialog.h"
@@ -20,21 +20,8 @@
 
 inline void ResetGame(int width, int height) {
   headless::Install(width, height);
-  GameState = Intro;
-  std::memset(&castle1, 0, sizeof castle1);
-  std::memset(&castle2, 0, sizeof castle2);
-  projectile = {10, 100, 1, 0};
-  partsUsed = 0;
-  partsBudget = 20;
-  hitPoints1 = 0;
-  hitPoints2 = 0;
-  selectedPart = Roof;
-  aimMargin = 0;
-  gameRandomState = 1;
-  Palette = {0, 0};
-  ReadyButton = {0, 0};
-  Dragon = {0, 0, 0};
-  Witch = {0, 0};
+  ResetGameState();
+  ResetScenery();
 }
 
 // The positions every frame writes, without drawing one.
@@ -47,19 +34,10 @@ inline void SetLayout(int width, int height) {
   ReadyButton = {5, height - 30};
 }
 
-// The game's window with its assets loaded and the display taken, as
-// InitGame leaves them, but without the timer; nullptr if the display
-// could not be taken.
+// The game's start-up without the timer (StartGame): its window with the
+// assets loaded and the display taken; nullptr if either failed.
 inline HWND StartGameWindow() {
-  appInstance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
-  LoadStringA(appInstance, IDS_TITLE, windowTitle, 100);
-  LoadStringA(appInstance, IDS_CLASS, windowClassName, 100);
-  RegisterMainClass(appInstance);
-  HWND hwnd = CreateWindowExA(WS_EX_TOPMOST, windowClassName, windowTitle, WS_POPUP, 0, 0,
-                              GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), NULL,
-                              NULL, appInstance, NULL);
-  LoadAssets(appInstance, hwnd);
-  return InitDisplay(hwnd) ? hwnd : nullptr;
+  return StartGame(reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000)), SW_SHOWNORMAL);
 }
 
 inline LPARAM ClickAt(int x, int y) { return MAKELPARAM(x, y); }

@@ -182,7 +182,7 @@ TEST_F(ShellTest, TheScreensClipperKeepsTheAboutBoxAboveTheFrames) {
     ASSERT_NE(SetTimer(hwnd, 1, 50, NULL), 0u);
     std::vector<COLORREF> caption;  // at each present while the box is open
     headless::OnPresent([&] {
-      if (!layer::AboutBoxOpen()) return;
+      if (!layer::DialogOpen()) return;
       caption.push_back(layer::FromRgb565(headless::Screen().Row(captionY)[captionX]));
       if (caption.size() == 4) headless::PushKey(VK_ESCAPE);
     });

@@ -20,7 +20,6 @@ first (icon 130 carries a 32 x 32 and a 16 x 16 image).
 Output, into the given directory:
     icon<ID>.ico     4 bpp icons with a 1 bpp AND mask
     cursor<ID>.cur   1 bpp cursors with their hotspot
-    embedded_files.cpp   the same bytes, compiled into the native program
     preview.png (with --preview)  every picture at 4x on the sky colour
 """
 
@@ -170,37 +169,6 @@ def file_name(pic):
     return f"cursor{pic.ident}.cur" if pic.cursor else f"icon{pic.ident}.ico"
 
 
-def embedded_source(pictures, files):
-    lines = [
-        "// Written by tools/art/make_art.py from resources/art/*.txt: the icon and",
-        "// cursor files of the program, compiled in for our layer.",
-        '#include "layer/user/resources.h"',
-        "",
-        "namespace layer {",
-        "namespace {",
-        "",
-    ]
-    for ident in sorted(pictures):
-        data = files[ident]
-        lines.append(f"const unsigned char k{file_name(pictures[ident]).replace('.', '_')}[] = {{")
-        for i in range(0, len(data), 16):
-            lines.append("    " + ", ".join(f"0x{b:02x}" for b in data[i:i + 16]) + ",")
-        lines.append("};")
-        lines.append("")
-    lines.append("}  // namespace")
-    lines.append("")
-    lines.append("const EmbeddedFile kEmbeddedFiles[] = {")
-    for ident in sorted(pictures):
-        pic = pictures[ident]
-        name = "k" + file_name(pic).replace(".", "_")
-        lines.append(f"    {{{2 if pic.cursor else 1}, {ident}, {name}, sizeof({name})}},")
-    lines.append("};")
-    lines.append("const size_t kEmbeddedFileCount = sizeof(kEmbeddedFiles) / sizeof(kEmbeddedFiles[0]);")
-    lines.append("")
-    lines.append("}  // namespace layer")
-    return "\n".join(lines) + "\n"
-
-
 def write_preview(path, pictures, backgrounds):
     """Each picture at 4x, on each background, in id order, for a quick look."""
     scale, cell = 4, 32 * 4 + 8
@@ -242,9 +210,6 @@ def main():
         files[ident] = icon_file(pic)
         with open(os.path.join(args.out, file_name(pic)), "wb") as f:
             f.write(files[ident])
-    source = embedded_source(pictures, files)
-    with open(os.path.join(args.out, "embedded_files.cpp"), "w", encoding="ascii") as f:
-        f.write(source)
     if args.preview:
         write_preview(os.path.join(args.out, "preview.png"), pictures,
                       [(0, 190, 255), (0, 100, 30)])

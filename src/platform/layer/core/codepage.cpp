@@ -50,6 +50,13 @@ const uint16_t kCp1251[256] = {
 
 uint16_t Cp1251ToUnicode(unsigned char byte) { return kCp1251[byte]; }
 
+char Cp1251FromUnicode(uint16_t unicode) {
+  if (unicode < 0x80) return static_cast<char>(unicode);
+  for (int byte = 0x80; byte < 256; ++byte)
+    if (kCp1251[byte] == unicode) return static_cast<char>(byte);
+  return '?';
+}
+
 void Cp1251ToUtf8(const char* text, char* out, size_t outSize) {
   if (out == nullptr || outSize == 0) return;
   size_t n = 0;

@@ -8,6 +8,8 @@ namespace layer {
 
 // The Unicode character of a code page 1251 byte.
 uint16_t Cp1251ToUnicode(unsigned char byte);
+// The code page 1251 byte of a Unicode character; '?' for one it lacks.
+char Cp1251FromUnicode(uint16_t unicode);
 // cp1251 to UTF-8, for message boxes and window titles.
 void Cp1251ToUtf8(const char* text, char* out, size_t outSize);
 

@@ -4,7 +4,9 @@
 // with every switch off each call behaves as it does for the player.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "layer/core/image.h"
@@ -50,6 +52,20 @@ bool Refused(Call call);
 HRESULT RefusedBlit();
 // Whether the resource with this id is hidden, as if missing from the program.
 bool ResourceHidden(int id);
+
+// The font cache (font_cache.cpp), as the text and golden frame tests read
+// it: how many realizations and rendered coverage bytes it holds; the file
+// of the face a font is realized with ("" when none), so that tables
+// measured with one face are checked only on it; and what text pixels
+// depend on besides our code (the rasteriser, its version and the face
+// files of every realization made).
+struct FontCacheStats {
+  size_t realizations;
+  size_t coverageBytes;
+};
+FontCacheStats FontCacheStatistics();
+const char* FontFileOf(HFONT font);
+std::string FontEnvironment();
 
 // The pixels of a surface of the flip chain (ddraw.cpp), for tests that look
 // at what was composed.

@@ -17,11 +17,13 @@
 // the hash of every row of the primary is kept, so a present reads the back
 // buffer alone, not both images (half the memory traffic of a tick's
 // comparison). A row whose hash differs from the one shown differs, and is
-// copied. Two different rows could in principle hash alike; so that such a
-// row cannot stay wrong on the screen for long, every present also compares
-// one row in kAuditStride in full, a different set each time: a row is
-// checked pixel by pixel at least every kAuditStride presents (under a
-// second at 20 a second).
+// copied. The hash is a fast one, not a strong one: a change that cancels
+// out in both of a lane's sums (row_hash.cpp), such as +d, -2d and +d on
+// three of a lane's words in a row, leaves it alike, so a hash alone can
+// miss a changed row. So that such a row cannot stay wrong on the screen
+// for long, every present also compares one row in kAuditStride in full, a
+// different set each time: a row is checked pixel by pixel at least every
+// kAuditStride presents (under a second at 20 a second).
 #include <algorithm>
 #include <cstring>
 #include <vector>

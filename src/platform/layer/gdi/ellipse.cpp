@@ -1,6 +1,8 @@
 // Ellipses: the filled shape of a box, row by row from a table measured on
-// the Windows build, and Ellipse, its border pixels in the pen.
+// the Windows build for boxes up to 14 x 14 and from a formula fitted to it
+// for larger ones, and Ellipse, its border pixels in the pen.
 #include <algorithm>
+#include <cmath>
 
 #include "layer/gdi/ellipse.h"
 #include "layer/gdi/gdi_objects.h"
@@ -247,10 +249,9 @@ const uint8_t kEllipseInsets[kMeasured * kMeasured][14][2] = {  // [w * 15 + h]
 
 // The run of row `row` (0 = top) of an ellipse filling a w x h box, as
 // [from, to) relative to the box's left column; false when the row is
-// empty. Boxes of 15 pixels and more are left empty: the game draws its
-// discs and pen ends in boxes of at most 10.
+// empty. Boxes the table covers come from it, larger ones from the formula.
 bool EllipseRow(int w, int h, int row, int& from, int& to) {
-  if (w >= kMeasured || h >= kMeasured) return false;
+  if (w >= kMeasured || h >= kMeasured) return ComputedEllipseRow(w, h, row, from, to);
   const uint8_t* inset = kEllipseInsets[w * kMeasured + h][row];
   if (inset[0] == E) return false;
   from = inset[0];
@@ -259,6 +260,24 @@ bool EllipseRow(int w, int h, int row, int& from, int& to) {
 }
 
 }  // namespace
+
+// A pixel is filled when its centre lies within the ellipse whose half
+// axes are (w - 1/4) / 2 and (h - 1/4) / 2 about the box's centre, widened
+// by 2 % (x^2/a^2 + y^2/b^2 <= 1.02): the fit to the measured boxes of 9 to
+// 14 pixels a side. Each row's run is made from its left end and mirrored,
+// so the shape is symmetric both ways, and the runs shrink from the middle
+// rows outward.
+bool ComputedEllipseRow(int w, int h, int row, int& from, int& to) {
+  if (w <= 0 || h <= 0 || row < 0 || row >= h) return false;
+  const double a = (w - 0.25) / 2, b = (h - 0.25) / 2;
+  const double dy = row + 0.5 - h / 2.0;
+  const double t = 1.02 - dy * dy / (b * b);
+  if (t < 0) return false;
+  const double half = a * std::sqrt(t);
+  from = std::max(0, static_cast<int>(std::ceil(w / 2.0 - 0.5 - half)));
+  to = w - from;
+  return from < to;
+}
 
 // The filled ellipse shape of a w x h box at (l, t).
 void EllipseShape(Image565& image, int l, int t, int w, int h, uint16_t colour) {

@@ -14,6 +14,7 @@
 
 #include "layer/core/backend.h"
 #include "layer/core/codepage.h"
+#include "layer/core/test_hooks.h"
 #include "layer/gdi/font_cache.h"
 #include "layer/gdi/font_mapping.h"
 
@@ -230,20 +231,13 @@ FontRealization* RealizeFont(GdiObject& font) {
   return font.realization;
 }
 
-// What the text tests read: how many realizations and rendered coverage
-// bytes the cache holds.
-struct FontCacheStats {
-  size_t realizations;
-  size_t coverageBytes;
-};
+// The cache as tests read it (test_hooks.h).
 FontCacheStats FontCacheStatistics() {
   FontCacheStats stats{Cache().size(), 0};
   for (auto& font : Cache()) stats.coverageBytes += font->coverage.size();
   return stats;
 }
 
-// What the text tests read: the file of the face a font is realized with,
-// so that tables of sizes measured with one face are checked only on it.
 const char* FontFileOf(HFONT handle) {
   GdiObject* object = ObjectFromHandle(handle);
   if (object == nullptr || object->kind != ObjectKind::Font) return "";
@@ -251,9 +245,6 @@ const char* FontFileOf(HFONT handle) {
   return font != nullptr ? font->file.c_str() : "";
 }
 
-// What the golden frame tests read: what text pixels depend on besides our
-// code, the rasteriser and its version and the face files of every
-// realization made.
 std::string FontEnvironment() {
   std::string out = RasteriserName();
   std::vector<std::string> files;

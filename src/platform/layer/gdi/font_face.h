@@ -1,7 +1,9 @@
 // What the font cache asks of a font rasteriser: the faces installed for a
 // family, a face's own metrics in font units, and a glyph's hinted advance
 // and coverage at a size. The rules that turn a GDI font request into a
-// face and a size stay in text.cpp; a rasteriser only finds and draws.
+// face and a size stay in font_mapping.cpp (which face) and font_cache.cpp
+// (which size, GDI's meaning of height and width); a rasteriser only finds
+// and draws.
 //
 // The native build answers with fontconfig and FreeType
 // (freetype/freetype_face.cpp); the browser build with the faces its site

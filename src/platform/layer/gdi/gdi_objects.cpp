@@ -3,6 +3,7 @@
 // saving and restoring a context's state, its colours and modes.
 #include <cstring>
 
+#include "layer/core/backend.h"
 #include "layer/gdi/gdi_objects.h"
 
 namespace layer {
@@ -96,7 +97,16 @@ int SlotOf(const T (&pool)[N], const void* pointer) {
 // ------------------------------------------------------------ object pool
 GdiObject* NewObject(ObjectKind kind) {
   PreparePool();
-  if (kind == ObjectKind::Free || freeList == nullptr) return nullptr;
+  if (kind == ObjectKind::Free) return nullptr;
+  if (freeList == nullptr) {
+    // As GDI does when it runs out of handles: the call fails with a null
+    // handle. Said once; the program goes on.
+    static bool said = false;
+    if (!said)
+      Complain("all %d GDI objects are in use: a brush, pen or font is not made", kObjectCount);
+    said = true;
+    return nullptr;
+  }
   GdiObject* object = freeList;
   freeList = object->nextFree;
   *object = GdiObject();
@@ -146,6 +156,9 @@ HDC AcquireContext(Image565* target) {
     ResetContext(dc);
     return reinterpret_cast<HDC>(&dc);
   }
+  static bool said = false;
+  if (!said) Complain("all %d device contexts are in use: a context is not given", kContextCount);
+  said = true;
   return nullptr;
 }
 

@@ -37,7 +37,8 @@ struct GdiObject {
 };
 
 // Objects come from a fixed pool, so making and releasing them every frame
-// never touches the heap. NewObject returns nullptr when the pool is spent.
+// never touches the heap. NewObject returns nullptr when all 4,096 are in
+// use, and says so on standard error the first time.
 GdiObject* NewObject(ObjectKind kind);
 void FreeObject(GdiObject* object);
 GdiObject* ObjectFromHandle(HGDIOBJ handle);
@@ -67,7 +68,8 @@ struct DeviceContext {
 };
 
 // A context drawing on the image, in the default state. Contexts come from a
-// fixed pool; ReleaseContext gives one back.
+// fixed pool of 32; ReleaseContext gives one back. Null when all are in
+// use, said on standard error the first time.
 HDC AcquireContext(Image565* target);
 void ReleaseContext(HDC hdc);
 DeviceContext* ContextFromHandle(HDC hdc);

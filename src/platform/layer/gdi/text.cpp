@@ -317,6 +317,7 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) 
   // rectangle (as the Windows build does under Wine).
   auto lineLeft = [&](int width) {
     if (format & DT_CENTER) return static_cast<int>(rect->left) + layer::HalfDown(rectWidth - width);
+    if (format & DT_RIGHT) return static_cast<int>(rect->right) - width;
     return static_cast<int>(rect->left);
   };
 
@@ -331,20 +332,51 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) 
     return (format & DT_VCENTER) ? y - rect->top + cell : cell;
   }
 
+  // With DT_WORDBREAK, where a line is wider than the rectangle: the end of
+  // the most whole words from `from` that fit, at least one word (a word
+  // wider than the rectangle stands alone on its line and is not cut).
+  auto wordsThatFit = [&](int from, int end) {
+    if (!(format & DT_WORDBREAK) ||
+        layer::RunWidth(*font, bytes + from, end - from, justify) <= rectWidth)
+      return end;
+    int fit = -1;
+    for (int i = from; i < end;) {
+      int wordEnd = i;
+      // Spaces that open the line belong to its first word.
+      if (fit < 0)
+        while (wordEnd < end && bytes[wordEnd] == layer::kBreakChar) ++wordEnd;
+      while (wordEnd < end && bytes[wordEnd] != layer::kBreakChar) ++wordEnd;
+      if (fit >= 0 && layer::RunWidth(*font, bytes + from, wordEnd - from, justify) > rectWidth)
+        break;
+      fit = wordEnd;
+      i = wordEnd;
+      while (i < end && bytes[i] == layer::kBreakChar) ++i;
+    }
+    return fit;
+  };
+
   // Lines end at a line feed, a carriage return or the pair CR LF; a break
   // at the very end starts no new line, and an empty text is one empty line.
-  // The result is the height of the lines, stacked from the top.
+  // With DT_WORDBREAK a line too wide breaks after its last word that fits,
+  // the spaces at the break dropped. The result is the height of the lines,
+  // stacked from the top.
   int y = rect->top;
   int start = 0;
   while (start <= count) {
     int end = start;
     while (end < count && bytes[end] != '\n' && bytes[end] != '\r') ++end;
-    int length = end - start;
-    if (length > 0 && y < clip.bottom && y + cell > clip.top) {
-      int width = layer::RunWidth(*font, bytes + start, length, justify);
-      layer::DrawRun(*dc, *font, lineLeft(width), y, bytes + start, length, clip);
-    }
-    y += cell;
+    int from = start;
+    do {
+      const int to = wordsThatFit(from, end);
+      const int length = to - from;
+      if (length > 0 && y < clip.bottom && y + cell > clip.top) {
+        int width = layer::RunWidth(*font, bytes + from, length, justify);
+        layer::DrawRun(*dc, *font, lineLeft(width), y, bytes + from, length, clip);
+      }
+      y += cell;
+      from = to;
+      while (from < end && bytes[from] == layer::kBreakChar) ++from;
+    } while (from < end);
     if (end >= count) break;
     start = end + ((bytes[end] == '\r' && end + 1 < count && bytes[end + 1] == '\n') ? 2 : 1);
     if (start >= count) break;  // a final line break starts no new line

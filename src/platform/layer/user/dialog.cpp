@@ -1,34 +1,44 @@
-// The About box (IDD_ABOUT) and message boxes.
+// Modal dialogs from their templates, and message boxes.
 //
-// The dialog is laid out from its template in dialog units. Its font is the
-// 8-point System font, whose dialog base units are 8 x 16 pixels, so one
-// horizontal unit is 8 / 4 = 2 pixels and one vertical unit 16 / 8 = 2.
-// A modal-frame dialog stands at its template position relative to the
-// owner's client area, which here is the screen; the position and size are
-// those of the client area, and the frame and caption lie around it.
+// DialogBoxParamA reads the module's RT_DIALOG template (DIALOG or DIALOGEX:
+// the style, caption, font, position and size, then each control's class,
+// text, style, id and box) and lays the box out in dialog units: a
+// horizontal unit is a quarter of the font's average character width and a
+// vertical one an eighth of its height, both as Windows measures the
+// dialog font. The System font, a raster font of one size on Windows, is
+// the system font whatever size the template asks for: its base units are
+// 8 x 16 pixels, so a unit is 2 pixels each way. A modal-frame dialog
+// stands at its template position relative to the owner's client area,
+// which here is the screen; the position and size are those of the client
+// area, and the frame and caption lie around it.
 //
 // The box is not a window of the backend: while it is open, ShowPrimary
 // draws it over every frame it presents. Its modal loop keeps dispatching
 // the timer to the main window, drops the main window's input and turns
 // the box's own input into WM_COMMAND for the dialog procedure, with the
-// manners of Windows' push buttons: the OK button and the close box act
+// manners of Windows' push buttons: a push button and the close box act
 // when the left button is released over the one it was pressed on (moving
 // off before the release does nothing, moving back on pushes it again);
-// Space pushes the button with the focus, OK, and its release clicks it;
-// Enter clicks the default button, OK; Escape and Alt+F4 cancel.
+// Space pushes the button with the focus (the first control with
+// WS_TABSTOP) and its release clicks it; Enter clicks the default push
+// button (IDOK when there is none); Escape, Alt+F4, the close box and the
+// window manager's close cancel (IDCANCEL).
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "layer/core/backend.h"
 #include "layer/core/codepage.h"
 #include "layer/core/screen.h"
 #include "layer/core/test_hooks.h"
+#include "layer/gdi/font_cache.h"
 #include "layer/gdi/gdi_objects.h"
 #include "layer/user/dialog.h"
 #include "layer/user/resources.h"
 #include "layer/user/window.h"
-#include "resource.h"
 
 namespace layer {
 
@@ -47,6 +57,180 @@ constexpr COLORREF kCaptionColour = RGB(0, 0, 128);
 constexpr COLORREF kCaptionText = RGB(255, 255, 255);
 constexpr COLORREF kText = RGB(0, 0, 0);
 
+// Template styles and the predefined classes' atoms.
+constexpr DWORD kSetFont = 0x40;     // DS_SETFONT
+constexpr DWORD kCentre = 0x800;     // DS_CENTER
+constexpr DWORD kCaptionStyle = 0x00C00000;  // WS_CAPTION
+constexpr DWORD kSysMenu = 0x00080000;       // WS_SYSMENU
+constexpr DWORD kTabStop = 0x00010000;       // WS_TABSTOP
+constexpr DWORD kVisible = 0x10000000;       // WS_VISIBLE
+constexpr int kButtonClass = 0x80;
+constexpr int kStaticClass = 0x82;
+constexpr DWORD kButtonType = 0x0F;  // BS_PUSHBUTTON 0, BS_DEFPUSHBUTTON 1
+constexpr DWORD kDefaultButton = 1;
+constexpr DWORD kStaticType = 0x1F;  // SS_LEFT 0, SS_CENTER 1, SS_RIGHT 2, SS_ICON 3
+constexpr DWORD kStaticIcon = 3;
+
+enum class Kind : uint8_t { Text, Icon, PushButton, Other };
+
+struct Control {
+  Kind kind = Kind::Other;
+  DWORD style = 0;
+  WORD id = 0;
+  short x = 0, y = 0, cx = 0, cy = 0;  // dialog units
+  std::string text;                    // code page 1251
+  int iconId = -1;                     // the resource a static icon shows
+  RECT box = {};                       // on the screen
+};
+
+struct Template {
+  DWORD style = 0;
+  std::string caption;
+  int pointSize = 0;
+  std::string face;
+  int weight = FW_NORMAL;
+  bool italic = false;
+  short x = 0, y = 0, cx = 0, cy = 0;
+  std::vector<Control> controls;
+};
+
+// Reads a template's fields in order, each within the data.
+struct Reader {
+  const unsigned char* data;
+  size_t size;
+  size_t at = 0;
+  bool ok = true;
+  bool Has(size_t n) { return ok = ok && at + n <= size; }
+  WORD Word() {
+    if (!Has(2)) return 0;
+    at += 2;
+    return Read16(data + at - 2);
+  }
+  DWORD Dword() {
+    if (!Has(4)) return 0;
+    at += 4;
+    return Read32(data + at - 4);
+  }
+  short Short() { return static_cast<short>(Word()); }
+  BYTE Byte() {
+    if (!Has(1)) return 0;
+    return data[at++];
+  }
+  void Align() { at = (at + 3) & ~size_t{3}; }
+  // A NUL-ended UTF-16 string, as code page 1251.
+  std::string String() {
+    std::string out;
+    for (WORD c = Word(); ok && c != 0; c = Word()) out += Cp1251FromUnicode(c);
+    return out;
+  }
+  // A field that is either 0xFFFF and an ordinal, or a string (empty: none).
+  int OrdinalOrString(std::string& text) {
+    if (!Has(2)) return -1;
+    if (Read16(data + at) == 0xFFFF) {
+      at += 2;
+      return Word();
+    }
+    text = String();
+    return -1;
+  }
+};
+
+bool SameName(const std::string& a, const char* b) {
+  if (a.size() != std::strlen(b)) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+// A predefined class's name, from its atom.
+const char* ClassName(int atom) {
+  static const char* const kNames[] = {"Button",  "Edit",      "Static",
+                                       "ListBox", "ScrollBar", "ComboBox"};
+  return atom >= 0x80 && atom <= 0x85 ? kNames[atom - 0x80] : "(unknown)";
+}
+
+// What the layer shows of a control of this class and style.
+Kind KindOf(int atom, const std::string& className, DWORD style) {
+  if (atom == kButtonClass || SameName(className, "Button"))
+    return (style & kButtonType) <= kDefaultButton ? Kind::PushButton : Kind::Other;
+  if (atom == kStaticClass || SameName(className, "Static")) {
+    const DWORD type = style & kStaticType;
+    if (type == kStaticIcon) return Kind::Icon;
+    return type <= 2 ? Kind::Text : Kind::Other;
+  }
+  return Kind::Other;
+}
+
+// DLGTEMPLATE or DLGTEMPLATEEX (which begins with version 1 and 0xFFFF),
+// then a DLGITEMTEMPLATE or DLGITEMTEMPLATEEX for each control, each on a
+// 4-byte boundary.
+bool ParseTemplate(const ResourceBytes& bytes, Template& t) {
+  Reader r{bytes.data, bytes.size};
+  const bool extended =
+      bytes.size >= 4 && Read16(bytes.data) == 1 && Read16(bytes.data + 2) == 0xFFFF;
+  int count = 0;
+  if (extended) {
+    r.at = 4;
+    r.Dword();  // help id
+    r.Dword();  // extended style
+    t.style = r.Dword();
+  } else {
+    t.style = r.Dword();
+    r.Dword();  // extended style
+  }
+  count = r.Word();
+  t.x = r.Short();
+  t.y = r.Short();
+  t.cx = r.Short();
+  t.cy = r.Short();
+  std::string unused;
+  r.OrdinalOrString(unused);  // menu
+  r.OrdinalOrString(unused);  // window class
+  t.caption = r.String();
+  if (t.style & kSetFont) {
+    t.pointSize = r.Word();
+    if (extended) {
+      t.weight = r.Word();
+      t.italic = r.Byte() != 0;
+      r.Byte();  // character set
+    }
+    t.face = r.String();
+  }
+  for (int i = 0; i < count && r.ok; ++i) {
+    r.Align();
+    Control c;
+    if (extended) {
+      r.Dword();  // help id
+      r.Dword();  // extended style
+      c.style = r.Dword();
+    } else {
+      c.style = r.Dword();
+      r.Dword();  // extended style
+    }
+    c.x = r.Short();
+    c.y = r.Short();
+    c.cx = r.Short();
+    c.cy = r.Short();
+    c.id = extended ? static_cast<WORD>(r.Dword()) : r.Word();
+    std::string className;
+    const int atom = r.OrdinalOrString(className);
+    c.iconId = r.OrdinalOrString(c.text);
+    const WORD extra = r.Word();
+    r.at += extra;
+    c.kind = KindOf(atom, className, c.style);
+    if (c.kind == Kind::Other) {
+      Complain("dialog control %d of class %s, style 0x%lx, is not drawn: only static texts, "
+               "static icons and push buttons are",
+               c.id, atom >= 0 ? ClassName(atom) : className.c_str(),
+               static_cast<unsigned long>(c.style));
+    }
+    if (c.style & kVisible) t.controls.push_back(std::move(c));
+  }
+  return r.ok;
+}
+
 struct DialogRecord {
   int unused;
 };
@@ -57,12 +241,19 @@ struct DialogState {
   bool ended = false;   // EndDialog was called
   INT_PTR result = 0;
   DLGPROC proc = nullptr;
+  HINSTANCE module = nullptr;
+  Template dialog;
+  GdiObject* font = nullptr;  // the dialog's font
+  bool ownFont = false;       // made for the dialog, deleted with it
+  int baseX = 8, baseY = 16;  // the font's dialog base units
   RECT window = {};     // screen coordinates of the whole box
   POINT client = {};    // the client area's origin on the screen
-  RECT okButton = {};   // screen coordinates
   RECT closeBox = {};
-  // The button the left button or Space went down on (nullptr: none), and
-  // whether it shows pushed in: while the pointer is over it, or Space is held.
+  bool hasCaption = false, hasCloseBox = false;
+  const Control* focus = nullptr;  // the push button Space pushes, if any
+  // The button the left button or Space went down on (nullptr: none; the
+  // close box is &closeBox), and whether it shows pushed in: while the
+  // pointer is over it, or Space is held.
   const RECT* held = nullptr;
   bool heldBySpace = false;
   bool pushed = false;
@@ -73,33 +264,83 @@ DialogRecord record;
 
 HWND Handle() { return reinterpret_cast<HWND>(&record); }
 
-int Dx(int units) { return units * 2; }
-int Dy(int units) { return units * 2; }
-
-RECT Offset(POINT origin, int x, int y, int w, int h) {
-  return RECT{origin.x + x, origin.y + y, origin.x + x + w, origin.y + y + h};
+// MapDialogRect: dialog units to pixels, each rounded to the nearest as
+// MulDiv rounds.
+int MulDivRounded(int a, int b, int c) {
+  const long long product = static_cast<long long>(a) * b;
+  return static_cast<int>((product >= 0 ? product + c / 2 : product - c / 2) / c);
 }
+int Dx(int units) { return MulDivRounded(units, state.baseX, 4); }
+int Dy(int units) { return MulDivRounded(units, state.baseY, 8); }
 
 bool Inside(const RECT& r, int x, int y) {
   return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
+// The dialog's font, and its base units. Any face but System is made at
+// the template's point size (at 96 pixels an inch), and its base units are
+// measured as Windows measures them: the average advance of the 52 letters
+// of the alphabet, rounded, and the cell height. System is the system font
+// whatever the size asked for, with the base units Windows gives it,
+// 8 x 16 (GetDialogBaseUnits): the layer's System is a stand-in face whose
+// letters are narrower than the raster font's, and the box must stand
+// where it stands on Windows.
+void ChooseFont() {
+  state.font = StockSystemFont();
+  state.ownFont = false;
+  state.baseX = 8;
+  state.baseY = 16;
+  const Template& t = state.dialog;
+  if (t.face.empty() || SameName(t.face, "System")) return;
+  HFONT handle = CreateFontA(-(t.pointSize * 96 + 36) / 72, 0, 0, 0, t.weight, t.italic, FALSE,
+                             FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, t.face.c_str());
+  GdiObject* object = ObjectFromHandle(handle);
+  if (object == nullptr) return;  // the pool is full (said on standard error)
+  state.font = object;
+  state.ownFont = true;
+  if (FontRealization* font = RealizeFont(*object)) {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    int width = 0;
+    for (const char* p = kLetters; *p != '\0'; ++p)
+      width += GlyphOf(*font, static_cast<unsigned char>(*p)).advance;
+    state.baseX = (width / 26 + 1) / 2;
+    state.baseY = font->cellHeight;
+  }
+}
+
 void Layout() {
   Backend& backend = CurrentBackend();
-  const int clientW = Dx(ABOUT_WIDTH), clientH = Dy(ABOUT_HEIGHT);
-  const int width = clientW + 2 * kFrame, height = clientH + 2 * kFrame + kCaption;
-  int left = Dx(ABOUT_LEFT) - kFrame;
-  int top = Dy(ABOUT_TOP) - kFrame - kCaption;
+  const Template& t = state.dialog;
+  state.hasCaption = (t.style & kCaptionStyle) == kCaptionStyle;
+  state.hasCloseBox = state.hasCaption && (t.style & kSysMenu) != 0;
+  const int caption = state.hasCaption ? kCaption : 0;
+  const int clientW = Dx(t.cx), clientH = Dy(t.cy);
+  const int width = clientW + 2 * kFrame, height = clientH + 2 * kFrame + caption;
+  int left = Dx(t.x) - kFrame;
+  int top = Dy(t.y) - kFrame - caption;
+  if (t.style & kCentre) {
+    left = (backend.ScreenWidth() - width) / 2;
+    top = (backend.ScreenHeight() - height) / 2;
+  }
   // Kept on the screen, as Windows keeps a dialog.
   left = std::max(0, std::min(left, backend.ScreenWidth() - width));
   top = std::max(0, std::min(top, backend.ScreenHeight() - height));
   state.window = RECT{left, top, left + width, top + height};
-  state.client = POINT{left + kFrame, top + kFrame + kCaption};
-  state.okButton = Offset(state.client, Dx(ABOUT_OK_LEFT), Dy(ABOUT_OK_TOP), Dx(ABOUT_OK_WIDTH),
-                          Dy(ABOUT_OK_HEIGHT));
+  state.client = POINT{left + kFrame, top + kFrame + caption};
+  for (Control& c : state.dialog.controls) {
+    const int x = state.client.x + Dx(c.x), y = state.client.y + Dy(c.y);
+    c.box = RECT{x, y, x + Dx(c.cx), y + Dy(c.cy)};
+  }
   const int closeLeft = state.window.right - kFrame - 2 - kCloseWidth;
   state.closeBox = RECT{closeLeft, top + kFrame + 2, closeLeft + kCloseWidth,
                         top + kFrame + 2 + kCloseHeight};
+  state.focus = nullptr;
+  for (const Control& c : state.dialog.controls) {
+    if (c.style & kTabStop) {
+      if (c.kind == Kind::PushButton) state.focus = &c;
+      break;
+    }
+  }
 }
 
 // ------------------------------------------------------------------ drawing
@@ -136,8 +377,47 @@ void Button(HDC hdc, const RECT& r, bool pushed) {
 
 bool Pushed(const RECT& button) { return state.held == &button && state.pushed; }
 
-void Text(HDC hdc, int x, int y, const char* text) {
-  TextOutA(hdc, x, y, text, static_cast<int>(std::strlen(text)));
+void DrawControl(HDC hdc, const Control& c) {
+  RECT box = c.box;
+  switch (c.kind) {
+    case Kind::Icon:
+      // The control takes the icon's size; the icon stands at its corner.
+      if (const IconImage* icon = FindIconResource(state.module, c.iconId))
+        DrawIcon(hdc, box.left, box.top, IconHandle(icon));
+      return;
+    case Kind::Text: {
+      SetBkMode(hdc, OPAQUE);
+      SetBkColor(hdc, kFace);
+      SetTextColor(hdc, kText);
+      const DWORD align = c.style & kStaticType;
+      // Broken into lines at the words that fit, as a static control
+      // breaks them; unclipped, as the kept frames show the text: a
+      // glyph's overhang past the control's left edge stays.
+      const UINT format =
+          DT_NOCLIP | DT_WORDBREAK | (align == 1 ? DT_CENTER : align == 2 ? DT_RIGHT : 0);
+      DrawTextA(hdc, c.text.c_str(), static_cast<int>(c.text.size()), &box, format);
+      return;
+    }
+    case Kind::PushButton: {
+      // The default button: a black frame around a raised button.
+      const bool pushed = Pushed(c.box);
+      if ((c.style & kButtonType) == kDefaultButton) {
+        Edge(hdc, box, kDarkShadow, kDarkShadow);
+        Button(hdc, Shrink(box, 1), pushed);
+      } else {
+        Button(hdc, box, pushed);
+      }
+      SetBkMode(hdc, TRANSPARENT);
+      SetTextColor(hdc, kText);
+      const int shift = pushed ? 1 : 0;
+      RECT label = {box.left + shift, box.top + shift, box.right + shift, box.bottom + shift};
+      DrawTextA(hdc, c.text.c_str(), static_cast<int>(c.text.size()), &label,
+                DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+      return;
+    }
+    case Kind::Other:
+      return;
+  }
 }
 
 void Draw(HDC hdc) {
@@ -147,42 +427,30 @@ void Draw(HDC hdc) {
   Edge(hdc, w, kFace, kDarkShadow);
   Edge(hdc, Shrink(w, 1), kHighlight, kShadow);
 
-  // Caption bar with its title and close box.
-  const int captionTop = w.top + kFrame;
-  Fill(hdc, w.left + kFrame, captionTop, w.right - kFrame, captionTop + kCaption - 1,
-       kCaptionColour);
-  SetBkMode(hdc, TRANSPARENT);
-  SetTextColor(hdc, kCaptionText);
-  Text(hdc, w.left + kFrame + 2, captionTop + 1, TEXT_ABOUT_CAPTION);
-
-  const RECT& c = state.closeBox;
-  Button(hdc, c, Pushed(c));
-  // The cross: two diagonals two pixels thick, 8 x 7 in the middle.
-  const int cx = c.left + 4 + Pushed(c), cy = c.top + 3 + Pushed(c);
-  for (int i = 0; i < 7; ++i) {
-    Fill(hdc, cx + i, cy + i, cx + i + 2, cy + i + 1, kText);
-    Fill(hdc, cx + 6 - i, cy + i, cx + 8 - i, cy + i + 1, kText);
+  // Caption bar with its title (in the system font) and close box.
+  if (state.hasCaption) {
+    const int captionTop = w.top + kFrame;
+    Fill(hdc, w.left + kFrame, captionTop, w.right - kFrame, captionTop + kCaption - 1,
+         kCaptionColour);
+    SetBkMode(hdc, TRANSPARENT);
+    SetTextColor(hdc, kCaptionText);
+    TextOutA(hdc, w.left + kFrame + 2, captionTop + 1, state.dialog.caption.c_str(),
+             static_cast<int>(state.dialog.caption.size()));
+  }
+  if (state.hasCloseBox) {
+    const RECT& c = state.closeBox;
+    Button(hdc, c, Pushed(c));
+    // The cross: two diagonals two pixels thick, 8 x 7 in the middle.
+    const int cx = c.left + 4 + Pushed(c), cy = c.top + 3 + Pushed(c);
+    for (int i = 0; i < 7; ++i) {
+      Fill(hdc, cx + i, cy + i, cx + i + 2, cy + i + 1, kText);
+      Fill(hdc, cx + 6 - i, cy + i, cx + 8 - i, cy + i + 1, kText);
+    }
   }
 
-  // Controls, in the template's order.
-  const POINT o = state.client;
-  if (const IconImage* icon = FindIconResource(IDI_CASTLE))
-    DrawIcon(hdc, o.x + Dx(ABOUT_ICON_LEFT), o.y + Dy(ABOUT_ICON_TOP), IconHandle(icon));
-  SetBkMode(hdc, OPAQUE);
-  SetBkColor(hdc, kFace);
-  SetTextColor(hdc, kText);
-  Text(hdc, o.x + Dx(ABOUT_VERSION_LEFT), o.y + Dy(ABOUT_VERSION_TOP), TEXT_ABOUT_VERSION);
-  Text(hdc, o.x + Dx(ABOUT_CREDITS1_LEFT), o.y + Dy(ABOUT_CREDITS1_TOP), TEXT_ABOUT_CREDITS1);
-  Text(hdc, o.x + Dx(ABOUT_CREDITS2_LEFT), o.y + Dy(ABOUT_CREDITS2_TOP), TEXT_ABOUT_CREDITS2);
-
-  // The default button: a black frame around a raised button.
-  const RECT& ok = state.okButton;
-  Edge(hdc, ok, kDarkShadow, kDarkShadow);
-  Button(hdc, Shrink(ok, 1), Pushed(ok));
-  SetBkMode(hdc, TRANSPARENT);
-  const int shift = Pushed(ok) ? 1 : 0;
-  RECT label = {ok.left + shift, ok.top + shift, ok.right + shift, ok.bottom + shift};
-  DrawTextA(hdc, "OK", 2, &label, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+  // Controls, in the template's order, in the dialog's font.
+  SelectObject(hdc, reinterpret_cast<HGDIOBJ>(state.font));
+  for (const Control& c : state.dialog.controls) DrawControl(hdc, c);
 }
 
 // -------------------------------------------------------------- modal loop
@@ -191,7 +459,26 @@ void Command(WORD id) {
   if (state.proc != nullptr) state.proc(Handle(), WM_COMMAND, id, 0);
 }
 
-WORD CommandOf(const RECT* button) { return button == &state.okButton ? IDOK : IDCANCEL; }
+WORD CommandOf(const RECT* button) {
+  for (const Control& c : state.dialog.controls)
+    if (&c.box == button) return c.id;
+  return IDCANCEL;  // the close box
+}
+
+// Enter's command: the default push button's, or IDOK when there is none.
+WORD DefaultCommand() {
+  for (const Control& c : state.dialog.controls)
+    if (c.kind == Kind::PushButton && (c.style & kButtonType) == kDefaultButton) return c.id;
+  return IDOK;
+}
+
+// The push button (or the close box) under the pointer, or nullptr.
+const RECT* ButtonAt(int x, int y) {
+  for (const Control& c : state.dialog.controls)
+    if (c.kind == Kind::PushButton && Inside(c.box, x, y)) return &c.box;
+  if (state.hasCloseBox && Inside(state.closeBox, x, y)) return &state.closeBox;
+  return nullptr;
+}
 
 // Shows a button's new look at once, not only with the next frame.
 void SetPushed(bool pushed) {
@@ -228,8 +515,7 @@ void Route(const MSG& msg) {
   switch (msg.message) {
     case WM_LBUTTONDOWN:
       if (state.held != nullptr) return;
-      if (Inside(state.okButton, x, y)) Hold(&state.okButton, false);
-      if (Inside(state.closeBox, x, y)) Hold(&state.closeBox, false);
+      if (const RECT* button = ButtonAt(x, y)) Hold(button, false);
       return;  // presses anywhere else never reach the disabled main window
     case WM_MOUSEMOVE:
       if (mouseHolds) SetPushed(Inside(*state.held, x, y));
@@ -241,9 +527,10 @@ void Route(const MSG& msg) {
       }
       return;
     case WM_KEYDOWN:
-      if (msg.wParam == VK_RETURN) Command(IDOK);  // OK is the default button
+      if (msg.wParam == VK_RETURN) Command(DefaultCommand());
       if (msg.wParam == VK_ESCAPE) Command(IDCANCEL);
-      if (msg.wParam == VK_SPACE && state.held == nullptr) Hold(&state.okButton, true);  // it has the focus
+      if (msg.wParam == VK_SPACE && state.held == nullptr && state.focus != nullptr)
+        Hold(&state.focus->box, true);
       return;
     case WM_KEYUP:
       if (msg.wParam == VK_SPACE && state.held != nullptr && state.heldBySpace) Release();
@@ -252,10 +539,9 @@ void Route(const MSG& msg) {
       if (msg.wParam == VK_F4) Command(IDCANCEL);  // the box's own close
       return;
     case WM_CLOSE:
-      // The window manager asks the program to close: the box goes first,
-      // then the request reaches the main window.
+      // The window manager's close while the box is open closes the box, as
+      // it closes the dialog's own window on Windows; the game goes on.
       Command(IDCANCEL);
-      if (state.ended) PostMessageA(msg.hwnd, WM_CLOSE, 0, 0);
       return;
     case WM_SYSCHAR:
     case WM_CHAR:
@@ -264,12 +550,18 @@ void Route(const MSG& msg) {
   DispatchMessageA(&msg);  // timer ticks, paints, posted messages
 }
 
+void Close() {
+  SetOverlay(nullptr);
+  if (state.ownFont) DeleteObject(reinterpret_cast<HGDIOBJ>(state.font));
+  state = DialogState{};
+}
+
 }  // namespace
 
-bool AboutBoxOpen() { return state.open && state.shown && !state.ended; }
+bool DialogOpen() { return state.open && state.shown && !state.ended; }
 
 // The box over a frame: the screen's overlay while the box is open.
-void DrawAboutBox(Image565& image) {
+void DrawDialog(Image565& image) {
   HDC hdc = AcquireContext(&image);
   if (hdc == nullptr) return;
   Draw(hdc);
@@ -282,22 +574,30 @@ void ResetDialogState() { state = DialogState{}; }
 
 using namespace layer;
 
-INT_PTR WINAPI DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc,
+// A null instance names the program's module, as FindResource has it.
+INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc,
                                LPARAM initParam) {
-  if (!IS_INTRESOURCE(templateName) || LOWORD(templateName) != IDD_ABOUT || proc == nullptr ||
-      ResourceHidden(IDD_ABOUT))
+  if (!IS_INTRESOURCE(templateName) || proc == nullptr) return -1;
+  const int id = LOWORD(templateName);
+  if (ResourceHidden(id)) return -1;
+  if (state.open) return -1;  // one box at a time
+  Template dialog;
+  const ResourceBytes bytes = FindResourceBytes(instance, kDialogType, id);
+  if (bytes.data == nullptr) return -1;
+  if (!ParseTemplate(bytes, dialog)) {
+    Complain("dialog %d: its template is damaged", id);
     return -1;
-  if (state.open) return -1;  // one About box at a time
+  }
+  state.dialog = std::move(dialog);
+  state.module = instance;
+  ChooseFont();
   Layout();
   state.open = true;
-  state.shown = false;
-  state.ended = false;
-  state.result = 0;
   state.proc = proc;
 
   proc(Handle(), WM_INITDIALOG, 0, initParam);
   state.shown = true;
-  SetOverlay(DrawAboutBox);
+  SetOverlay(DrawDialog);
   if (!state.ended) RedrawScreen();
 
   MSG msg;
@@ -310,9 +610,8 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPR
     }
     Route(msg);
   }
-  SetOverlay(nullptr);
   const INT_PTR result = state.ended ? state.result : 0;
-  state = DialogState{};
+  Close();
   if (MainWindow() != nullptr) RedrawScreen();  // the frame without the box
   return result;
 }

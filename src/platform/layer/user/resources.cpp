@@ -1,24 +1,133 @@
-// The program's resources, served by id: icons and the cursor decoded from
-// the .ico and .cur files compiled into the program, the two strings and
-// the accelerator table.
+// The resource calls over compiled resource files. A .res is a sequence of
+// records, each on a 4-byte boundary: a header (the data's size, the
+// header's size, the type and the name, each an ordinal 0xFFFF + id or a
+// UTF-16 string, then the data version, memory flags, language, version
+// and characteristics) and the data. A module's records are indexed once,
+// on first use; icons, cursors and accelerator tables are decoded on their
+// first load and kept, so every load of one gives the same handle.
 #include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
 
+#include "layer/core/backend.h"
+#include "layer/core/codepage.h"
 #include "layer/core/test_hooks.h"
 #include "layer/user/resources.h"
-#include "resource.h"
 
 namespace layer {
 namespace {
 
 constexpr int kArrowId = 32512;  // IDC_ARROW
 
-uint16_t Read16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Read32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+struct Record {
+  int type;  // -1: named by a string, which the layer does not look up
+  int id;
+  WORD language;
+  const unsigned char* data;
+  size_t size;
+};
+
+struct Module {
+  std::vector<Record> records;
+  // Decoded on first use: (type, id) to the decoded group or table.
+  std::map<std::pair<int, int>, std::unique_ptr<IconImage>> images;
+  std::map<int, std::unique_ptr<AcceleratorTable>> accelerators;
+};
+
+size_t Align4(size_t n) { return (n + 3) & ~size_t{3}; }
+
+// A type or name field at `at`: the ordinal, or -1 for a string; moves `at`
+// past it. False when the field runs past `end`.
+bool ReadNameField(const unsigned char* base, size_t& at, size_t end, int& ordinal) {
+  if (at + 2 > end) return false;
+  if (Read16(base + at) == 0xFFFF) {
+    if (at + 4 > end) return false;
+    ordinal = Read16(base + at + 2);
+    at += 4;
+    return true;
+  }
+  ordinal = -1;
+  while (at + 2 <= end) {
+    const uint16_t c = Read16(base + at);
+    at += 2;
+    if (c == 0) return true;
+  }
+  return false;
 }
 
-// One image of an icon directory: a BITMAPINFOHEADER with a height twice the
+std::vector<Record> Index(const unsigned char* data, size_t size) {
+  std::vector<Record> records;
+  size_t at = 0;
+  while (at + 8 <= size) {
+    const size_t dataSize = Read32(data + at);
+    const size_t headerSize = Read32(data + at + 4);
+    if (headerSize < 16 || headerSize > size - at || dataSize > size - at - headerSize) {
+      Complain("a compiled resource file is damaged at byte %zu; its later resources are missing",
+               at);
+      break;
+    }
+    const size_t headerEnd = at + headerSize;
+    size_t field = at + 8;
+    Record record = {};
+    if (ReadNameField(data, field, headerEnd, record.type) &&
+        ReadNameField(data, field, headerEnd, record.id)) {
+      field = Align4(field);
+      // DataVersion (4), MemoryFlags (2), then the language.
+      if (field + 8 <= headerEnd) record.language = Read16(data + field + 6);
+      record.data = data + headerEnd;
+      record.size = dataSize;
+      // The file's first record is an empty one of type 0 marking it as a
+      // 32-bit .res; it is no resource.
+      if (record.type > 0) records.push_back(record);
+    }
+    at = Align4(headerEnd + dataSize);
+  }
+  return records;
+}
+
+struct Modules {
+  Module program;
+  std::deque<Module> others;  // addresses are the modules' handles
+  bool programIndexed = false;
+};
+
+Modules& TheModules() {
+  static Modules modules;
+  return modules;
+}
+
+Module& ModuleOf(HINSTANCE instance) {
+  Modules& modules = TheModules();
+  for (Module& other : modules.others)
+    if (reinterpret_cast<HINSTANCE>(&other) == instance) return other;
+  if (!modules.programIndexed) {
+    modules.programIndexed = true;
+    modules.program.records = Index(kProgramResources, kProgramResourcesSize);
+  }
+  return modules.program;
+}
+
+// The record for type and id as FindResourceEx picks among languages: the
+// one asked for, then one of the same primary language, then the neutral
+// one, then the first of any.
+const Record* Find(const Module& module, int type, int id, WORD language) {
+  const Record* samePrimary = nullptr;
+  const Record* neutral = nullptr;
+  const Record* first = nullptr;
+  for (const Record& r : module.records) {
+    if (r.type != type || r.id != id) continue;
+    if (r.language == language) return &r;
+    if (samePrimary == nullptr && (r.language & 0x3FF) == (language & 0x3FF)) samePrimary = &r;
+    if (neutral == nullptr && r.language == 0) neutral = &r;
+    if (first == nullptr) first = &r;
+  }
+  if (samePrimary != nullptr) return samePrimary;
+  if (neutral != nullptr) return neutral;
+  return first;
+}
+
+// One image of an icon or cursor: a BITMAPINFOHEADER with a height twice the
 // image's, its palette, the XOR image and the 1 bpp AND mask, rows bottom-up.
 bool DecodeImage(const unsigned char* data, size_t size, int& outSize,
                  std::vector<uint8_t>& andMask, std::vector<COLORREF>& colours) {
@@ -31,6 +140,7 @@ bool DecodeImage(const unsigned char* data, size_t size, int& outSize,
   if (width <= 0 || width > 256 || height != width) return false;
   if (bits != 1 && bits != 4 && bits != 8) return false;
   if (paletteCount == 0) paletteCount = 1u << bits;
+  if (paletteCount > 256) return false;
   const size_t paletteOffset = headerSize;
   const size_t xorOffset = paletteOffset + 4 * static_cast<size_t>(paletteCount);
   const size_t xorStride = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
@@ -62,97 +172,96 @@ bool DecodeImage(const unsigned char* data, size_t size, int& outSize,
   return true;
 }
 
-// An .ico or .cur file: the largest image becomes the picture, a 16 x 16 one
-// beside it the small image; a cursor keeps the hotspot of its entry.
-bool DecodeFile(const EmbeddedFile& file, IconImage& image) {
-  const unsigned char* d = file.data;
-  if (file.size < 6 || Read16(d) != 0) return false;
-  const int type = Read16(d + 2);
-  const int count = Read16(d + 4);
-  if (file.size < 6 + 16 * static_cast<size_t>(count)) return false;
-  image.resourceId = file.id;
-  image.isCursor = type == 2;
+// An icon or cursor group: a header (reserved, type, count), then an entry
+// of 14 bytes per image whose last WORD is the RT_ICON or RT_CURSOR id of
+// its image. The largest image becomes the picture, a 16 x 16 icon image
+// beside it the small image; a cursor's image data begins with its hotspot.
+std::unique_ptr<IconImage> DecodeGroup(const Module& module, int id, bool cursor) {
+  const Record* group = Find(module, cursor ? kCursorGroupType : kIconGroupType, id, 0);
+  if (group == nullptr || group->size < 6) return nullptr;
+  const int count = Read16(group->data + 4);
+  if (group->size < 6 + 14 * static_cast<size_t>(count)) return nullptr;
+  auto image = std::make_unique<IconImage>();
+  image->resourceId = id;
+  image->isCursor = cursor;
   bool found = false;
   for (int i = 0; i < count; ++i) {
-    const unsigned char* entry = d + 6 + 16 * i;
-    const uint32_t bytes = Read32(entry + 8);
-    const uint32_t offset = Read32(entry + 12);
-    if (offset > file.size || bytes > file.size - offset) continue;
-    int size = 0;
+    const unsigned char* entry = group->data + 6 + 14 * i;
+    const Record* part = Find(module, cursor ? kCursorType : kIconType, Read16(entry + 12), 0);
+    if (part == nullptr) continue;
+    const unsigned char* bytes = part->data;
+    size_t size = part->size;
+    int hotspotX = 0, hotspotY = 0;
+    if (cursor) {
+      if (size < 4) continue;
+      hotspotX = Read16(bytes);
+      hotspotY = Read16(bytes + 2);
+      bytes += 4;
+      size -= 4;
+    }
+    int side = 0;
     std::vector<uint8_t> mask;
     std::vector<COLORREF> colours;
-    if (!DecodeImage(d + offset, bytes, size, mask, colours)) continue;
-    if (size == 16 && !image.isCursor) {
-      image.smallSize = 16;
-      image.smallAndMask.swap(mask);
-      image.smallXorColour.swap(colours);
-    } else if (size > image.width) {
-      image.width = image.height = size;
-      image.andMask.swap(mask);
-      image.xorColour.swap(colours);
-      if (image.isCursor) {
-        image.hotspotX = Read16(entry + 4);
-        image.hotspotY = Read16(entry + 6);
-      }
+    if (!DecodeImage(bytes, size, side, mask, colours)) continue;
+    if (side == 16 && !cursor) {
+      image->smallSize = 16;
+      image->smallAndMask.swap(mask);
+      image->smallXorColour.swap(colours);
+    } else if (side > image->width) {
+      image->width = image->height = side;
+      image->andMask.swap(mask);
+      image->xorColour.swap(colours);
+      image->hotspotX = hotspotX;
+      image->hotspotY = hotspotY;
       found = true;
     }
   }
-  if (!found && image.smallSize != 0) {  // an icon with only a small image
-    image.width = image.height = image.smallSize;
-    image.andMask = image.smallAndMask;
-    image.xorColour = image.smallXorColour;
+  if (!found && image->smallSize != 0) {  // an icon with only a small image
+    image->width = image->height = image->smallSize;
+    image->andMask = image->smallAndMask;
+    image->xorColour = image->smallXorColour;
     found = true;
   }
-  if (found) MakeDrawnImage(image);
-  return found;
+  if (!found) return nullptr;
+  MakeDrawnImage(*image);
+  return image;
 }
 
-struct Catalogue {
-  std::vector<IconImage> images;
-  Catalogue() {
-    images.reserve(kEmbeddedFileCount);
-    for (size_t i = 0; i < kEmbeddedFileCount; ++i) {
-      IconImage image;
-      if (DecodeFile(kEmbeddedFiles[i], image)) images.push_back(std::move(image));
-    }
-  }
-};
-
-// Decoded once, on first use, and kept for the life of the program.
-const Catalogue& TheCatalogue() {
-  static const Catalogue catalogue;
-  return catalogue;
-}
-
-const IconImage* Find(int id, bool cursor) {
+const IconImage* FindImage(HINSTANCE instance, int id, bool cursor) {
   if (ResourceHidden(id)) return nullptr;
-  for (const IconImage& image : TheCatalogue().images)
-    if (image.resourceId == id && image.isCursor == cursor) return &image;
-  return nullptr;
+  Module& module = ModuleOf(instance);
+  auto key = std::make_pair(cursor ? kCursorGroupType : kIconGroupType, id);
+  auto it = module.images.find(key);
+  if (it == module.images.end())
+    it = module.images.emplace(key, DecodeGroup(module, id, cursor)).first;
+  return it->second.get();
 }
 
 // The id a resource name stands for, or -1 for a name given as a string
-// (the program names all its resources by number).
+// (the layer looks resources up by number only).
 int ResourceId(LPCSTR name) {
   if (name == nullptr || !IS_INTRESOURCE(name)) return -1;
   return static_cast<int>(reinterpret_cast<ULONG_PTR>(name));
 }
 
-const char* FindString(UINT id) {
-  switch (id) {
-    case IDS_TITLE: return TEXT_TITLE;
-    case IDS_CLASS: return TEXT_CLASS;
-    default: return nullptr;
-  }
-}
-
-const AcceleratorTable kAccelerators = {
-    2, {{FALT, '?', IDM_ABOUT}, {FALT, '/', IDM_ABOUT}}};
-
 }  // namespace
 
-const IconImage* FindIconResource(int id) { return Find(id, false); }
-const IconImage* FindCursorResource(int id) { return Find(id, true); }
+HINSTANCE OpenResourceModule(const unsigned char* data, size_t size) {
+  Module& module = TheModules().others.emplace_back();
+  module.records = Index(data, size);
+  return reinterpret_cast<HINSTANCE>(&module);
+}
+
+ResourceBytes FindResourceBytes(HINSTANCE module, int type, int id, WORD language) {
+  const Record* r = Find(ModuleOf(module), type, id, language);
+  if (r == nullptr) return {};
+  return {r->data, r->size};
+}
+
+const IconImage* FindIconResource(HINSTANCE module, int id) { return FindImage(module, id, false); }
+const IconImage* FindCursorResource(HINSTANCE module, int id) {
+  return FindImage(module, id, true);
+}
 
 const IconImage* ArrowCursor() {
   static const IconImage arrow = [] {
@@ -166,12 +275,12 @@ const IconImage* ArrowCursor() {
 
 }  // namespace layer
 
-// A null instance names the system's own resources, of which the program
-// uses only the arrow; the program's module holds the rest.
+// A null instance names the system's own resources, of which the layer has
+// only the arrow; any other names a module's.
 HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
   const int id = layer::ResourceId(name);
   if (instance == nullptr || id < 0) return nullptr;
-  return layer::IconHandle(layer::FindIconResource(id));
+  return layer::IconHandle(layer::FindIconResource(instance, id));
 }
 
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) {
@@ -181,11 +290,11 @@ HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) {
     return layer::IconHandle(layer::ArrowCursor());
   }
   if (instance == nullptr || id < 0) return nullptr;
-  return layer::IconHandle(layer::FindCursorResource(id));
+  return layer::IconHandle(layer::FindCursorResource(instance, id));
 }
 
-// Every icon of the program is 32 x 32, which is also the default size; the
-// image is the same whatever size is asked for, as DrawIcon draws 32 x 32.
+// The image is the same whatever size is asked for: DrawIcon draws every
+// icon 32 x 32, the default size.
 HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int /*cx*/, int /*cy*/,
                          UINT /*flags*/) {
   if (type == IMAGE_ICON) return reinterpret_cast<HANDLE>(LoadIconA(instance, name));
@@ -193,25 +302,49 @@ HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int /*cx*/,
   return nullptr;
 }
 
-// As Windows does: copies at most bufferSize - 1 bytes and a terminating NUL
-// and returns the number of bytes copied; a missing string gives 0 and an
-// empty buffer.
-int WINAPI LoadStringA(HINSTANCE /*instance*/, UINT id, LPSTR buffer, int bufferSize) {
+// Strings come in blocks of 16: string id lies in block id / 16 + 1, as its
+// id % 16-th string, each a WORD count of UTF-16 characters and the
+// characters. As Windows does: converts to code page 1251, copies at most
+// bufferSize - 1 bytes and a terminating NUL and returns the number of
+// bytes copied; a missing string gives 0 and an empty buffer.
+int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int bufferSize) {
   if (buffer == nullptr || bufferSize <= 0) return 0;
-  const char* text = layer::ResourceHidden(static_cast<int>(id)) ? nullptr : layer::FindString(id);
-  if (text == nullptr) {
-    buffer[0] = '\0';
-    return 0;
-  }
-  size_t length = std::strlen(text);
+  buffer[0] = '\0';
+  if (id > 0xFFFF || layer::ResourceHidden(static_cast<int>(id))) return 0;
+  const layer::ResourceBytes block =
+      layer::FindResourceBytes(instance, layer::kStringType, static_cast<int>(id / 16 + 1));
+  size_t at = 0;
+  for (UINT i = 0; i < id % 16 && at + 2 <= block.size; ++i)
+    at += 2 + 2 * static_cast<size_t>(layer::Read16(block.data + at));
+  if (at + 2 > block.size) return 0;
+  size_t length = layer::Read16(block.data + at);
+  if (at + 2 + 2 * length > block.size) return 0;
   if (length > static_cast<size_t>(bufferSize - 1)) length = static_cast<size_t>(bufferSize - 1);
-  std::memcpy(buffer, text, length);
+  for (size_t i = 0; i < length; ++i)
+    buffer[i] = layer::Cp1251FromUnicode(layer::Read16(block.data + at + 2 + 2 * i));
   buffer[length] = '\0';
   return static_cast<int>(length);
 }
 
-HACCEL WINAPI LoadAcceleratorsA(HINSTANCE /*instance*/, LPCSTR name) {
+// An accelerator table's entries are 8 bytes each: flags, the key, the
+// command and padding; the last entry's flags carry 0x80.
+HACCEL WINAPI LoadAcceleratorsA(HINSTANCE instance, LPCSTR name) {
   const int id = layer::ResourceId(name);
-  if (id != IDA_ACCELERATORS || layer::ResourceHidden(id)) return nullptr;
-  return layer::AcceleratorHandle(&layer::kAccelerators);
+  if (id < 0 || layer::ResourceHidden(id)) return nullptr;
+  layer::Module& module = layer::ModuleOf(instance);
+  auto it = module.accelerators.find(id);
+  if (it == module.accelerators.end()) {
+    std::unique_ptr<layer::AcceleratorTable> table;
+    if (const layer::Record* r = layer::Find(module, layer::kAcceleratorType, id, 0)) {
+      table = std::make_unique<layer::AcceleratorTable>();
+      for (size_t at = 0; at + 8 <= r->size; at += 8) {
+        const WORD flags = layer::Read16(r->data + at);
+        table->entries.push_back({static_cast<BYTE>(flags & 0x7F), layer::Read16(r->data + at + 2),
+                                  layer::Read16(r->data + at + 4)});
+        if (flags & 0x80) break;
+      }
+    }
+    it = module.accelerators.emplace(id, std::move(table)).first;
+  }
+  return layer::AcceleratorHandle(it->second.get());
 }

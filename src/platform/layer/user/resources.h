@@ -1,5 +1,7 @@
-// The resources compiled into the program: icons and cursors decoded from
-// their files, strings and accelerator tables, found by id.
+// A module's resources, read from the compiled resource file (.res) the
+// resource compiler makes of its script: found by type, id and language as
+// FindResource finds them, and served as icons, cursors, strings,
+// accelerator tables and dialog templates.
 #pragma once
 
 #include <cstddef>
@@ -11,10 +13,40 @@
 
 namespace layer {
 
-// The decoded icon or cursor resource with this id, or nullptr (missing, or
+// The program's own compiled resources, linked into the program.
+extern const unsigned char kProgramResources[];
+extern const size_t kProgramResourcesSize;
+
+// Resource types (the RT_ ordinals).
+enum ResourceType : int {
+  kCursorType = 1,
+  kIconType = 3,
+  kDialogType = 5,
+  kStringType = 6,
+  kAcceleratorType = 9,
+  kCursorGroupType = 12,
+  kIconGroupType = 14,
+};
+
+// Another module of resources, from the bytes of a .res that stay alive for
+// the program's life; the handle names it to the resource calls as an
+// instance. A null or any other instance names the program's own module.
+HINSTANCE OpenResourceModule(const unsigned char* data, size_t size);
+
+// The bytes of the resource with this type and id in the module, in the
+// language asked for or, failing it, the language Windows would pick
+// (the same primary language, then the neutral one, then the first there
+// is); no bytes when the module has none.
+struct ResourceBytes {
+  const unsigned char* data = nullptr;
+  size_t size = 0;
+};
+ResourceBytes FindResourceBytes(HINSTANCE module, int type, int id, WORD language = 0);
+
+// The decoded icon or cursor group with this id, or nullptr (missing, or
 // hidden by the headless backend).
-const IconImage* FindIconResource(int id);
-const IconImage* FindCursorResource(int id);
+const IconImage* FindIconResource(HINSTANCE module, int id);
+const IconImage* FindCursorResource(HINSTANCE module, int id);
 // The system's standard arrow (IDC_ARROW): an image with no pixels, which
 // SetCursor shows as the backend's own arrow pointer.
 const IconImage* ArrowCursor();
@@ -26,8 +58,7 @@ struct Accelerator {
   WORD command;  // the WM_COMMAND identifier
 };
 struct AcceleratorTable {
-  int count;
-  Accelerator entries[8];
+  std::vector<Accelerator> entries;
 };
 inline HACCEL AcceleratorHandle(const AcceleratorTable* table) {
   return reinterpret_cast<HACCEL>(const_cast<AcceleratorTable*>(table));
@@ -36,15 +67,11 @@ inline const AcceleratorTable* AcceleratorsFromHandle(HACCEL table) {
   return reinterpret_cast<const AcceleratorTable*>(table);
 }
 
-// The files compiled into the program: the .ico and .cur files written from
-// the pixel-map sources at build time (type 1 icon, 2 cursor).
-struct EmbeddedFile {
-  int type;
-  int id;
-  const unsigned char* data;
-  size_t size;
-};
-extern const EmbeddedFile kEmbeddedFiles[];
-extern const size_t kEmbeddedFileCount;
+// Little-endian fields of resource data.
+inline uint16_t Read16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t Read32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
 
 }  // namespace layer

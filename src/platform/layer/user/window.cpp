@@ -388,9 +388,7 @@ int WINAPI TranslateAcceleratorA(HWND hwnd, HACCEL table, LPMSG msg) {
   const bool alt = msg->message == WM_SYSCHAR || msg->message == WM_SYSKEYDOWN ||
                    ((msg->lParam >> 29) & 1) != 0;
   const AcceleratorTable* accelerators = AcceleratorsFromHandle(table);
-  const int count = std::min(accelerators->count, 8);
-  for (int i = 0; i < count; ++i) {
-    const Accelerator& a = accelerators->entries[i];
+  for (const Accelerator& a : accelerators->entries) {
     const bool virtualKey = (a.flags & FVIRTKEY) != 0;
     if (virtualKey == character) continue;
     if (((a.flags & FALT) != 0) != alt) continue;

@@ -65,6 +65,7 @@ struct Mixer {
   uint64_t resets = 0;  // a file being read across a reset is dropped
   bool readerStarted = false;
   bool readerBusy = false;
+  bool saidFull = false;  // a sound past the last has been refused, and said
 };
 
 // Never destroyed: the reader may still wait on a stalled file when the
@@ -159,10 +160,16 @@ void SetSoundFolder(const char* folder) {
 
 void PlaySoundFile(const char* name) {
   Mixer& m = TheMixer();
-  std::lock_guard<std::mutex> hold(m.lock);
+  std::unique_lock<std::mutex> hold(m.lock);
   Sound* sound = Find(m, name);
   if (sound == nullptr) {
-    if (m.soundCount == kMaxSounds) return;
+    if (m.soundCount == kMaxSounds) {
+      const bool say = !m.saidFull;
+      m.saidFull = true;
+      hold.unlock();
+      if (say) Complain("%s: not played: at most %d different sound files play", name, kMaxSounds);
+      return;
+    }
     sound = &m.sounds[m.soundCount++];
     sound->name = name;
   }
@@ -226,6 +233,7 @@ void ResetSounds() {
     sound.complaint.clear();
   }
   m.soundCount = 0;
+  m.saidFull = false;
   ++m.resets;
 }
 

@@ -1,4 +1,4 @@
-// Loading the game's font, cursor and icons into the handles of game/assets.h.
+// Loading the game's font, cursor and icons into the handles of game/asset_handles.h.
 #pragma once
 
 #include "platform/platform.h"

@@ -1,6 +1,7 @@
-#include "app/assets.h"
+// Loading the font, the cursor and the icons from the program's resources.
+#include "app/load_assets.h"
 
-#include "game/assets.h"
+#include "game/asset_handles.h"
 #include "resource.h"
 
 // The icons of dragonFrames[1] to [8], and of partIcons[Roof] to [Window].

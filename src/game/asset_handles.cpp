@@ -1,4 +1,5 @@
-#include "game/assets.h"
+// The handles the game draws with, loaded once at start-up (app/load_assets.h).
+#include "game/asset_handles.h"
 
 HFONT smallFont;
 HCURSOR aimCursor;

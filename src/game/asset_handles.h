@@ -1,5 +1,5 @@
 // The handles of the font, the cursor and the icons the game draws with:
-// loaded once at start-up (app/assets.h) and never destroyed.
+// loaded once at start-up (app/load_assets.h) and never destroyed.
 #pragma once
 
 #include "platform/platform.h"
