@@ -1,11 +1,10 @@
-// WAV files, read and converted to the mixing format, for the SDL and
-// headless backends.
+// WAV files, read and converted to the mixing format, for every backend.
 //
 // RIFF is simple enough to read here, so the loader needs no library: the
-// SDL backend and the headless backend the tests run on both play a file
-// through this same code, and a file that a test shows to be refused is
-// refused by the native game too. (The browser build hands its sounds to
-// Web Audio, which reads them itself.) Everything a header says is
+// SDL backend, the browser's and the headless backend the tests run on all
+// play a file through this same code, and a file that a test shows to be
+// refused is refused by the game on every build. (The browser fetches the
+// bytes and gives Web Audio only the converted samples.) Everything a header says is
 // distrusted: sizes are worked out in 64 bits and checked before anything
 // is allocated, a data chunk that claims more than the file holds is taken
 // as far as the file goes, and a sound that would be longer than
