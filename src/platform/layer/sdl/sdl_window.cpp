@@ -1,0 +1,84 @@
+// The SDL backend's window: the desktop it covers, and one borderless
+// window over all of it, in full-screen state from the start, with the
+// game's icon.
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "layer/core/backend.h"
+#include "layer/core/icon_image.h"
+#include "sdl_backend.h"
+#include "sdl_backend_class.h"
+
+namespace sdl {
+
+bool OnX11() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && SDL_strcmp(driver, "x11") == 0;
+}
+
+SDL_DisplayMode SdlBackend::DesktopMode() {
+  SDL_DisplayMode mode{};
+  if (!video_ || SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0) {
+    mode.w = 1024;
+    mode.h = 768;
+  }
+  return mode;
+}
+
+bool SdlBackend::OpenWindow(const char* titleUtf8, const layer::IconImage* icon, bool topmost) {
+  if (!video_) {
+    layer::Complain("%s", noDisplay_.c_str());
+    return false;
+  }
+  if (window_ != nullptr) return true;
+  const SDL_DisplayMode mode = DesktopMode();
+  SDL_Rect bounds{0, 0, mode.w, mode.h};
+  SDL_GetDisplayBounds(0, &bounds);
+  // Borderless over the whole desktop, in full-screen state from the
+  // start. On X11 the state is set before the window is shown, which the
+  // window manager honours as it maps it: SDL's own switch of a shown
+  // window waits up to a tenth of a second to see the window change,
+  // which one of the desktop's size never does.
+  const bool x11 = OnX11();
+  const Uint32 flags = SDL_WINDOW_BORDERLESS | (topmost ? SDL_WINDOW_ALWAYS_ON_TOP : 0) |
+                       (x11 ? SDL_WINDOW_HIDDEN : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  window_ = SDL_CreateWindow(titleUtf8 != nullptr ? titleUtf8 : "", bounds.x, bounds.y, mode.w,
+                             mode.h, flags);
+  if (window_ == nullptr) {
+    layer::Complain("cannot make the game's window: %s", SDL_GetError());
+    return false;
+  }
+  if (x11) {
+    AskFullScreenBeforeShowing(window_);
+    SDL_ShowWindow(window_);
+  }
+  std::vector<uint32_t> pixels = layer::IconArgbPixels(icon);
+  if (!pixels.empty()) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        pixels.data(), icon->width, icon->height, 32, icon->width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (surface != nullptr) {
+      SDL_SetWindowIcon(window_, surface);
+      SDL_FreeSurface(surface);
+    }
+  }
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) {
+    layer::Complain("cannot draw in the game's window: %s", SDL_GetError());
+    CloseWindow();
+    return false;
+  }
+  // Until the first frame, the window shows black.
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  SDL_UpdateWindowSurface(window_);
+  return true;
+}
+
+void SdlBackend::CloseWindow() {
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  framePresented_ = false;
+}
+
+}  // namespace sdl
