@@ -3,6 +3,7 @@
 // backend installed for main(). The window, input, the present and the
 // cursor each have a file of their own (see sdl_backend_class.h).
 #include <SDL.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -18,6 +19,10 @@ void SdlBackend::Start() {
   // The window's framebuffer is plain memory we write; SDL would otherwise
   // put a 3D renderer behind it, which costs far more to start than a frame.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (!ChooseVideoDriver()) {
+    noDisplay_ = DisplayNamed();
+    return;
+  }
   video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   if (!video_) {
     noDisplay_ = DisplayNamed() + ": " + SDL_GetError();
@@ -39,6 +44,30 @@ void SdlBackend::Start() {
     scale_ = layer::DesktopScale(SDL_getenv("GDK_SCALE"), OnX11() ? XftDpi().c_str() : nullptr, mode.w,
                                  mode.h);
   }
+}
+
+namespace {
+
+bool Set(const char* variable) {
+  const char* value = SDL_getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+// SDL tries every video driver it has in turn, and the Wayland library
+// complains on standard error when it finds no runtime folder to look in.
+// Unless a driver is asked for by name, the one for the display that is
+// named is chosen here, and with none named none is tried at all.
+bool SdlBackend::ChooseVideoDriver() {
+  if (Set("SDL_VIDEODRIVER")) return true;
+  if (Set("DISPLAY")) return SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11") == SDL_TRUE;
+  if (Set("WAYLAND_DISPLAY")) return SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland") == SDL_TRUE;
+  // A Wayland compositor may still listen on its default socket.
+  if (!Set("XDG_RUNTIME_DIR")) return false;
+  const std::string socket = std::string(SDL_getenv("XDG_RUNTIME_DIR")) + "/wayland-0";
+  if (access(socket.c_str(), F_OK) != 0) return false;
+  return SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland") == SDL_TRUE;
 }
 
 std::string SdlBackend::DisplayNamed() {

@@ -29,6 +29,13 @@ std::string XftDpi();
 // manager, which takes it so when the window is shown; false when the
 // window is not on X11.
 bool AskFullScreenBeforeShowing(SDL_Window* window);
+// The pointer's position in the window as the X server has it, asked
+// (one round trip); false when the window is not on X11.
+bool QueryX11Pointer(SDL_Window* window, int& x, int& y);
+// Moves the pointer to (x, y) in the window, and waits until the server
+// has; false when the window is not on X11. SDL's own warp does nothing
+// while its pointer barriers stand, which is when one is needed most.
+bool WarpX11Pointer(SDL_Window* window, int x, int y);
 // Waits until the window's X connection has input or the time is up (no
 // limit for UINT32_MAX); false, without waiting, when the window is not on
 // X11. SDL's own wait is not used there: each event it reads while waiting

@@ -51,6 +51,9 @@ class SdlBackend final : public layer::Backend {
     SDL_Cursor* cursor = nullptr;
   };
 
+  // Picks SDL's video driver for the display there is; false when there is
+  // none to try.
+  static bool ChooseVideoDriver();
   // What was tried, for the line that says why the game cannot start.
   static std::string DisplayNamed();
   SDL_DisplayMode DesktopMode();
@@ -88,6 +91,8 @@ class SdlBackend final : public layer::Backend {
   bool altCharFromKey_ = false;
   bool closeSent_ = false;
   POINT lastWarp_ = {0, 0};
+  bool confined_ = false;
+  SDL_Rect confinement_ = {0, 0, 0, 0};  // in the window's pixels, while confined_
   CachedCursor cursors_[8];
   SDL_Cursor* arrow_ = nullptr;  // the system's arrow, made when first shown
 };

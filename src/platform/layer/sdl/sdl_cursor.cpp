@@ -1,5 +1,7 @@
-// The SDL backend's cursor: the system's arrow, or the game's own cursors
-// made once each at the desktop's scale, and the pointer hidden.
+// The SDL backend's cursor: the system's arrow (the desktop theme's, or the
+// cursor font's arrow, never the root window's cursor that SDL's default
+// is on X11), or the game's own cursors made once each at the desktop's
+// scale, and the pointer hidden.
 #include <SDL.h>
 
 #include <cstdint>
@@ -13,6 +15,7 @@ namespace sdl {
 void SdlBackend::ShowCursorImage(const layer::IconImage* cursor) {
   if (!video_) return;
   SDL_Cursor* shown = cursor != nullptr ? CursorFor(*cursor) : nullptr;
+  if (shown == nullptr) shown = Arrow();
   SDL_SetCursor(shown != nullptr ? shown : SDL_GetDefaultCursor());
   SDL_ShowCursor(SDL_ENABLE);
 }
@@ -21,7 +24,14 @@ void SdlBackend::HideCursor() {
   if (video_) SDL_ShowCursor(SDL_DISABLE);
 }
 
+SDL_Cursor* SdlBackend::Arrow() {
+  if (arrow_ == nullptr) arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+  return arrow_;
+}
+
 void SdlBackend::FreeCursors() {
+  if (arrow_ != nullptr) SDL_FreeCursor(arrow_);
+  arrow_ = nullptr;
   for (CachedCursor& cached : cursors_) {
     if (cached.cursor != nullptr) SDL_FreeCursor(cached.cursor);
     cached = {};

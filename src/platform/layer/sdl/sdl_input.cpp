@@ -73,7 +73,10 @@ POINT SdlBackend::PointerPosition() {
   // included. The events stay queued for PollEvent.
   SDL_PumpEvents();
   int x = 0, y = 0;
-  SDL_GetMouseState(&x, &y);
+  // While confined SDL reports the pointer held to the rectangle even
+  // where the server let it past (a warp by another program, an absolute
+  // device): the server is asked, so that the layer can bring it back.
+  if (!confined_ || !QueryX11Pointer(window_, x, y)) SDL_GetMouseState(&x, &y);
   return POINT{x / scale_, y / scale_};
 }
 
@@ -82,13 +85,22 @@ void SdlBackend::WarpPointer(int x, int y) {
   if (!video_) return;
   // To the top-left screen pixel of the game pixel's block.
   if (window_ != nullptr) {
-    SDL_WarpMouseInWindow(window_, x * scale_, y * scale_);
+    if (!WarpX11Pointer(window_, x * scale_, y * scale_)) SDL_WarpMouseInWindow(window_, x * scale_, y * scale_);
   } else {
     SDL_WarpMouseGlobal(x * scale_, y * scale_);
   }
 }
 
-void SdlBackend::ConfinePointer(const RECT*) {}
+// The display server holds the pointer inside the rectangle where it can
+// (pointer barriers on X11, for the moves of real pointing devices); the
+// layer still warps back what passes them, such as absolute moves.
+void SdlBackend::ConfinePointer(const RECT* rect) {
+  confined_ = rect != nullptr;
+  if (confined_)
+    confinement_ = SDL_Rect{rect->left * scale_, rect->top * scale_, (rect->right - rect->left) * scale_,
+                            (rect->bottom - rect->top) * scale_};
+  if (window_ != nullptr) SDL_SetWindowMouseRect(window_, confined_ ? &confinement_ : nullptr);
+}
 
 // Turns one SDL event into the layer's input; false for events it leaves out.
 bool SdlBackend::Translate(const SDL_Event& e, layer::InputEvent& event) {

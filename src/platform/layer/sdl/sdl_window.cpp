@@ -69,6 +69,7 @@ bool SdlBackend::OpenWindow(const char* titleUtf8, const layer::IconImage* icon,
     CloseWindow();
     return false;
   }
+  if (confined_) SDL_SetWindowMouseRect(window_, &confinement_);
   // Until the first frame, the window shows black.
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   SDL_UpdateWindowSurface(window_);

@@ -43,6 +43,25 @@ bool AskFullScreenBeforeShowing(SDL_Window* window) {
   return true;
 }
 
+bool QueryX11Pointer(SDL_Window* window, int& x, int& y) {
+  SDL_SysWMinfo info;
+  if (!WindowOnX11(window, info)) return false;
+  ::Window root = 0, child = 0;
+  int rootX = 0, rootY = 0;
+  unsigned mask = 0;
+  return XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &rootX, &rootY, &x, &y,
+                       &mask) == True;
+}
+
+bool WarpX11Pointer(SDL_Window* window, int x, int y) {
+  SDL_SysWMinfo info;
+  if (!WindowOnX11(window, info)) return false;
+  XWarpPointer(info.info.x11.display, 0, info.info.x11.window, 0, 0, 0, 0, x, y);
+  // Done before the next read of the pointer, as SDL's own warp is.
+  XSync(info.info.x11.display, False);
+  return true;
+}
+
 bool WaitForX11Input(SDL_Window* window, uint32_t timeoutMs) {
   SDL_SysWMinfo info;
   if (!WindowOnX11(window, info)) return false;
