@@ -9,8 +9,9 @@ own warps and waits), at 1024 x 768 in a shooting turn:
   - absolute moves beyond an edge (xdotool's mousemove jumps the pointer,
     which no barrier stops) are brought back inside with at most one warp
     a move;
-  - the screen shrinking under the game (xrandr to 640 x 480) keeps the
-    pointer inside what is left of the area, with no warp while the
+  - the screen shrinking under the game (xrandr to 640 x 360, which leaves
+    nothing of the area) keeps the pointer on the screen's row nearest the
+    area, within its columns, with no warp while the
     pointer rests and at most one a move, while the ticks go on; and the
     screen's return gives the whole area back;
   - with ALSA as the audio driver and no sound card, the first shot says so
@@ -31,7 +32,7 @@ from driver import log
 from scenario import CASTLE_PLAN
 
 W, H = 1024, 768
-SMALL = (640, 480)
+SMALL = (640, 360)  # below the aiming area's top: none of it is left
 ALLOCATIONS, WARPS, WAITS, FRAMES = range(4)
 
 
@@ -149,7 +150,8 @@ def check_shrunk_screen(s, game, counts, area):
     resize(s, SMALL)
     time.sleep(1.0)  # the game hears of the change
     l, t, r, b = area
-    kept = (l, t, min(r, SMALL[0]), min(b, SMALL[1]))
+    w, h = SMALL
+    kept = (l, min(t, h - 1), min(r, w), min(b, h))  # the area, or the screen's nearest row
     before = counts.read()
     time.sleep(2.0)
     after = counts.read()
