@@ -86,8 +86,10 @@ void SdlBackend::Stop() {
   video_ = false;
 }
 
-int SdlBackend::ScreenWidth() { return DesktopMode().w / scale_; }
-int SdlBackend::ScreenHeight() { return DesktopMode().h / scale_; }
+// The desktop's size, or the part of the window the screen shows when the
+// window manager refused to make it full screen.
+int SdlBackend::ScreenWidth() { return (visibleWidth_ > 0 ? visibleWidth_ : DesktopMode().w) / scale_; }
+int SdlBackend::ScreenHeight() { return (visibleHeight_ > 0 ? visibleHeight_ : DesktopMode().h) / scale_; }
 
 void SdlBackend::ShowMessageBox(const char* textUtf8, const char* captionUtf8, bool error) {
   // MessageBoxA has written the box to standard error already.

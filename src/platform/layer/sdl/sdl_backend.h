@@ -32,6 +32,10 @@ bool AskFullScreenBeforeShowing(SDL_Window* window);
 // The pointer's position in the window as the X server has it, asked
 // (one round trip); false when the window is not on X11.
 bool QueryX11Pointer(SDL_Window* window, int& x, int& y);
+// Where the window stands on the screen and its size, as the X server
+// has them now (after the window manager's say); false when the window is
+// not on X11.
+bool X11WindowOnScreen(SDL_Window* window, int& x, int& y, int& width, int& height);
 // Moves the pointer to (x, y) in the window, and waits until the server
 // has; false when the window is not on X11. SDL's own warp does nothing
 // while its pointer barriers stand, which is when one is needed most.

@@ -57,6 +57,7 @@ class SdlBackend final : public layer::Backend {
   // What was tried, for the line that says why the game cannot start.
   static std::string DisplayNamed();
   SDL_DisplayMode DesktopMode();
+  void KeepToTheVisiblePart(const SDL_Rect& desktop);
 
   // sdl_present.cpp
   void Show(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows);
@@ -78,6 +79,9 @@ class SdlBackend final : public layer::Backend {
   std::string noDisplay_;  // why there is no display
   int scale_ = 1;  // the desktop's, see DesktopScale
   SDL_Window* window_ = nullptr;
+  // The part of the window the screen shows, in screen pixels, when the
+  // window manager did not make it full screen (0: it did).
+  int visibleWidth_ = 0, visibleHeight_ = 0;
   Uint32 formatKey_ = SDL_PIXELFORMAT_UNKNOWN;
   Uint32 red_[32] = {};
   Uint32 green_[64] = {};

@@ -3,6 +3,7 @@
 // game's icon.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -52,7 +53,8 @@ bool SdlBackend::OpenWindow(const char* titleUtf8, const layer::IconImage* icon,
   }
   if (x11) {
     AskFullScreenBeforeShowing(window_);
-    SDL_ShowWindow(window_);
+    SDL_ShowWindow(window_);  // returns once the window is mapped, where the window manager put it
+    KeepToTheVisiblePart(bounds);
   }
   std::vector<uint32_t> pixels = layer::IconArgbPixels(icon);
   if (!pixels.empty()) {
@@ -80,6 +82,26 @@ void SdlBackend::CloseWindow() {
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   window_ = nullptr;
   framePresented_ = false;
+  visibleWidth_ = visibleHeight_ = 0;
+}
+
+// A window manager may refuse full screen (a rule of its own placing the
+// window elsewhere): the game then plays in the part of the window that
+// the screen shows, from the window's top-left corner, so that all of it
+// can be seen and reached, and says so once. Windows gives a full-screen
+// program the whole screen; a game that ended here would not be played.
+void SdlBackend::KeepToTheVisiblePart(const SDL_Rect& desktop) {
+  int x = 0, y = 0, w = 0, h = 0;
+  if (!X11WindowOnScreen(window_, x, y, w, h)) return;
+  if (x == desktop.x && y == desktop.y && w >= desktop.w && h >= desktop.h) return;
+  const int right = std::min(x + w, desktop.x + desktop.w), bottom = std::min(y + h, desktop.y + desktop.h);
+  const int visibleW = right - std::max(x, desktop.x), visibleH = bottom - std::max(y, desktop.y);
+  if (visibleW < scale_ || visibleH < scale_) return;  // nothing to play in: keep the desktop's size
+  visibleWidth_ = visibleW;
+  visibleHeight_ = visibleH;
+  layer::Complain("the window manager did not make the window full screen (%dx%d at %d,%d): the game plays "
+                  "in the %dx%d of it on the screen",
+                  w, h, x, y, visibleW / scale_, visibleH / scale_);
 }
 
 }  // namespace sdl

@@ -53,6 +53,19 @@ bool QueryX11Pointer(SDL_Window* window, int& x, int& y) {
                        &mask) == True;
 }
 
+bool X11WindowOnScreen(SDL_Window* window, int& x, int& y, int& width, int& height) {
+  SDL_SysWMinfo info;
+  if (!WindowOnX11(window, info)) return false;
+  ::Display* display = info.info.x11.display;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, info.info.x11.window, &attributes) == 0) return false;
+  ::Window child = 0;
+  if (XTranslateCoordinates(display, info.info.x11.window, attributes.root, 0, 0, &x, &y, &child) == 0) return false;
+  width = attributes.width;
+  height = attributes.height;
+  return true;
+}
+
 bool WarpX11Pointer(SDL_Window* window, int x, int y) {
   SDL_SysWMinfo info;
   if (!WindowOnX11(window, info)) return false;
