@@ -61,6 +61,8 @@ class SdlBackend final : public layer::Backend {
 
   // sdl_present.cpp
   void Show(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows);
+  void ShowChangedSpans(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows);
+  void KeepShown(const layer::Image565& frame, int width, int height);
   void Repaint();
   void Convert(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* rows);
   void WriteRow(const uint16_t* in, int width, SDL_Surface& surface, int y);
@@ -90,6 +92,9 @@ class SdlBackend final : public layer::Backend {
   SDL_Surface* shownSurface_ = nullptr;
   int shownWidth_ = 0, shownHeight_ = 0;
   std::vector<SDL_Rect> bands_;
+  // What the window shows, as the frame's 16-bit pixels (32-bit unscaled
+  // windows only), to find the columns of a row that changed.
+  std::vector<uint16_t> shown565_;
   std::vector<uint8_t> scaledRow_;  // one row in the window's format, before it is widened
   bool framePresented_ = false;
   bool altCharFromKey_ = false;

@@ -78,9 +78,28 @@ void SdlBackend::Present(const layer::Image565& frame, const uint8_t* changedRow
 }
 
 // Converts the rows of the frame that changed (all, for nullptr) into the
-// window's pixels and sends them to the screen, in bands of neighbouring rows.
+// window's pixels and sends them to the screen, in bands of neighbouring
+// rows. Where the window's pixels are 32-bit and unscaled, only the columns
+// that changed are converted and sent: a moving sprite changes a few dozen
+// pixels of each row it crosses, and whole rows of 1920 cost the
+// conversion and the display server far more.
 void SdlBackend::Show(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows) {
-  Convert(frame, surface, changedRows);
+  const bool spans = scale_ == 1 && surface.format->BytesPerPixel == 4 && !SDL_MUSTLOCK(&surface);
+  const int width = std::min(frame.width, surface.w), height = std::min(frame.height, surface.h);
+  if (spans && changedRows == nullptr) {
+    // Whole frames come in runs (the About box over the game): the copy is
+    // made with the first frame of rows after them.
+    Convert(frame, surface, nullptr);
+    shown565_.clear();
+  } else if (spans && shown565_.size() != static_cast<size_t>(width) * height) {
+    Convert(frame, surface, nullptr);
+    KeepShown(frame, width, height);
+    changedRows = nullptr;
+  } else if (spans) {
+    ShowChangedSpans(frame, surface, changedRows);
+  } else {
+    Convert(frame, surface, changedRows);
+  }
   framePresented_ = true;
   shownSurface_ = &surface;
   shownWidth_ = surface.w;
@@ -89,19 +108,77 @@ void SdlBackend::Show(const layer::Image565& frame, SDL_Surface& surface, const 
     SDL_UpdateWindowSurface(window_);
     return;
   }
-  bands_.clear();
-  const int height = std::min(frame.height, surface.h / scale_);
-  for (int y = 0; y < height;) {
-    if (changedRows[y] == 0) {
-      ++y;
-      continue;
+  if (!spans) {
+    bands_.clear();
+    const int height = std::min(frame.height, surface.h / scale_);
+    for (int y = 0; y < height;) {
+      if (changedRows[y] == 0) {
+        ++y;
+        continue;
+      }
+      int end = y;
+      while (end < height && changedRows[end] != 0) ++end;
+      bands_.push_back(SDL_Rect{0, y * scale_, surface.w, (end - y) * scale_});
+      y = end;
     }
-    int end = y;
-    while (end < height && changedRows[end] != 0) ++end;
-    bands_.push_back(SDL_Rect{0, y * scale_, surface.w, (end - y) * scale_});
-    y = end;
   }
   if (!bands_.empty()) SDL_UpdateWindowSurfaceRects(window_, bands_.data(), static_cast<int>(bands_.size()));
+}
+
+// The frame as the window now shows it, width x height of it, kept in its
+// own 16-bit pixels so that the next frame's changed columns are found
+// without converting anything.
+void SdlBackend::KeepShown(const layer::Image565& frame, int width, int height) {
+  shown565_.resize(static_cast<size_t>(width) * height);  // allocates only when it was cleared
+  for (int y = 0; y < height; ++y)
+    std::memcpy(shown565_.data() + static_cast<size_t>(y) * width, frame.Row(y), static_cast<size_t>(width) * 2);
+}
+
+// Each flagged row compared with the kept one: only the columns that
+// differ are converted into the window's pixels, and each band of
+// neighbouring changed rows becomes one rectangle spanning its changed
+// columns (bands_).
+void SdlBackend::ShowChangedSpans(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows) {
+  const int width = std::min(frame.width, surface.w);
+  const int height = std::min(frame.height, surface.h);
+  bands_.clear();
+  int bandTop = -1, bandLeft = 0, bandRight = 0;
+  auto endBand = [&](int bottom) {
+    if (bandTop >= 0) bands_.push_back(SDL_Rect{bandLeft, bandTop, bandRight - bandLeft, bottom - bandTop});
+    bandTop = -1;
+  };
+  for (int y = 0; y < height; ++y) {
+    if (changedRows[y] == 0) {
+      endBand(y);
+      continue;
+    }
+    const uint16_t* in = frame.Row(y);
+    uint16_t* kept = shown565_.data() + static_cast<size_t>(y) * width;
+    // In blocks of 32 pixels first: memcmp runs at the memory's speed.
+    constexpr int kBlock = 32;
+    int left = 0, right = width;
+    while (left + kBlock <= right && std::memcmp(kept + left, in + left, kBlock * 2) == 0) left += kBlock;
+    while (left < right && kept[left] == in[left]) ++left;
+    while (right - kBlock >= left && std::memcmp(kept + right - kBlock, in + right - kBlock, kBlock * 2) == 0)
+      right -= kBlock;
+    while (right > left && kept[right - 1] == in[right - 1]) --right;
+    if (left == right) {
+      endBand(y);
+      continue;
+    }
+    std::memcpy(kept + left, in + left, static_cast<size_t>(right - left) * 2);
+    auto* out = static_cast<uint8_t*>(surface.pixels) + static_cast<size_t>(y) * surface.pitch;
+    ConvertRow(in + left, out + static_cast<size_t>(left) * 4, right - left, *surface.format);
+    if (bandTop < 0) {
+      bandTop = y;
+      bandLeft = left;
+      bandRight = right;
+    } else {
+      bandLeft = std::min(bandLeft, left);
+      bandRight = std::max(bandRight, right);
+    }
+  }
+  endBand(height);
 }
 
 void SdlBackend::Repaint() {
