@@ -6,6 +6,7 @@
 #include <string>
 
 struct SDL_Window;
+struct SDL_SysWMmsg;
 
 namespace sdl {
 
@@ -29,9 +30,10 @@ std::string XftDpi();
 // manager, which takes it so when the window is shown; false when the
 // window is not on X11.
 bool AskFullScreenBeforeShowing(SDL_Window* window);
-// The pointer's position in the window as the X server has it, asked
-// (one round trip); false when the window is not on X11.
-bool QueryX11Pointer(SDL_Window* window, int& x, int& y);
+// Where an X event for the window (a motion, a button, the pointer coming
+// or going) puts the pointer, as the server sent it; false for any other
+// event, or another window's.
+bool X11PointerIn(const SDL_SysWMmsg& message, SDL_Window* window, int& x, int& y);
 // Where the window stands on the screen and its size, as the X server
 // has them now (after the window manager's say); false when the window is
 // not on X11.

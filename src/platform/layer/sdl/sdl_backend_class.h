@@ -76,6 +76,8 @@ class SdlBackend final : public layer::Backend {
 
   // sdl_input.cpp
   bool Translate(const SDL_Event& e, layer::InputEvent& event);
+  static int WatchServerPointer(void* backend, SDL_Event* e);
+  void StartWatchingServerPointer();
 
   bool video_ = false;
   std::string noDisplay_;  // why there is no display
@@ -101,6 +103,9 @@ class SdlBackend final : public layer::Backend {
   bool closeSent_ = false;
   POINT lastWarp_ = {0, 0};
   bool confined_ = false;
+  // Where the X server's last event for the window put the pointer.
+  bool serverPointerKnown_ = false;
+  POINT serverPointer_ = {0, 0};
   SDL_Rect confinement_ = {0, 0, 0, 0};  // in the window's pixels, while confined_
   CachedCursor cursors_[8];
   SDL_Cursor* arrow_ = nullptr;  // the system's arrow, made when first shown

@@ -73,10 +73,15 @@ POINT SdlBackend::PointerPosition() {
   // included. The events stay queued for PollEvent.
   SDL_PumpEvents();
   int x = 0, y = 0;
-  // While confined SDL reports the pointer held to the rectangle even
-  // where the server let it past (a warp by another program, an absolute
-  // device): the server is asked, so that the layer can bring it back.
-  if (!confined_ || !QueryX11Pointer(window_, x, y)) SDL_GetMouseState(&x, &y);
+  SDL_GetMouseState(&x, &y);
+  // While confined SDL holds its copy of the pointer to the rectangle even
+  // where the server let the pointer past (a warp by another program, an
+  // absolute device); the server's own word, from its last event, is
+  // taken instead, so that the layer can bring the pointer back.
+  if (confined_ && serverPointerKnown_) {
+    x = serverPointer_.x;
+    y = serverPointer_.y;
+  }
   return POINT{x / scale_, y / scale_};
 }
 
@@ -100,6 +105,26 @@ void SdlBackend::ConfinePointer(const RECT* rect) {
     confinement_ = SDL_Rect{rect->left * scale_, rect->top * scale_, (rect->right - rect->left) * scale_,
                             (rect->bottom - rect->top) * scale_};
   if (window_ != nullptr) SDL_SetWindowMouseRect(window_, confined_ ? &confinement_ : nullptr);
+}
+
+// Sees every X event as SDL takes it in (SDL_PumpEvents), before SDL holds
+// the pointer to its rectangle: keeps where the server says the pointer is,
+// and drops the event, which nothing else reads.
+int SdlBackend::WatchServerPointer(void* backend, SDL_Event* e) {
+  if (e->type != SDL_SYSWMEVENT) return 1;
+  auto& self = *static_cast<SdlBackend*>(backend);
+  int x = 0, y = 0;
+  if (self.window_ != nullptr && e->syswm.msg != nullptr && X11PointerIn(*e->syswm.msg, self.window_, x, y)) {
+    self.serverPointer_ = POINT{x, y};
+    self.serverPointerKnown_ = true;
+  }
+  return 0;
+}
+
+// For a window on X11.
+void SdlBackend::StartWatchingServerPointer() {
+  SDL_SetEventFilter(WatchServerPointer, this);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
 // Turns one SDL event into the layer's input; false for events it leaves out.

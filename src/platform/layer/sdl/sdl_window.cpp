@@ -52,6 +52,7 @@ bool SdlBackend::OpenWindow(const char* titleUtf8, const layer::IconImage* icon,
     return false;
   }
   if (x11) {
+    StartWatchingServerPointer();
     AskFullScreenBeforeShowing(window_);
     SDL_ShowWindow(window_);  // returns once the window is mapped, where the window manager put it
     KeepToTheVisiblePart(bounds);
@@ -83,6 +84,7 @@ void SdlBackend::CloseWindow() {
   window_ = nullptr;
   framePresented_ = false;
   visibleWidth_ = visibleHeight_ = 0;
+  serverPointerKnown_ = false;
 }
 
 // A window manager may refuse full screen (a rule of its own placing the
