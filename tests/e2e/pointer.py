@@ -1,6 +1,6 @@
 """The native pointer as the desktop holds it, watched from outside the game
 (tools/x_probe reads the X server; tools/call_counts.so counts the game's
-own warps and waits), at 1024 x 768 in a shooting turn:
+own warps and the frames it sends), at 1024 x 768 in a shooting turn:
   - the arrow shown over the game is the desktop's arrow (the cursor font's
     XC_left_ptr, as any program's), not the root window's cursor;
   - relative moves (what a mouse sends) toward and beyond each edge of the
@@ -12,8 +12,8 @@ own warps and waits), at 1024 x 768 in a shooting turn:
   - the screen shrinking under the game (xrandr to 640 x 360, which leaves
     nothing of the area) keeps the pointer on the screen's row nearest the
     area, within its columns, with no warp while the
-    pointer rests and at most one a move, while the ticks go on; and the
-    screen's return gives the whole area back;
+    pointer rests and at most one a move, while the frames keep coming;
+    and the screen's return gives the whole area back;
   - with ALSA as the audio driver and no sound card, the first shot says so
     in exactly one line, and nothing else reaches standard error.
 """
@@ -155,13 +155,15 @@ def check_shrunk_screen(s, game, counts, area):
     before = counts.read()
     time.sleep(2.0)
     after = counts.read()
-    warps, waits = after[WARPS] - before[WARPS], after[WAITS] - before[WAITS]
-    log("screen at %s: %d warps and %d waits in 2 s with the pointer at rest at %s" % (
-        SMALL, warps, waits, s.pointer()))
+    warps, frames = after[WARPS] - before[WARPS], after[FRAMES] - before[FRAMES]
+    log("screen at %s: %d warps and %d frames sent in 2 s with the pointer at rest at %s" % (
+        SMALL, warps, frames, s.pointer()))
     if warps != 0:
         raise AssertionError("%d warps in 2 s with the pointer at rest on a %s screen" % (warps, SMALL))
-    if waits < 20:
-        raise AssertionError("only %d waits in 2 s on the shrunk screen: the ticks stopped" % waits)
+    # 40 ticks, each sending the frame (the witch flies): half of them at
+    # least, however busy the machine, unless the game has stopped.
+    if frames < 20:
+        raise AssertionError("only %d frames sent in 2 s on the shrunk screen: the game stopped" % frames)
     for to in [(5, 5), (SMALL[0] - 1, SMALL[1] - 1), (300, 440), (2000, 2000)]:
         before = counts.read()[WARPS]
         s.move(*to)
