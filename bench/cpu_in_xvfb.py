@@ -4,10 +4,15 @@
 each state in turn -- the introduction, a building turn with parts placed,
 a shooting turn, the victory -- and left alone there while its user and
 system time (/proc/PID/stat) is read over a window of some seconds, several
-windows a state. It prints each window's share of one core, the median and
-spread of each state, and the load average the machine had meanwhile
-(other builds on the machine show up in the figures: run it when `uptime`
-is low).
+windows a state. Beside it, in the same windows, runs the yardstick
+(bench/yardstick: 2.5 frames of 1920 x 1080 16-bit pixels written and one
+read every 50 ms, what the game's drawing order costs any plain layer);
+the figure that counts is the game's share over the yardstick's, which
+moves far less with the machine than either share. The game runs with
+tools/call_counts.so preloaded, which counts its heap allocations and the
+frames it sends; allocations are given per tick (20 a second). It prints
+each window's figures, the median of each state, and the load average the
+machine had meanwhile.
 
     bench/cpu_in_xvfb.py build/native/vardholm [--seconds 15] [--rounds 3]
                          [--states intro,building,shooting,victory]
@@ -16,6 +21,9 @@ is low).
 import argparse
 import os
 import statistics
+import struct
+import subprocess
+import tempfile
 import sys
 import time
 
@@ -45,22 +53,41 @@ def load_average():
         return float(f.read().split()[0])
 
 
-def measure(prog, seconds, rounds, label):
-    """The game's share of one core in `rounds` windows of `seconds` each."""
-    pid = prog.popen.pid
-    shares, loads = [], []
+def counts(path):
+    """The game's allocation and frame counters (tools/call_counts.c)."""
+    with open(path, "rb") as f:
+        data = f.read(64)
+    values = struct.unpack("=8Q", data) if len(data) == 64 else (0,) * 8
+    return values[0], values[3]
+
+
+def measure(prog, yardstick, counts_path, seconds, rounds, label):
+    """The game's and the yardstick's shares of one core in `rounds`
+    windows of `seconds` each, the game's allocations a tick and frames
+    sent a second."""
+    pid, ypid = prog.popen.pid, yardstick.pid
+    shares, yards, ratios, allocs, frames, loads = [], [], [], [], [], []
     for _ in range(rounds):
-        start_cpu, start = cpu_seconds(pid), time.monotonic()
+        start_cpu, start_yard, start = cpu_seconds(pid), cpu_seconds(ypid), time.monotonic()
+        start_allocs, start_frames = counts(counts_path)
         time.sleep(seconds)
-        used, took = cpu_seconds(pid) - start_cpu, time.monotonic() - start
+        used, yard, took = cpu_seconds(pid) - start_cpu, cpu_seconds(ypid) - start_yard, time.monotonic() - start
+        end_allocs, end_frames = counts(counts_path)
         shares.append(100.0 * used / took)
+        yards.append(100.0 * yard / took)
+        ratios.append(used / yard if yard > 0 else float("inf"))
+        allocs.append((end_allocs - start_allocs) / (took * 20))
+        frames.append((end_frames - start_frames) / took)
         loads.append(load_average())
         if not prog.running():
             raise RuntimeError("the game ended while measuring %s" % label)
-    print("%-9s %s  median %.2f %%  (load average %s)" % (
-        label, " ".join("%.2f" % x for x in shares), statistics.median(shares),
-        "-".join("%.1f" % x for x in (min(loads), max(loads)))), flush=True)
-    return shares
+    print("%-9s game %s %%  yardstick %s %%  game/yardstick %s  median %.2f  "
+          "(allocations a tick %s, frames sent a second %s; load average %s)" % (
+              label, " ".join("%.2f" % x for x in shares), " ".join("%.2f" % x for x in yards),
+              " ".join("%.2f" % x for x in ratios), statistics.median(ratios),
+              " ".join("%.1f" % x for x in allocs), " ".join("%.1f" % x for x in frames),
+              "-".join("%.1f" % x for x in (min(loads), max(loads)))), flush=True)
+    return ratios
 
 
 def main():
@@ -74,9 +101,16 @@ def main():
     exe = os.path.abspath(args.program)
     os.environ.setdefault("VARDHOLM", exe)
 
+    build_dir = os.path.dirname(exe)
+    yardstick_exe = os.path.join(build_dir, "bench", "yardstick")
+    preload = os.path.join(build_dir, "tools", "call_counts.so")
     print("load average at the start: %.2f" % load_average(), flush=True)
-    with driver.Session("cpu", W, H) as s:
-        prog = s.start([exe], cwd=os.path.dirname(exe), env={"SDL_AUDIODRIVER": "dummy"})
+    with driver.Session("cpu", W, H) as s, tempfile.TemporaryDirectory(prefix="vardholm-cpu-") as tmp:
+        counts_path = os.path.join(tmp, "counts")
+        prog = s.start([exe], cwd=os.path.dirname(exe), env={
+            "SDL_AUDIODRIVER": "dummy", "LD_PRELOAD": preload, "VARDHOLM_CALL_COUNTS": counts_path})
+        yardstick = subprocess.Popen([yardstick_exe], start_new_session=True)
+        s.programs.append(driver.Program(yardstick, "yardstick", os.devnull))
         game = scenario.Game(s, prog, scenario.solver_path(), W, H)
         # The pointer rests where it neither hovers over the ready button nor
         # covers the castles.
@@ -89,7 +123,7 @@ def main():
         game.wait_for(game.is_intro, 20, "the intro")
         if "intro" in wanted:
             settle()
-            measure(prog, args.seconds, args.rounds, "intro")
+            measure(prog, yardstick, counts_path, args.seconds, args.rounds, "intro")
         if not set(wanted) & {"building", "shooting", "victory"}:
             return
         game.press_ready()
@@ -98,7 +132,7 @@ def main():
         game.wait_castle(1)
         if "building" in wanted:
             settle()
-            measure(prog, args.seconds, args.rounds, "building")
+            measure(prog, yardstick, counts_path, args.seconds, args.rounds, "building")
         if not set(wanted) & {"shooting", "victory"}:
             return
         game.build(1, scenario.CASTLE_PLAN[10:])
@@ -111,13 +145,13 @@ def main():
         game.wait_for(game.is_shooting, 5, "player 1's first shooting turn")
         if "shooting" in wanted:
             settle()
-            measure(prog, args.seconds, args.rounds, "shooting")
+            measure(prog, yardstick, counts_path, args.seconds, args.rounds, "shooting")
         if "victory" not in wanted:
             return
         winner = game.battle()
         game.wait_for(game.is_victory, 5, "the victory message of player %d" % winner)
         settle()
-        measure(prog, args.seconds, args.rounds, "victory")
+        measure(prog, yardstick, counts_path, args.seconds, args.rounds, "victory")
 
 
 if __name__ == "__main__":

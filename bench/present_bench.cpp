@@ -74,16 +74,39 @@ void BM_SdlPresent(benchmark::State& st) {
   for (int band : {1, 4, 7})
     for (int y = band * frame.height / 9; y < band * frame.height / 9 + 32 && y < frame.height; ++y)
       changed[y] = 1;
-  const bool whole = st.range(0) == 0;
-  for (auto _ : st) backend.Present(frame, whole ? nullptr : changed.data());
-  st.SetLabel(std::to_string(frame.width) + "x" + std::to_string(frame.height) +
-              (whole ? ", whole frames" : ", 96 rows changed"));
+  const bool whole = st.range(0) == 0, sprites = st.range(0) == 2;
+  std::string label = whole ? ", whole frames" : ", 96 rows changed";
+  if (sprites) {
+    // As in play: three sprites of 40 x 32 pixels in those bands change
+    // from one frame to the next, the rest of each row stays.
+    label = ", 3 sprites of 40 x 32 changed";
+    uint16_t ink = 0;
+    for (auto _ : st) {
+      ++ink;
+      for (int band : {1, 4, 7})
+        for (int y = band * frame.height / 9; y < band * frame.height / 9 + 32 && y < frame.height; ++y)
+          std::fill(frame.Row(y) + band * frame.width / 9, frame.Row(y) + band * frame.width / 9 + 40, ink);
+      backend.Present(frame, changed.data());
+    }
+  } else if (!whole) {
+    // The 96 rows change whole from one frame to the next.
+    uint16_t ink = 0;
+    for (auto _ : st) {
+      ++ink;
+      for (int y = 0; y < frame.height; ++y)
+        if (changed[y] != 0) std::fill(frame.Row(y), frame.Row(y) + frame.width, ink);
+      backend.Present(frame, changed.data());
+    }
+  } else {
+    for (auto _ : st) backend.Present(frame, nullptr);
+  }
+  st.SetLabel(std::to_string(frame.width) + "x" + std::to_string(frame.height) + label);
   backend.CloseWindow();
   sdl::Shutdown();
 }
 
 }  // namespace
 
-BENCHMARK(BM_SdlPresent)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SdlPresent)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

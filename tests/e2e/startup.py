@@ -299,3 +299,20 @@ def test_waking_input_is_read_on_one_connection():
             raise AssertionError("input after start-up made the program write to %d X connections, wanted 1: %s"
                                  % (len(written), written))
         check_escape_exits(s, prog, 15)
+
+
+def test_start_with_no_display_named_says_only_its_reason():
+    """With no display named at all (no DISPLAY, no WAYLAND_DISPLAY, no
+    runtime folder) the native program says why in one line of its own,
+    then shows the game's box as text; no library adds a line."""
+    exe = driver.native_program()
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER")}
+    env["SDL_AUDIODRIVER"] = "dummy"
+    run = subprocess.run([exe], env=env, cwd=os.path.dirname(exe), stdin=subprocess.DEVNULL,
+                         capture_output=True, text=True, timeout=20)
+    lines = run.stderr.splitlines()
+    log("with no display named: exit code %d, standard error %r" % (run.returncode, lines))
+    want = ["vardholm: no display to open (DISPLAY is not set)", "ERROE: Error of initialization"]
+    if run.returncode != 1 or lines != want:
+        raise AssertionError("exit code %d and standard error %r, wanted 1 and %r" % (run.returncode, lines, want))

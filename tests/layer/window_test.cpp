@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -117,7 +118,7 @@ class WindowTest : public ::testing::Test {
 
 // ------------------------------------------------------------------- timer
 
-TEST_F(WindowTest, ALateTickDelaysTheNextAndMissedTicksAreNotMadeUp) {
+TEST_F(WindowTest, ALateTickDelaysOnlyItselfAndMissedTicksAreNotMadeUp) {
   ASSERT_EQ(SetTimer(hwnd, 1, 50, NULL), 1u);
   MSG msg = Next();
   EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
@@ -128,7 +129,7 @@ TEST_F(WindowTest, ALateTickDelaysTheNextAndMissedTicksAreNotMadeUp) {
   msg = Next();
   EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
   EXPECT_EQ(msg.time, 550u) << "the late tick comes at once";
-  // Nine periods went by, yet the next tick waits a whole period from now.
+  // Nine periods went by, yet only one tick came: the next keeps the beat.
   msg = Next();
   EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
   EXPECT_EQ(msg.time, 600u);
@@ -149,10 +150,42 @@ TEST_F(WindowTest, HoweverLongTheGapAtMostOneTickWaitsAndInputComesFirst) {
     EXPECT_EQ(key.message, static_cast<UINT>(WM_KEYDOWN)) << gap;
     EXPECT_EQ(tick.message, static_cast<UINT>(WM_TIMER)) << gap;
     EXPECT_EQ(tick.time, before.time + std::max<DWORD>(gap, 50)) << gap;
-    // Only one was pending: the next waits a whole period.
+    // Only one was pending: the next comes on the timer's beat (every 50 ms
+    // from SetTimer at 0), the first deadline after the late tick.
     EXPECT_EQ(after.message, static_cast<UINT>(WM_TIMER)) << gap;
-    EXPECT_EQ(after.time, tick.time + 50) << gap;
+    EXPECT_EQ(after.time, (tick.time / 50 + 1) * 50) << gap;
   }
+}
+
+TEST_F(WindowTest, TicksKeepTheirRateWhenEachIsLateAndAStopGivesOne) {
+  constexpr uint64_t kPeriod = 50;
+  ASSERT_NE(SetTimer(hwnd, 1, kPeriod, NULL), 0u);
+  // The loop comes back for each tick late by a random amount under one
+  // period, as when a frame took long: every tick comes at once, and the
+  // ticks made are as many as the periods that have passed.
+  std::mt19937 random(24);
+  std::uniform_int_distribution<uint64_t> lateness(0, kPeriod - 1);
+  uint64_t now = 0;
+  int ticks = 0;
+  for (uint64_t k = 1; k <= 10000; ++k) {
+    const uint64_t at = k * kPeriod + lateness(random);
+    headless::AdvanceMs(at - now);
+    now = at;
+    const MSG msg = Next();
+    ASSERT_EQ(msg.message, static_cast<UINT>(WM_TIMER)) << k;
+    ASSERT_EQ(msg.time, at) << "tick " << k << " was due and came at once";
+    ++ticks;
+  }
+  EXPECT_EQ(static_cast<uint64_t>(ticks), now / kPeriod);
+
+  // A stop of several seconds: one tick at once, then the next on the beat.
+  headless::AdvanceMs(7 * 1000 + 13);
+  now += 7 * 1000 + 13;
+  const MSG first = Next(), second = Next();
+  EXPECT_EQ(first.message, static_cast<UINT>(WM_TIMER));
+  EXPECT_EQ(first.time, now);
+  EXPECT_EQ(second.message, static_cast<UINT>(WM_TIMER));
+  EXPECT_EQ(second.time, (now / kPeriod + 1) * kPeriod) << "one tick after the stop, not a burst";
 }
 
 TEST_F(WindowTest, SetTimerFailsOnTheFaultSwitchAndWithoutAWindow) {

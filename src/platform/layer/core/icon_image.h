@@ -44,4 +44,11 @@ inline const IconImage* IconFromHandle(HICON icon) {
 // kept, nothing drawn, when those are missing or short).
 void MakeDrawnImage(IconImage& image);
 
+// The image as 32-bit 0xAARRGGBB pixels, top-down, for a window's icon or a
+// cursor a desktop shows itself; empty when the image has no pixels. Where
+// the AND mask keeps the destination the pixel is transparent, unless the
+// colour would invert the screen there (a cursor's outline), which such a
+// picture cannot do: those show black.
+std::vector<uint32_t> IconArgbPixels(const IconImage* image);
+
 }  // namespace layer

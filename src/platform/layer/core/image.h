@@ -18,9 +18,12 @@ inline uint16_t ToRgb565(COLORREF c) {
   return static_cast<uint16_t>(((GetRValue(c) >> 3) << 11) | ((GetGValue(c) >> 2) << 5) |
                                (GetBValue(c) >> 3));
 }
+// A channel of `bits` bits (5 or 6) shown as 8: its high bits repeated below.
+constexpr unsigned WidenChannel(unsigned value, int bits) {
+  return (value << (8 - bits)) | (value >> (2 * bits - 8));
+}
 inline COLORREF FromRgb565(uint16_t p) {
-  unsigned r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
-  return RGB((r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2));
+  return RGB(WidenChannel((p >> 11) & 0x1F, 5), WidenChannel((p >> 5) & 0x3F, 6), WidenChannel(p & 0x1F, 5));
 }
 
 // Fills n pixels with one colour, 16 at a time where the CPU allows: the

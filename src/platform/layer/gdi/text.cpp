@@ -96,9 +96,8 @@ struct Ink {
   }
   uint16_t Over(uint16_t pixel, int a) const {
     if (a == 255) return solid;
-    unsigned pr = (pixel >> 11) & 0x1F, pg = (pixel >> 5) & 0x3F, pb = pixel & 0x1F;
-    return Mix(static_cast<int>((pr << 3) | (pr >> 2)), static_cast<int>((pg << 2) | (pg >> 4)),
-               static_cast<int>((pb << 3) | (pb >> 2)), a);
+    const COLORREF shown = FromRgb565(pixel);
+    return Mix(GetRValue(shown), GetGValue(shown), GetBValue(shown), a);
   }
 };
 

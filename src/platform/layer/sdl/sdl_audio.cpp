@@ -4,7 +4,9 @@
 // lets the device's callback pull the mix. The device is opened on the
 // first play, so a game that never fires never touches audio; with no
 // device every sound is silent, which is said once on standard error.
+// ALSA's own complaints are silenced first: that one line is all.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstdint>
 
@@ -26,9 +28,25 @@ void Mix(void* /*unused*/, Uint8* stream, int bytes) {
   layer::MixSounds(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / sizeof(int16_t));
 }
 
+// ALSA writes every error of its own to standard error ("ALSA lib ...",
+// several lines where there is no sound card) unless a handler is set.
+// SDL loads the library itself when it opens ALSA; it is looked up here
+// the same way, so the program does not depend on it, and kept loaded so
+// that the handler stays set.
+void Silent(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsa() {
+  using Handler = void (*)(const char* file, int line, const char* function, int error, const char* format, ...);
+  static void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return;
+  auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(library, "snd_lib_error_set_handler"));
+  if (setHandler != nullptr) setHandler(Silent);
+}
+
 bool OpenDevice() {
   if (device == Device::Untried) {
     device = Device::Unavailable;
+    SilenceAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       layer::Complain("no sound: %s", SDL_GetError());
       return false;

@@ -6,6 +6,7 @@
 #include <string>
 
 struct SDL_Window;
+struct SDL_SysWMmsg;
 
 namespace sdl {
 
@@ -29,6 +30,18 @@ std::string XftDpi();
 // manager, which takes it so when the window is shown; false when the
 // window is not on X11.
 bool AskFullScreenBeforeShowing(SDL_Window* window);
+// Where an X event for the window (a motion, a button, the pointer coming
+// or going) puts the pointer, as the server sent it; false for any other
+// event, or another window's.
+bool X11PointerIn(const SDL_SysWMmsg& message, SDL_Window* window, int& x, int& y);
+// Where the window stands on the screen and its size, as the X server
+// has them now (after the window manager's say); false when the window is
+// not on X11.
+bool X11WindowOnScreen(SDL_Window* window, int& x, int& y, int& width, int& height);
+// Moves the pointer to (x, y) in the window, and waits until the server
+// has; false when the window is not on X11. SDL's own warp does nothing
+// while its pointer barriers stand, which is when one is needed most.
+bool WarpX11Pointer(SDL_Window* window, int x, int y);
 // Waits until the window's X connection has input or the time is up (no
 // limit for UINT32_MAX); false, without waiting, when the window is not on
 // X11. SDL's own wait is not used there: each event it reads while waiting

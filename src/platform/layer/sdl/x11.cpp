@@ -4,9 +4,11 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <poll.h>
 
 #include <climits>
+#include <cmath>
 
 #include "sdl_backend.h"
 
@@ -29,6 +31,24 @@ bool WindowOnX11(SDL_Window* window, SDL_SysWMinfo& info) {
   return SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
 }
 
+// SDL reads the pointer's moves and buttons as XInput 2 events where the
+// server has them; their data is there while SDL hands the event on.
+bool XInputPointerIn(::Display* display, const XGenericEventCookie& cookie, ::Window window, int& x, int& y) {
+  static int opcode = -1;  // the extension's, asked once
+  if (opcode == -1) {
+    int event = 0, error = 0;
+    if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error)) opcode = -2;
+  }
+  if (cookie.extension != opcode || cookie.data == nullptr) return false;
+  if (cookie.evtype != XI_Motion && cookie.evtype != XI_ButtonPress && cookie.evtype != XI_ButtonRelease)
+    return false;
+  const auto* device = static_cast<const XIDeviceEvent*>(cookie.data);
+  if (device->event != window) return false;
+  x = static_cast<int>(std::floor(device->event_x));
+  y = static_cast<int>(std::floor(device->event_y));
+  return true;
+}
+
 }  // namespace
 
 bool AskFullScreenBeforeShowing(SDL_Window* window) {
@@ -40,6 +60,54 @@ bool AskFullScreenBeforeShowing(SDL_Window* window) {
   // Added to the states SDL has set (staying on top among them).
   XChangeProperty(display, info.info.x11.window, state, XA_ATOM, 32, PropModeAppend,
                   reinterpret_cast<unsigned char*>(&fullScreen), 1);
+  return true;
+}
+
+bool X11PointerIn(const SDL_SysWMmsg& message, SDL_Window* window, int& x, int& y) {
+  SDL_SysWMinfo info;
+  if (message.subsystem != SDL_SYSWM_X11 || !WindowOnX11(window, info)) return false;
+  const XEvent& event = message.msg.x11.event;
+  if (event.type == GenericEvent) return XInputPointerIn(info.info.x11.display, event.xcookie, info.info.x11.window, x, y);
+  if (event.xany.window != info.info.x11.window) return false;
+  switch (event.type) {
+    case MotionNotify:
+      x = event.xmotion.x;
+      y = event.xmotion.y;
+      return true;
+    case ButtonPress:
+    case ButtonRelease:
+      x = event.xbutton.x;
+      y = event.xbutton.y;
+      return true;
+    case EnterNotify:
+    case LeaveNotify:
+      x = event.xcrossing.x;
+      y = event.xcrossing.y;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool X11WindowOnScreen(SDL_Window* window, int& x, int& y, int& width, int& height) {
+  SDL_SysWMinfo info;
+  if (!WindowOnX11(window, info)) return false;
+  ::Display* display = info.info.x11.display;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, info.info.x11.window, &attributes) == 0) return false;
+  ::Window child = 0;
+  if (XTranslateCoordinates(display, info.info.x11.window, attributes.root, 0, 0, &x, &y, &child) == 0) return false;
+  width = attributes.width;
+  height = attributes.height;
+  return true;
+}
+
+bool WarpX11Pointer(SDL_Window* window, int x, int y) {
+  SDL_SysWMinfo info;
+  if (!WindowOnX11(window, info)) return false;
+  XWarpPointer(info.info.x11.display, 0, info.info.x11.window, 0, 0, 0, 0, x, y);
+  // Done before the next read of the pointer, as SDL's own warp is.
+  XSync(info.info.x11.display, False);
   return true;
 }
 

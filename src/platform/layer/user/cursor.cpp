@@ -17,21 +17,27 @@ namespace {
 struct CursorState {
   bool confined = false;
   RECT clip = {0, 0, 0, 0};  // left and top inclusive, right and bottom exclusive
+  // The last warp into the rectangle: where to, and where the pointer landed.
+  bool warped = false;
+  POINT warpTarget = {0, 0};
+  POINT warpLanded = {0, 0};
   bool shapeSet = false;     // SetCursor called since the start
   HCURSOR shape = nullptr;
 };
 
 CursorState state;
 
+RECT ScreenRect() {
+  Backend& backend = CurrentBackend();
+  return RECT{0, 0, backend.ScreenWidth(), backend.ScreenHeight()};
+}
+
+bool Same(POINT a, POINT b) { return a.x == b.x && a.y == b.y; }
+
 POINT Clamp(POINT p, const RECT& r) {
   p.x = std::min(std::max(p.x, r.left), r.right - 1);
   p.y = std::min(std::max(p.y, r.top), r.bottom - 1);
   return p;
-}
-
-RECT ScreenRect() {
-  Backend& backend = CurrentBackend();
-  return RECT{0, 0, backend.ScreenWidth(), backend.ScreenHeight()};
 }
 
 }  // namespace
@@ -42,8 +48,16 @@ void EnforceConfinement() {
   if (!state.confined) return;
   Backend& backend = CurrentBackend();
   const POINT p = backend.PointerPosition();
-  const POINT q = Clamp(p, state.clip);
-  if (q.x != p.x || q.y != p.y) backend.WarpPointer(q.x, q.y);
+  const POINT q = Clamp(Clamp(p, state.clip), ScreenRect());
+  if (q.x == p.x && q.y == p.y) return;
+  // Where the last warp to the same point landed short of it, the display's
+  // screen ends there (it shrank under the rectangle): that is as near as
+  // the pointer can come, and warping again would only repeat it.
+  if (state.warped && Same(q, state.warpTarget) && Same(p, state.warpLanded)) return;
+  backend.WarpPointer(q.x, q.y);
+  state.warped = true;
+  state.warpTarget = q;
+  state.warpLanded = backend.PointerPosition();
 }
 
 void ReleaseConfinement() {

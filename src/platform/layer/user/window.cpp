@@ -4,10 +4,12 @@
 // the quit message, input from the backend, a WM_PAINT while the window
 // needs one, and last a WM_TIMER. A timer keeps only a deadline: its
 // message is made when nothing else is waiting and the deadline has passed,
-// so at most one is ever pending, and the next deadline counts from the
-// moment the message was made. A tick that runs late therefore delays the
-// next one, and missed ticks are never made up. When there is nothing to
-// hand out, GetMessageA waits on the backend until the next deadline.
+// so at most one is ever pending. The next deadline counts from when the
+// tick was due, not from when it was made, so the ticks keep their rate
+// over minutes and a late tick delays only itself; deadlines that passed
+// while nothing asked are skipped, so missed ticks are never made up (after
+// a stop of seconds, one tick). When there is nothing to hand out,
+// GetMessageA waits on the backend until the next deadline.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -300,7 +302,9 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND, UINT, UINT) {
     const uint64_t now = backend.MonotonicMs();
     Timer* next = EarliestTimer();
     if (next != nullptr && next->deadlineMs <= now) {
-      next->deadlineMs = now + next->periodMs;
+      // The first deadline of the timer's own beat that is still to come.
+      const uint64_t periodsDue = (now - next->deadlineMs) / next->periodMs + 1;
+      next->deadlineMs += periodsDue * next->periodMs;
       Fill(*msg, Handle(), WM_TIMER, next->id, 0);
       return TRUE;
     }

@@ -70,16 +70,8 @@ namespace {
 
 // A pixel as the canvas takes it: red, green, blue and alpha bytes in that
 // order, each channel widened with its high bits repeated below, as a
-// 16-bit display shows it.
-uint32_t ToRgba(uint16_t p) {
-  const uint32_t r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
-  return ((r << 3) | (r >> 2)) | (((g << 2) | (g >> 4)) << 8) | (((b << 3) | (b >> 2)) << 16) |
-         0xFF000000u;
-}
-
-uint32_t ToRgba(COLORREF c, uint8_t alpha) {
-  return GetRValue(c) | (GetGValue(c) << 8) | (GetBValue(c) << 16) | (static_cast<uint32_t>(alpha) << 24);
-}
+// 16-bit display shows it (a COLORREF's bytes are in that order already).
+uint32_t ToRgba(uint16_t p) { return layer::FromRgb565(p) | 0xFF000000u; }
 
 class WebBackend final : public layer::Backend {
  public:
@@ -141,27 +133,16 @@ class WebBackend final : public layer::Backend {
     }
   }
 
-  // The cursor's picture with its hotspot. Where the AND mask keeps the
-  // screen the pixel is transparent, unless the colour would invert the
-  // screen there (a cursor's outline), which a page cannot do: black.
+  // The cursor's picture with its hotspot, as IconArgbPixels makes it,
+  // with red and blue swapped into the canvas's byte order.
   void ShowCursorImage(const layer::IconImage* cursor) override {
     if (cursor == nullptr || cursor->width <= 0 || cursor->height <= 0) {
       web_show_cursor(nullptr, 0, 0, 0, 0, 0);
       return;
     }
-    const size_t count = static_cast<size_t>(cursor->width) * cursor->height;
-    if (cursor->andMask.size() < count || cursor->xorColour.size() < count) return;
-    std::vector<uint32_t> pixels(count);
-    for (size_t i = 0; i < count; ++i) {
-      const COLORREF colour = cursor->xorColour[i];
-      if (cursor->andMask[i] == 0) {
-        pixels[i] = ToRgba(colour, 0xFF);
-      } else if (cursor->isCursor && (colour & 0xFFFFFFu) != 0) {
-        pixels[i] = ToRgba(RGB(0, 0, 0), 0xFF);
-      } else {
-        pixels[i] = 0;
-      }
-    }
+    std::vector<uint32_t> pixels = layer::IconArgbPixels(cursor);
+    if (pixels.empty()) return;
+    for (uint32_t& p : pixels) p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
     // The script keeps each picture it has made, by this key.
     const int key = static_cast<int>(reinterpret_cast<uintptr_t>(cursor));
     web_show_cursor(pixels.data(), cursor->width, cursor->height, cursor->hotspotX, cursor->hotspotY,

@@ -1,0 +1,120 @@
+// The SDL backend's one class, declared for the files that each hold one
+// of its concerns: its life (sdl_backend.cpp), the window (sdl_window.cpp),
+// input and the pointer (sdl_input.cpp), the pixels sent to the window
+// (sdl_present.cpp) and the cursor's shapes (sdl_cursor.cpp).
+//
+// On a desktop scaled by a whole number s the game sees a screen s times
+// smaller: each of its pixels is shown as an s x s block, and every pointer
+// position is divided by s on the way in and multiplied on the way out.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "layer/core/backend.h"
+
+namespace sdl {
+
+class SdlBackend final : public layer::Backend {
+ public:
+  // Starts SDL's video; with no display the backend still answers.
+  void Start();
+  // Closes the window, frees the cursors and stops SDL's video.
+  void Stop();
+
+  bool HasDisplay() override { return video_; }
+  int ScreenWidth() override;
+  int ScreenHeight() override;
+  bool OpenWindow(const char* titleUtf8, const layer::IconImage* icon, bool topmost) override;
+  void CloseWindow() override;
+  bool PollEvent(layer::InputEvent& event) override;
+  void WaitForEvent(uint32_t timeoutMs) override;
+  uint64_t MonotonicMs() override { return SDL_GetTicks64(); }
+  std::time_t WallSeconds() override { return std::time(nullptr); }
+  void Present(const layer::Image565& frame, const uint8_t* changedRows) override;
+  POINT PointerPosition() override;
+  void WarpPointer(int x, int y) override;
+  void ConfinePointer(const RECT* rect) override;
+  void ShowCursorImage(const layer::IconImage* cursor) override;
+  void HideCursor() override;
+  void ShowMessageBox(const char* textUtf8, const char* captionUtf8, bool error) override;
+  void PlaySound(const char* file) override;
+  void StopSound(const char* file) override;
+
+ private:
+  struct CachedCursor {
+    const layer::IconImage* image = nullptr;
+    SDL_Cursor* cursor = nullptr;
+  };
+
+  // Picks SDL's video driver for the display there is; false when there is
+  // none to try.
+  static bool ChooseVideoDriver();
+  // What was tried, for the line that says why the game cannot start.
+  static std::string DisplayNamed();
+  SDL_DisplayMode DesktopMode();
+  void KeepToTheVisiblePart(const SDL_Rect& desktop);
+
+  // sdl_present.cpp
+  void Show(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows);
+  void ShowChangedSpans(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows);
+  void KeepShown(const layer::Image565& frame, int width, int height);
+  void Repaint();
+  void Convert(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* rows);
+  void WriteRow(const uint16_t* in, int width, SDL_Surface& surface, int y);
+  void ConvertRow(const uint16_t* in, uint8_t* out, int width, const SDL_PixelFormat& format);
+  void BuildTables(const SDL_PixelFormat& format);
+
+  // sdl_cursor.cpp
+  SDL_Cursor* CursorFor(const layer::IconImage& image);
+  SDL_Cursor* Arrow();
+  void FreeCursors();
+
+  // sdl_input.cpp
+  bool Translate(const SDL_Event& e, layer::InputEvent& event);
+  static int WatchServerPointer(void* backend, SDL_Event* e);
+  void StartWatchingServerPointer();
+
+  bool video_ = false;
+  std::string noDisplay_;  // why there is no display
+  int scale_ = 1;  // the desktop's, see DesktopScale
+  SDL_Window* window_ = nullptr;
+  // The part of the window the screen shows, in screen pixels, when the
+  // window manager did not make it full screen (0: it did).
+  int visibleWidth_ = 0, visibleHeight_ = 0;
+  Uint32 formatKey_ = SDL_PIXELFORMAT_UNKNOWN;
+  Uint32 red_[32] = {};
+  Uint32 green_[64] = {};
+  Uint32 blue_[32] = {};
+  // The window pixels the last frame went into, and their size then.
+  SDL_Surface* shownSurface_ = nullptr;
+  int shownWidth_ = 0, shownHeight_ = 0;
+  std::vector<SDL_Rect> bands_;
+  // What the window shows, as the frame's 16-bit pixels (32-bit unscaled
+  // windows only), to find the columns of a row that changed.
+  std::vector<uint16_t> shown565_;
+  std::vector<uint8_t> scaledRow_;  // one row in the window's format, before it is widened
+  bool framePresented_ = false;
+  bool altCharFromKey_ = false;
+  bool closeSent_ = false;
+  POINT lastWarp_ = {0, 0};
+  bool confined_ = false;
+  // Where the X server's last event for the window put the pointer.
+  bool serverPointerKnown_ = false;
+  POINT serverPointer_ = {0, 0};
+  SDL_Rect confinement_ = {0, 0, 0, 0};  // in the window's pixels, while confined_
+  CachedCursor cursors_[8];
+  SDL_Cursor* arrow_ = nullptr;  // the system's arrow, made when first shown
+};
+
+// The one backend main() installs.
+SdlBackend& TheBackend();
+
+// Whether SDL's video runs on X11.
+bool OnX11();
+
+}  // namespace sdl

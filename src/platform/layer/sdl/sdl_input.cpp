@@ -1,0 +1,208 @@
+// The SDL backend's input: SDL's mouse and keyboard turned into the few
+// inputs the layer knows, the wait for them, and the pointer read live
+// from the display server, moved and held inside a rectangle.
+#include <SDL.h>
+
+#include <climits>
+#include <cstdint>
+
+#include "layer/core/backend.h"
+#include "sdl_backend.h"
+#include "sdl_backend_class.h"
+
+namespace sdl {
+
+namespace {
+
+// The Windows virtual key for an SDL key, or 0 for keys the layer leaves out.
+unsigned VirtualKey(SDL_Keycode key) {
+  if (key >= SDLK_a && key <= SDLK_z) return static_cast<unsigned>('A' + (key - SDLK_a));
+  if (key >= SDLK_0 && key <= SDLK_9) return static_cast<unsigned>('0' + (key - SDLK_0));
+  if (key >= SDLK_F1 && key <= SDLK_F12) return 0x70u + static_cast<unsigned>(key - SDLK_F1);
+  switch (key) {
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_BACKSPACE: return 0x08;
+    case SDLK_TAB: return 0x09;
+    case SDLK_SPACE: return 0x20;
+    case SDLK_PAGEUP: return 0x21;
+    case SDLK_PAGEDOWN: return 0x22;
+    case SDLK_END: return 0x23;
+    case SDLK_HOME: return 0x24;
+    case SDLK_LEFT: return 0x25;
+    case SDLK_UP: return 0x26;
+    case SDLK_RIGHT: return 0x27;
+    case SDLK_DOWN: return 0x28;
+    case SDLK_INSERT: return 0x2D;
+    case SDLK_DELETE: return 0x2E;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return 0x10;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return 0x11;
+    case SDLK_SLASH: return 0xBF;  // VK_OEM_2, the "/?" key
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+bool SdlBackend::PollEvent(layer::InputEvent& event) {
+  if (!video_) return false;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (Translate(e, event)) return true;
+  }
+  return false;
+}
+
+void SdlBackend::WaitForEvent(uint32_t timeoutMs) {
+  if (!video_) {
+    SDL_Delay(timeoutMs < 100 ? timeoutMs : 100);
+    return;
+  }
+  if (window_ != nullptr && WaitForX11Input(window_, timeoutMs)) return;
+  // A null event leaves whatever arrives in the queue for PollEvent.
+  SDL_WaitEventTimeout(nullptr, timeoutMs > INT_MAX ? INT_MAX : static_cast<int>(timeoutMs));
+}
+
+POINT SdlBackend::PointerPosition() {
+  if (window_ == nullptr) return lastWarp_;
+  // SDL's copy of the pointer follows the motion events; pumping first
+  // takes in every move the display server has reported so far, warps
+  // included. The events stay queued for PollEvent.
+  SDL_PumpEvents();
+  int x = 0, y = 0;
+  SDL_GetMouseState(&x, &y);
+  // While confined SDL holds its copy of the pointer to the rectangle even
+  // where the server let the pointer past (a warp by another program, an
+  // absolute device); the server's own word, from its last event, is
+  // taken instead, so that the layer can bring the pointer back.
+  if (confined_ && serverPointerKnown_) {
+    x = serverPointer_.x;
+    y = serverPointer_.y;
+  }
+  return POINT{x / scale_, y / scale_};
+}
+
+void SdlBackend::WarpPointer(int x, int y) {
+  lastWarp_ = POINT{x, y};
+  if (!video_) return;
+  // To the top-left screen pixel of the game pixel's block.
+  if (window_ != nullptr) {
+    if (!WarpX11Pointer(window_, x * scale_, y * scale_)) SDL_WarpMouseInWindow(window_, x * scale_, y * scale_);
+  } else {
+    SDL_WarpMouseGlobal(x * scale_, y * scale_);
+  }
+}
+
+// The display server holds the pointer inside the rectangle where it can
+// (pointer barriers on X11, for the moves of real pointing devices); the
+// layer still warps back what passes them, such as absolute moves.
+void SdlBackend::ConfinePointer(const RECT* rect) {
+  confined_ = rect != nullptr;
+  if (confined_)
+    confinement_ = SDL_Rect{rect->left * scale_, rect->top * scale_, (rect->right - rect->left) * scale_,
+                            (rect->bottom - rect->top) * scale_};
+  if (window_ != nullptr) SDL_SetWindowMouseRect(window_, confined_ ? &confinement_ : nullptr);
+}
+
+// Sees every X event as SDL takes it in (SDL_PumpEvents), before SDL holds
+// the pointer to its rectangle: keeps where the server says the pointer is,
+// and drops the event, which nothing else reads.
+int SdlBackend::WatchServerPointer(void* backend, SDL_Event* e) {
+  if (e->type != SDL_SYSWMEVENT) return 1;
+  auto& self = *static_cast<SdlBackend*>(backend);
+  int x = 0, y = 0;
+  if (self.window_ != nullptr && e->syswm.msg != nullptr && X11PointerIn(*e->syswm.msg, self.window_, x, y)) {
+    self.serverPointer_ = POINT{x, y};
+    self.serverPointerKnown_ = true;
+  }
+  return 0;
+}
+
+// For a window on X11.
+void SdlBackend::StartWatchingServerPointer() {
+  SDL_SetEventFilter(WatchServerPointer, this);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+// Turns one SDL event into the layer's input; false for events it leaves out.
+bool SdlBackend::Translate(const SDL_Event& e, layer::InputEvent& event) {
+  switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button != SDL_BUTTON_LEFT) return false;
+      event = {e.type == SDL_MOUSEBUTTONDOWN ? layer::InputEvent::LeftDown : layer::InputEvent::LeftUp,
+               e.button.x / scale_, e.button.y / scale_, 0};
+      return true;
+    case SDL_MOUSEMOTION:
+      event = {layer::InputEvent::MouseMove, e.motion.x / scale_, e.motion.y / scale_, 0};
+      return true;
+    case SDL_KEYDOWN: {
+      altCharFromKey_ = false;
+      const SDL_Keycode key = e.key.keysym.sym;
+      const Uint16 mod = e.key.keysym.mod;
+      if ((mod & KMOD_ALT) != 0) {
+        // With Alt held Windows sends system keys; the only ones the game
+        // sees are the characters of its accelerators.
+        unsigned character = 0;
+        if (key == SDLK_SLASH) character = (mod & KMOD_SHIFT) != 0 ? '?' : '/';
+        if (key == SDLK_QUESTION) character = '?';
+        if (character != 0) {
+          altCharFromKey_ = true;
+          event = {layer::InputEvent::SysChar, 0, 0, character};
+          return true;
+        }
+        // Any other key with Alt is a system key, Alt+F4 among them.
+        const unsigned vk = VirtualKey(key);
+        if (vk == 0) return false;
+        event = {layer::InputEvent::SysKeyDown, 0, 0, vk};
+        return true;
+      }
+      const unsigned vk = VirtualKey(key);
+      if (vk == 0) return false;
+      event = {layer::InputEvent::KeyDown, 0, 0, vk};
+      return true;
+    }
+    case SDL_KEYUP: {
+      // Releases matter to the About box's button; with Alt they are not asked for.
+      if ((e.key.keysym.mod & KMOD_ALT) != 0) return false;
+      const unsigned vk = VirtualKey(e.key.keysym.sym);
+      if (vk == 0) return false;
+      event = {layer::InputEvent::KeyUp, 0, 0, vk};
+      return true;
+    }
+    case SDL_TEXTINPUT: {
+      // Layouts that put "/" or "?" elsewhere than the US "/?" key.
+      if ((SDL_GetModState() & KMOD_ALT) == 0) return false;
+      const char c = e.text.text[0];
+      if ((c != '/' && c != '?') || e.text.text[1] != '\0') return false;
+      if (altCharFromKey_) {
+        altCharFromKey_ = false;  // the key press already gave it
+        return false;
+      }
+      event = {layer::InputEvent::SysChar, 0, 0, static_cast<unsigned>(c)};
+      return true;
+    }
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        closeSent_ = true;
+        event = {layer::InputEvent::Close, 0, 0, 0};
+        return true;
+      }
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED) Repaint();
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) shownSurface_ = nullptr;  // new pixels
+      return false;
+    case SDL_QUIT:
+      // Closing the last window also brings SDL_QUIT; one close is enough.
+      if (closeSent_) return false;
+      closeSent_ = true;
+      event = {layer::InputEvent::Close, 0, 0, 0};
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace sdl

@@ -1,0 +1,260 @@
+// The SDL backend's present: each frame's changed rows written into the
+// window's own framebuffer (no renderer, so start-up loads no 3D driver and
+// colours widen exactly) and sent to the screen.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "layer/core/image.h"
+#include "sdl_backend_class.h"
+
+namespace sdl {
+
+namespace {
+
+// Whether each colour channel of the format is one whole byte (XRGB8888,
+// ARGB8888, XBGR8888 and the like): then the widened channels are only
+// shifted into place.
+bool WholeBytes(const SDL_PixelFormat& format) {
+  return format.Rloss == 0 && format.Gloss == 0 && format.Bloss == 0 &&
+         format.Rmask == (0xFFu << format.Rshift) && format.Gmask == (0xFFu << format.Gshift) &&
+         format.Bmask == (0xFFu << format.Bshift);
+}
+
+// One row into a format of whole-byte channels, 8 pixels at a time: each
+// channel widened as WidenChannel does.
+void WidenRow(const uint16_t* in, uint32_t* out, int width, const SDL_PixelFormat& format) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i rs = _mm_cvtsi32_si128(format.Rshift), gs = _mm_cvtsi32_si128(format.Gshift),
+                bs = _mm_cvtsi32_si128(format.Bshift);
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(format.Amask));
+  const __m128i low5 = _mm_set1_epi16(0x1F), low6 = _mm_set1_epi16(0x3F), zero = _mm_setzero_si128();
+  for (; x + 8 <= width; x += 8) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+    const __m128i r5 = _mm_srli_epi16(p, 11);
+    const __m128i g6 = _mm_and_si128(_mm_srli_epi16(p, 5), low6);
+    const __m128i b5 = _mm_and_si128(p, low5);
+    const __m128i r = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
+    const __m128i g = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
+    const __m128i b = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
+    auto place = [&](__m128i r32, __m128i g32, __m128i b32) {
+      return _mm_or_si128(_mm_or_si128(_mm_sll_epi32(r32, rs), _mm_sll_epi32(g32, gs)),
+                          _mm_or_si128(_mm_sll_epi32(b32, bs), alpha));
+    };
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                     place(_mm_unpacklo_epi16(r, zero), _mm_unpacklo_epi16(g, zero),
+                           _mm_unpacklo_epi16(b, zero)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4),
+                     place(_mm_unpackhi_epi16(r, zero), _mm_unpackhi_epi16(g, zero),
+                           _mm_unpackhi_epi16(b, zero)));
+  }
+#endif
+  for (; x < width; ++x) {
+    const unsigned p = in[x];
+    out[x] = (layer::WidenChannel(p >> 11, 5) << format.Rshift) |
+             (layer::WidenChannel((p >> 5) & 0x3F, 6) << format.Gshift) |
+             (layer::WidenChannel(p & 0x1F, 5) << format.Bshift) | format.Amask;
+  }
+}
+
+}  // namespace
+
+void SdlBackend::Present(const layer::Image565& frame, const uint8_t* changedRows) {
+  if (window_ == nullptr || frame.width <= 0 || frame.height <= 0) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);  // made again after a resize
+  if (surface == nullptr) return;
+  // The window keeps what it was last given: only the rows that changed
+  // are converted and sent, unless the window's pixels are new.
+  if (surface != shownSurface_ || surface->w != shownWidth_ || surface->h != shownHeight_)
+    changedRows = nullptr;
+  Show(frame, *surface, changedRows);
+}
+
+// Converts the rows of the frame that changed (all, for nullptr) into the
+// window's pixels and sends them to the screen, in bands of neighbouring
+// rows. Where the window's pixels are 32-bit and unscaled, only the columns
+// that changed are converted and sent: a moving sprite changes a few dozen
+// pixels of each row it crosses, and whole rows of 1920 cost the
+// conversion and the display server far more.
+void SdlBackend::Show(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows) {
+  const bool spans = scale_ == 1 && surface.format->BytesPerPixel == 4 && !SDL_MUSTLOCK(&surface);
+  const int width = std::min(frame.width, surface.w), height = std::min(frame.height, surface.h);
+  if (spans && changedRows == nullptr) {
+    // Whole frames come in runs (the About box over the game): the copy is
+    // made with the first frame of rows after them.
+    Convert(frame, surface, nullptr);
+    shown565_.clear();
+  } else if (spans && shown565_.size() != static_cast<size_t>(width) * height) {
+    Convert(frame, surface, nullptr);
+    KeepShown(frame, width, height);
+    changedRows = nullptr;
+  } else if (spans) {
+    ShowChangedSpans(frame, surface, changedRows);
+  } else {
+    Convert(frame, surface, changedRows);
+  }
+  framePresented_ = true;
+  shownSurface_ = &surface;
+  shownWidth_ = surface.w;
+  shownHeight_ = surface.h;
+  if (changedRows == nullptr) {
+    SDL_UpdateWindowSurface(window_);
+    return;
+  }
+  if (!spans) {
+    bands_.clear();
+    const int height = std::min(frame.height, surface.h / scale_);
+    for (int y = 0; y < height;) {
+      if (changedRows[y] == 0) {
+        ++y;
+        continue;
+      }
+      int end = y;
+      while (end < height && changedRows[end] != 0) ++end;
+      bands_.push_back(SDL_Rect{0, y * scale_, surface.w, (end - y) * scale_});
+      y = end;
+    }
+  }
+  if (!bands_.empty()) SDL_UpdateWindowSurfaceRects(window_, bands_.data(), static_cast<int>(bands_.size()));
+}
+
+// The frame as the window now shows it, width x height of it, kept in its
+// own 16-bit pixels so that the next frame's changed columns are found
+// without converting anything.
+void SdlBackend::KeepShown(const layer::Image565& frame, int width, int height) {
+  shown565_.resize(static_cast<size_t>(width) * height);  // allocates only when it was cleared
+  for (int y = 0; y < height; ++y)
+    std::memcpy(shown565_.data() + static_cast<size_t>(y) * width, frame.Row(y), static_cast<size_t>(width) * 2);
+}
+
+// Each flagged row compared with the kept one: only the columns that
+// differ are converted into the window's pixels, and each band of
+// neighbouring changed rows becomes one rectangle spanning its changed
+// columns (bands_).
+void SdlBackend::ShowChangedSpans(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows) {
+  const int width = std::min(frame.width, surface.w);
+  const int height = std::min(frame.height, surface.h);
+  bands_.clear();
+  int bandTop = -1, bandLeft = 0, bandRight = 0;
+  auto endBand = [&](int bottom) {
+    if (bandTop >= 0) bands_.push_back(SDL_Rect{bandLeft, bandTop, bandRight - bandLeft, bottom - bandTop});
+    bandTop = -1;
+  };
+  for (int y = 0; y < height; ++y) {
+    if (changedRows[y] == 0) {
+      endBand(y);
+      continue;
+    }
+    const uint16_t* in = frame.Row(y);
+    uint16_t* kept = shown565_.data() + static_cast<size_t>(y) * width;
+    // In blocks of 32 pixels first: memcmp runs at the memory's speed.
+    constexpr int kBlock = 32;
+    int left = 0, right = width;
+    while (left + kBlock <= right && std::memcmp(kept + left, in + left, kBlock * 2) == 0) left += kBlock;
+    while (left < right && kept[left] == in[left]) ++left;
+    while (right - kBlock >= left && std::memcmp(kept + right - kBlock, in + right - kBlock, kBlock * 2) == 0)
+      right -= kBlock;
+    while (right > left && kept[right - 1] == in[right - 1]) --right;
+    if (left == right) {
+      endBand(y);
+      continue;
+    }
+    std::memcpy(kept + left, in + left, static_cast<size_t>(right - left) * 2);
+    auto* out = static_cast<uint8_t*>(surface.pixels) + static_cast<size_t>(y) * surface.pitch;
+    ConvertRow(in + left, out + static_cast<size_t>(left) * 4, right - left, *surface.format);
+    if (bandTop < 0) {
+      bandTop = y;
+      bandLeft = left;
+      bandRight = right;
+    } else {
+      bandLeft = std::min(bandLeft, left);
+      bandRight = std::max(bandRight, right);
+    }
+  }
+  endBand(height);
+}
+
+void SdlBackend::Repaint() {
+  if (window_ != nullptr && framePresented_) SDL_UpdateWindowSurface(window_);
+}
+
+// Writes the RGB565 frame's rows (those flagged, or all for nullptr) into
+// the window's pixels, each channel widened with its high bits repeated
+// below, as a 16-bit display shows it.
+void SdlBackend::Convert(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* rows) {
+  const int width = std::min(frame.width, surface.w / scale_);
+  const int height = std::min(frame.height, surface.h / scale_);
+  if (SDL_MUSTLOCK(&surface) && SDL_LockSurface(&surface) != 0) return;
+  for (int y = 0; y < height; ++y)
+    if (rows == nullptr || rows[y] != 0) WriteRow(frame.Row(y), width, surface, y);
+  if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
+}
+
+// Writes row y of the frame into the window's pixels: at scale 1 as it
+// is, at scale s as the rows y * s to y * s + s - 1 with every pixel s wide.
+void SdlBackend::WriteRow(const uint16_t* in, int width, SDL_Surface& surface, int y) {
+  const SDL_PixelFormat& format = *surface.format;
+  auto* out = static_cast<uint8_t*>(surface.pixels) + static_cast<size_t>(y) * scale_ * surface.pitch;
+  if (scale_ == 1) {
+    ConvertRow(in, out, width, format);
+    return;
+  }
+  const size_t bytes = format.BytesPerPixel;
+  scaledRow_.resize(static_cast<size_t>(width) * bytes);  // allocates with the first frame only
+  ConvertRow(in, scaledRow_.data(), width, format);
+  if (bytes == 4) {
+    const auto* from = reinterpret_cast<const uint32_t*>(scaledRow_.data());
+    auto* to = reinterpret_cast<uint32_t*>(out);
+    for (int x = 0; x < width; ++x)
+      for (int k = 0; k < scale_; ++k) *to++ = from[x];
+  } else {
+    for (int x = 0; x < width; ++x)
+      for (int k = 0; k < scale_; ++k)
+        std::memcpy(out + (static_cast<size_t>(x) * scale_ + k) * bytes, scaledRow_.data() + x * bytes, bytes);
+  }
+  const size_t rowBytes = static_cast<size_t>(width) * scale_ * bytes;
+  for (int k = 1; k < scale_; ++k) std::memcpy(out + static_cast<size_t>(k) * surface.pitch, out, rowBytes);
+}
+
+// One row of RGB565 pixels into the window's pixel format.
+void SdlBackend::ConvertRow(const uint16_t* in, uint8_t* out, int width, const SDL_PixelFormat& format) {
+  if (format.format == SDL_PIXELFORMAT_RGB565) {
+    std::memcpy(out, in, static_cast<size_t>(width) * sizeof(uint16_t));
+  } else if (format.BytesPerPixel == 4 && WholeBytes(format)) {
+    WidenRow(in, reinterpret_cast<uint32_t*>(out), width, format);
+  } else if (format.BytesPerPixel == 4) {
+    if (formatKey_ != format.format) BuildTables(format);
+    auto* to = reinterpret_cast<uint32_t*>(out);
+    for (int x = 0; x < width; ++x) {
+      const uint16_t p = in[x];
+      to[x] = red_[p >> 11] | green_[(p >> 5) & 0x3F] | blue_[p & 0x1F];
+    }
+  } else {
+    // Any other depth: SDL converts (its rounding differs in the low bits).
+    SDL_ConvertPixels(width, 1, SDL_PIXELFORMAT_RGB565, in, width * static_cast<int>(sizeof(uint16_t)),
+                      format.format, out, width * format.BytesPerPixel);
+  }
+}
+
+// Each channel's widened value placed in the format, for formats whose
+// channels are not whole bytes.
+void SdlBackend::BuildTables(const SDL_PixelFormat& format) {
+  auto place = [](unsigned value8, Uint32 mask, Uint8 shift, Uint8 loss) {
+    return ((static_cast<Uint32>(value8) >> loss) << shift) & mask;
+  };
+  for (unsigned v = 0; v < 32; ++v) {
+    red_[v] = place(layer::WidenChannel(v, 5), format.Rmask, format.Rshift, format.Rloss) | format.Amask;
+    blue_[v] = place(layer::WidenChannel(v, 5), format.Bmask, format.Bshift, format.Bloss);
+  }
+  for (unsigned v = 0; v < 64; ++v) green_[v] = place(layer::WidenChannel(v, 6), format.Gmask, format.Gshift, format.Gloss);
+  formatKey_ = format.format;
+}
+
+}  // namespace sdl

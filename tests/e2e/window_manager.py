@@ -1,0 +1,114 @@
+"""The native build under a window manager that refuses full screen: an
+openbox rule keeps every window out of full screen and places it at
+(100, 60) of a 1024 x 768 screen.
+
+What is checked:
+  - the program says so in one line on standard error;
+  - the game plays in the part of the window the screen shows, 924 x 708
+    from the window's top-left corner: the intro laid out for that size,
+    its ready button on the screen, and a click on it starts player 1's
+    building turn, whose first part lands where it is clicked.
+"""
+
+import os
+import subprocess
+import tempfile
+import time
+
+import driver
+import scenario
+from driver import log
+from scenario import ROOF
+
+SW, SH = 1024, 768
+AT = (100, 60)
+W, H = SW - AT[0], SH - AT[1]
+
+RULES = """<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <applications>
+    <application class="*">
+      <fullscreen>no</fullscreen>
+      <position force="yes"><x>%d</x><y>%d</y></position>
+    </application>
+  </applications>
+</openbox_config>
+""" % AT
+
+
+class PlacedSession:
+    """The session as the game sees it in a window at AT: screenshots cut to
+    the game's part, positions moved by AT on the way out and back on the
+    way in.  What scenario.Game asks of a session."""
+
+    def __init__(self, session):
+        self.s = session
+        self.width, self.height = W, H
+        self.last = None
+
+    def cut(self, img):
+        self.last = driver.Image(W, H, img.a[AT[1]:AT[1] + H, AT[0]:AT[0] + W])
+        return self.last
+
+    def screenshot(self):
+        return self.cut(self.s.screenshot())
+
+    def wait_for(self, predicate, timeout, what, describe=None, watch=None):
+        return self.s.wait_for(lambda im: predicate(self.cut(im)), timeout, what,
+                               describe=(lambda im: describe(self.cut(im))) if describe else None, watch=watch)
+
+    def click(self, x, y):
+        self.s.click(x + AT[0], y + AT[1])
+
+    def move(self, x, y):
+        self.s.move(x + AT[0], y + AT[1])
+
+    def pointer(self):
+        x, y = self.s.pointer()
+        return x - AT[0], y - AT[1]
+
+    def save(self, image, label):
+        return self.s.save(image, label)
+
+
+def wait_window_manager(s, timeout=10):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=s.env(), capture_output=True,
+                             text=True, timeout=10).stdout
+        if "window id" in out:
+            return
+        time.sleep(0.1)
+    raise AssertionError("openbox did not start")
+
+
+def test_refused_full_screen():
+    driver.require("openbox", "xprop")
+    exe = driver.native_program()
+    with tempfile.TemporaryDirectory(prefix="vardholm-openbox-") as tmp, driver.Session("native_wm", SW, SH) as s:
+        rules = os.path.join(tmp, "rc.xml")
+        with open(rules, "w") as f:
+            f.write(RULES)
+        s.start(["openbox", "--config-file", rules], name="openbox")
+        wait_window_manager(s)
+        prog = s.start([exe], cwd=os.path.dirname(exe), env={"SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": "x11"})
+        placed = PlacedSession(s)
+        game = scenario.Game(placed, prog, solver=None, width=W, height=H)
+        game.wait_for(game.is_intro, 30, "the intro laid out for %d x %d at %s" % (W, H, AT))
+        s.save(s.last, "intro")
+        game.press_ready()
+        game.wait_building(1, 0)
+        game.place(1, 0, 1)
+        game.cells[1][0 * 8 + 1] = ROOF  # the part selected at start
+        game.wait_castle(1, what="a roof in cell (0, 1)")
+        s.save(s.last, "building")
+        s.key("Escape")
+        code = s.wait_exit(prog, 5)
+        lines = [line for line in prog.output().splitlines() if line.strip()]
+        log("exit code %d, standard error %r" % (code, lines))
+        if code != 0:
+            raise AssertionError("exit code %d after Escape" % code)
+        want = ("vardholm: the window manager did not make the window full screen (%dx%d at %d,%d): the game "
+                "plays in the %dx%d of it on the screen" % (SW, SH, AT[0], AT[1], W, H))
+        if lines != [want]:
+            raise AssertionError("standard error holds %r, wanted only %r" % (lines, want))

@@ -1,0 +1,147 @@
+// The SDL backend's present with SDL's dummy video driver: after every
+// present the window's pixels show the frame, and every pixel that changed
+// lies in a rectangle sent to the screen. The rectangles are caught on
+// their way to SDL (this program's own SDL_UpdateWindowSurfaceRects goes
+// before the library's), so a span found too short shows as a pixel
+// changed outside every rectangle sent.
+#include <SDL.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "layer/core/backend.h"
+#include "layer/core/image.h"
+#include "layer/sdl/sdl_backend.h"
+
+namespace {
+
+std::vector<SDL_Rect> sent;  // since the last present
+bool sentWhole = false;
+
+}  // namespace
+
+extern "C" int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count) {
+  sent.insert(sent.end(), rects, rects + count);
+  using Real = int (*)(SDL_Window*, const SDL_Rect*, int);
+  static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects"));
+  return real != nullptr ? real(window, rects, count) : 0;
+}
+
+extern "C" int SDL_UpdateWindowSurface(SDL_Window* window) {
+  sentWhole = true;
+  using Real = int (*)(SDL_Window*);
+  static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface"));
+  return real != nullptr ? real(window) : 0;
+}
+
+namespace {
+
+class SdlPresentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    sdl::InstallBackend();
+    layer::Backend& backend = layer::CurrentBackend();
+    ASSERT_TRUE(backend.HasDisplay());
+    ASSERT_TRUE(backend.OpenWindow("test", nullptr, false));
+    for (Uint32 id = 1; id < 64 && window == nullptr; ++id) window = SDL_GetWindowFromID(id);
+    ASSERT_NE(window, nullptr);
+    frame.Resize(backend.ScreenWidth(), backend.ScreenHeight());
+  }
+  void TearDown() override { sdl::Shutdown(); }
+
+  // The window's pixel at (x, y) as a colour.
+  COLORREF Shown(int x, int y) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    const auto* row = static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch;
+    Uint32 value = 0;
+    std::memcpy(&value, row + x * surface->format->BytesPerPixel, surface->format->BytesPerPixel);
+    Uint8 r, g, b;
+    SDL_GetRGB(value, surface->format, &r, &g, &b);
+    return RGB(r, g, b);
+  }
+
+  static bool InSent(int x, int y) {
+    if (sentWhole) return true;
+    for (const SDL_Rect& r : sent)
+      if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h) return true;
+    return false;
+  }
+
+  SDL_Window* window = nullptr;
+  layer::Image565 frame;
+};
+
+TEST_F(SdlPresentTest, EveryChangedPixelIsShownAndSent) {
+  layer::Backend& backend = layer::CurrentBackend();
+  std::mt19937 random(7);
+  for (size_t i = 0; i < frame.Pixels().size(); ++i) frame.Pixels()[i] = static_cast<uint16_t>(random());
+  backend.Present(frame, nullptr);
+  std::vector<uint8_t> changed(static_cast<size_t>(frame.height));
+  for (int round = 0; round < 40; ++round) {
+    const layer::Image565 before = frame;
+    std::fill(changed.begin(), changed.end(), 0);
+    // A few boxes of any size anywhere, one of them at the row's ends, and
+    // some rows flagged though nothing in them changed.
+    for (int box = 0; box < 4; ++box) {
+      const int w = 1 + static_cast<int>(random() % 200), h = 1 + static_cast<int>(random() % 40);
+      const int x = box == 0 ? (round % 2 == 0 ? 0 : frame.width - w) : static_cast<int>(random() % (frame.width - w));
+      const int y = static_cast<int>(random() % (frame.height - h));
+      const uint16_t ink = static_cast<uint16_t>(random());
+      for (int yy = y; yy < y + h; ++yy) {
+        std::fill(frame.Row(yy) + x, frame.Row(yy) + x + w, ink);
+        changed[yy] = 1;
+      }
+    }
+    for (int k = 0; k < 5; ++k) changed[random() % frame.height] = 1;
+    sent.clear();
+    sentWhole = false;
+    backend.Present(frame, changed.data());
+    // The first frame of rows after a whole one is sent whole, once.
+    if (round > 0) {
+      ASSERT_FALSE(sentWhole) << round;
+    }
+    long wrong = 0, unsent = 0;
+    for (int y = 0; y < frame.height; ++y)
+      for (int x = 0; x < frame.width; ++x) {
+        wrong += Shown(x, y) != layer::FromRgb565(frame.Row(y)[x]);
+        if (frame.Row(y)[x] != before.Row(y)[x] && !InSent(x, y)) ++unsent;
+      }
+    ASSERT_EQ(wrong, 0) << "pixels the window shows wrong after present " << round;
+    ASSERT_EQ(unsent, 0) << "changed pixels outside every rectangle sent, present " << round;
+  }
+}
+
+TEST_F(SdlPresentTest, WholeFramesBetweenFramesOfRowsLeaveNothingStale) {
+  // Frames of rows, then whole frames (as under the About box), then rows
+  // again: the rows compared must be those the window shows, not those it
+  // showed before the whole frames.
+  layer::Backend& backend = layer::CurrentBackend();
+  std::vector<uint8_t> changed(static_cast<size_t>(frame.height), 0);
+  std::fill(frame.Pixels().begin(), frame.Pixels().end(), 0x1234);
+  backend.Present(frame, nullptr);
+  changed[10] = 1;
+  std::fill(frame.Row(10), frame.Row(10) + 5, 0xFFFF);
+  backend.Present(frame, changed.data());
+  backend.Present(frame, changed.data());
+  for (uint16_t ink : {0x4321, 0x0F0F}) {
+    std::fill(frame.Pixels().begin(), frame.Pixels().end(), ink);
+    backend.Present(frame, nullptr);
+  }
+  // Row 20 back to the colour it had before the whole frames.
+  changed[10] = 0;
+  changed[20] = 1;
+  std::fill(frame.Row(20), frame.Row(20) + frame.width, 0x1234);
+  backend.Present(frame, changed.data());
+  for (int x = 0; x < frame.width; x += 97) {
+    EXPECT_EQ(Shown(x, 20), layer::FromRgb565(0x1234)) << x;
+    EXPECT_EQ(Shown(x, 30), layer::FromRgb565(0x0F0F)) << x;
+  }
+}
+
+}  // namespace
