@@ -1,4 +1,5 @@
 // The row fill every solid span, line and box of the rasteriser ends in.
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -8,15 +9,46 @@
 #endif
 
 #include "layer/core/image.h"
+#include "layer/core/test_hooks.h"
 
 namespace layer {
 
+SimdTier MachineSimdTier() {
 #if defined(__GNUC__) && defined(__x86_64__)
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+  static const SimdTier tier = __builtin_cpu_supports("avx2") ? SimdTier::Avx2 : SimdTier::Sse2;
+  return tier;
+#elif defined(__SSE2__)
+  return SimdTier::Sse2;
+#else
+  return SimdTier::Scalar;
+#endif
 }
 
+namespace {
+
+// The machine's tier, lowered by VARDHOLM_SIMD where it names a lower one.
+SimdTier StartingTier() {
+  const SimdTier best = MachineSimdTier();
+  const char* asked = std::getenv("VARDHOLM_SIMD");
+  if (asked == nullptr) return best;
+  SimdTier tier = best;
+  if (std::strcmp(asked, "scalar") == 0) tier = SimdTier::Scalar;
+  else if (std::strcmp(asked, "sse2") == 0) tier = SimdTier::Sse2;
+  return std::min(tier, best);
+}
+
+SimdTier& TierInForce() {
+  static SimdTier tier = StartingTier();
+  return tier;
+}
+
+}  // namespace
+
+SimdTier CurrentSimdTier() { return TierInForce(); }
+
+void ForceSimdTier(SimdTier tier) { TierInForce() = std::min(tier, MachineSimdTier()); }
+
+#if defined(__GNUC__) && defined(__x86_64__)
 namespace {
 
 // Fills n >= 32 pixels: the ends with unaligned stores, the blocks between
@@ -37,8 +69,6 @@ __attribute__((target("avx2"))) void FillAvx2(uint16_t* p, int n, uint16_t colou
 }
 
 }  // namespace
-#else
-bool HasAvx2() { return false; }
 #endif
 
 void FillPixels(uint16_t* p, int n, uint16_t colour) {
@@ -68,13 +98,15 @@ void FillPixels(uint16_t* p, int n, uint16_t colour) {
   }
   int i = 0;
 #if defined(__SSE2__)
-  const __m128i pattern = _mm_set1_epi16(static_cast<short>(colour));
-  for (; i + 8 <= n; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), pattern);
-  if (i < n) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 8), pattern);
-#else
+  if (UseSse2()) {
+    const __m128i pattern = _mm_set1_epi16(static_cast<short>(colour));
+    for (; i + 8 <= n; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), pattern);
+    if (i < n) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 8), pattern);
+    return;
+  }
+#endif
   for (; i + 4 <= n; i += 4) std::memcpy(p + i, &four, 8);
   if (i < n) std::memcpy(p + n - 4, &four, 8);
-#endif
 }
 
 }  // namespace layer

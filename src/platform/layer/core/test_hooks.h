@@ -51,6 +51,10 @@ HRESULT RefusedBlit();
 // Whether the resource with this id is hidden, as if missing from the program.
 bool ResourceHidden(int id);
 
+// Runs every vectorised pixel loop in the given form from now on (a tier
+// above the machine's is taken as the machine's own).
+void ForceSimdTier(SimdTier tier);
+
 // The pixels of a surface of the flip chain (ddraw.cpp), for tests that look
 // at what was composed.
 const Image565& SurfaceImage(const IDirectDrawSurface& surface);
