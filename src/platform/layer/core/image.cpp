@@ -1,5 +1,4 @@
 // The row fill every solid span, line and box of the rasteriser ends in.
-#include <cstdlib>
 #include <cstring>
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -9,44 +8,8 @@
 #endif
 
 #include "layer/core/image.h"
-#include "layer/core/test_hooks.h"
 
 namespace layer {
-
-SimdTier MachineSimdTier() {
-#if defined(__GNUC__) && defined(__x86_64__)
-  static const SimdTier tier = __builtin_cpu_supports("avx2") ? SimdTier::Avx2 : SimdTier::Sse2;
-  return tier;
-#elif defined(__SSE2__)
-  return SimdTier::Sse2;
-#else
-  return SimdTier::Scalar;
-#endif
-}
-
-namespace {
-
-// The machine's tier, lowered by VARDHOLM_SIMD where it names a lower one.
-SimdTier StartingTier() {
-  const SimdTier best = MachineSimdTier();
-  const char* asked = std::getenv("VARDHOLM_SIMD");
-  if (asked == nullptr) return best;
-  SimdTier tier = best;
-  if (std::strcmp(asked, "scalar") == 0) tier = SimdTier::Scalar;
-  else if (std::strcmp(asked, "sse2") == 0) tier = SimdTier::Sse2;
-  return std::min(tier, best);
-}
-
-SimdTier& TierInForce() {
-  static SimdTier tier = StartingTier();
-  return tier;
-}
-
-}  // namespace
-
-SimdTier CurrentSimdTier() { return TierInForce(); }
-
-void ForceSimdTier(SimdTier tier) { TierInForce() = std::min(tier, MachineSimdTier()); }
 
 #if defined(__GNUC__) && defined(__x86_64__)
 namespace {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "layer/core/simd_tier.h"
 #include "layer/core/win32.h"
 
 namespace layer {
@@ -26,17 +27,6 @@ inline COLORREF FromRgb565(uint16_t p) {
 // Fills n pixels with one colour, 16 at a time where the CPU allows: the
 // one primitive under every solid span, line and box.
 void FillPixels(uint16_t* p, int n, uint16_t colour);
-
-// The forms of the vectorised pixel loops (the row fill, the flood fill's
-// searches, the row hash, the inked glyph rows): plain C++, 8 pixels a step
-// (SSE2) or 16 (AVX2). Each loop takes the best form up to the tier in
-// force: the best this CPU runs, unless VARDHOLM_SIMD=scalar|sse2|avx2
-// (read once, at the first pixel loop) or a test asks for a lower one.
-enum class SimdTier : uint8_t { Scalar, Sse2, Avx2 };
-SimdTier MachineSimdTier();
-SimdTier CurrentSimdTier();
-inline bool UseSse2() { return CurrentSimdTier() >= SimdTier::Sse2; }
-inline bool HasAvx2() { return CurrentSimdTier() >= SimdTier::Avx2; }
 
 // A W x H image of RGB565 pixels, rows top-down, no padding: what a 16-bit
 // surface holds. Every drawing call writes its pixels here when it is made.

@@ -51,9 +51,16 @@ HRESULT RefusedBlit();
 // Whether the resource with this id is hidden, as if missing from the program.
 bool ResourceHidden(int id);
 
-// Runs every vectorised pixel loop in the given form from now on (a tier
-// above the machine's is taken as the machine's own).
-void ForceSimdTier(SimdTier tier);
+// The form of the vectorised pixel loops is forced with ForceSimdTier
+// (simd_tier.h, which image.h brings in).
+
+// Where text goes: a test can watch every run of text drawn, with the
+// image it is drawn on and the box its pixels may cover (its cell, and the
+// cell's height again to the right for an italic overhang), clipped to the
+// image. Nothing is called while no watcher is set.
+using TextWatcher = void (*)(const Image565& image, const RECT& box);
+void WatchText(TextWatcher watcher);
+void TextDrawn(const Image565& image, RECT box);
 
 // The pixels of a surface of the flip chain (ddraw.cpp), for tests that look
 // at what was composed.
