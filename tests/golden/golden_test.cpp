@@ -61,7 +61,8 @@ std::string SizeName(const Size& size) {
 // Where the pointer stands for each shot of the match, found with
 // tools/aim (aim_solver) for the castles this script builds: the left
 // player's two strikes on the right castle, and a shot of the right player
-// that flies over the left castle and lands beyond it.
+// that misses the left castle (the script checks that it does): over it
+// and beyond at the first four sizes, about as hard at the others.
 struct Aims {
   Size size;
   POINT strike, miss, secondStrike;
@@ -253,7 +254,7 @@ void OnText(const layer::Image565& image, const RECT& box) {
     textTilesSeen |= TilesOfBox(image.width, image.height, box);
 }
 
-// The fields of a line after its state.
+// Field `index` of a line (0: the size), or "" when it has none.
 std::string FieldOf(const std::string& line, int index) {
   std::istringstream in(line);
   std::string field;
