@@ -212,7 +212,8 @@ TEST_F(WindowTest, EscapeIsAKeyDownAndTheAltAcceleratorsBecomeCommand104) {
 
 // A key message's lParam as Windows fills it for one press or release:
 // repeat count 1, the key's scan code in bits 16-23, bit 24 for the
-// extended keys, bit 29 with Alt held, bits 30 and 31 on a release.
+// extended keys, bit 29 with Alt held, bit 30 when the key was down
+// before (a repeat of a held key, and every release), bit 31 on a release.
 TEST_F(WindowTest, KeyMessagesCarryTheScanCodeAndFlagsWindowsGives) {
   struct Case {
     const char* what;
@@ -220,11 +221,14 @@ TEST_F(WindowTest, KeyMessagesCarryTheScanCodeAndFlagsWindowsGives) {
     unsigned code;
     UINT message;
     LPARAM lParam;
+    bool repeat = false;  // the press repeated while the key is held
   };
   using K = layer::InputEvent;
   const Case cases[] = {
       {"Escape pressed", K::KeyDown, VK_ESCAPE, WM_KEYDOWN, 0x00010001},
       {"Escape released", K::KeyUp, VK_ESCAPE, WM_KEYUP, 0xC0010001},
+      {"Escape held, repeated", K::KeyDown, VK_ESCAPE, WM_KEYDOWN, 0x40010001, true},
+      {"Alt+F4 held, repeated", K::SysKeyDown, VK_F4, WM_SYSKEYDOWN, 0x603E0001, true},
       {"Enter pressed", K::KeyDown, VK_RETURN, WM_KEYDOWN, 0x001C0001},
       {"Space released", K::KeyUp, VK_SPACE, WM_KEYUP, 0xC0390001},
       {"A pressed", K::KeyDown, 'A', WM_KEYDOWN, 0x001E0001},
@@ -241,7 +245,7 @@ TEST_F(WindowTest, KeyMessagesCarryTheScanCodeAndFlagsWindowsGives) {
     if (c.kind == K::SysChar) {
       headless::PushSysChar(c.code);
     } else {
-      headless::PushKey(c.code, c.kind);
+      headless::PushKey(c.code, c.kind, c.repeat);
     }
     const MSG msg = Next();
     EXPECT_EQ(msg.message, c.message) << c.what;

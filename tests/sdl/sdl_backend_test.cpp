@@ -48,6 +48,20 @@ class SdlBackendTest : public ::testing::Test {
   }
   static layer::Backend& Backend() { return layer::CurrentBackend(); }
 
+  // Hands SDL the event and returns what the backend makes of it, after
+  // whatever was queued before (warps queue moves). SDL ends a round of
+  // polling at a marker it queues after the events it has, so the event
+  // may take a second round.
+  static layer::InputEvent Translated(SDL_Event e) {
+    layer::InputEvent event;
+    for (int idle = 0; idle < 3;) idle = Backend().PollEvent(event) ? 0 : idle + 1;
+    EXPECT_EQ(SDL_PushEvent(&e), 1);
+    event = {};
+    for (int round = 0; round < 3 && event.kind == layer::InputEvent::None; ++round)
+      if (!Backend().PollEvent(event)) event = {};
+    return event;
+  }
+
   // The colour of window pixel (x, y), as 8-bit channels.
   static COLORREF WindowPixel(int x, int y) {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
@@ -153,9 +167,6 @@ TEST_F(SdlBackendTest, PointerPositionsAreMappedThroughTheScale) {
       {SDL_MOUSEBUTTONDOWN, right, bottom, layer::InputEvent::LeftDown},
       {SDL_MOUSEBUTTONUP, 101 * scale + scale - 1, 57 * scale, layer::InputEvent::LeftUp},
   };
-  layer::InputEvent event;
-  while (Backend().PollEvent(event)) {
-  }
   for (const Case& c : cases) {
     SDL_Event e{};
     e.type = c.type;
@@ -169,13 +180,8 @@ TEST_F(SdlBackendTest, PointerPositionsAreMappedThroughTheScale) {
       e.button.x = c.windowX;
       e.button.y = c.windowY;
     }
-    ASSERT_EQ(SDL_PushEvent(&e), 1);
-    // SDL ends a round of polling at a marker it queues after the events
-    // it has: the event may take a second round.
-    bool polled = false;
-    for (int round = 0; round < 3 && !polled; ++round) polled = Backend().PollEvent(event);
-    ASSERT_TRUE(polled) << "window " << c.windowX << ", " << c.windowY;
-    EXPECT_EQ(event.kind, c.kind);
+    const layer::InputEvent event = Translated(e);
+    EXPECT_EQ(event.kind, c.kind) << "window " << c.windowX << ", " << c.windowY;
     EXPECT_EQ(event.x, c.windowX / scale) << "window " << c.windowX << ", " << c.windowY;
     EXPECT_EQ(event.y, c.windowY / scale) << "window " << c.windowX << ", " << c.windowY;
   }
@@ -185,6 +191,38 @@ TEST_F(SdlBackendTest, PointerPositionsAreMappedThroughTheScale) {
     const POINT seen = Backend().PointerPosition();
     EXPECT_EQ(seen.x, p.x) << "warped to " << p.x << ", " << p.y;
     EXPECT_EQ(seen.y, p.y) << "warped to " << p.x << ", " << p.y;
+  }
+}
+
+// A key's press, its repeats while held, and its release, as SDL reports
+// them: the repeats are presses that say so.
+TEST_F(SdlBackendTest, KeyPressesSayWhetherTheyRepeat) {
+  struct Case {
+    Uint32 type;
+    SDL_Keycode key;
+    Uint16 mod;
+    Uint8 repeat;
+    layer::InputEvent::Kind kind;
+    unsigned code;
+  };
+  const Case cases[] = {
+      {SDL_KEYDOWN, SDLK_ESCAPE, KMOD_NONE, 0, layer::InputEvent::KeyDown, VK_ESCAPE},
+      {SDL_KEYDOWN, SDLK_ESCAPE, KMOD_NONE, 1, layer::InputEvent::KeyDown, VK_ESCAPE},
+      {SDL_KEYUP, SDLK_ESCAPE, KMOD_NONE, 0, layer::InputEvent::KeyUp, VK_ESCAPE},
+      {SDL_KEYDOWN, SDLK_F4, KMOD_LALT, 1, layer::InputEvent::SysKeyDown, VK_F4},
+  };
+  for (const Case& c : cases) {
+    SDL_Event e{};
+    e.type = c.type;
+    e.key.windowID = SDL_GetWindowID(window);
+    e.key.state = c.type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = c.repeat;
+    e.key.keysym.sym = c.key;
+    e.key.keysym.mod = c.mod;
+    const layer::InputEvent event = Translated(e);
+    EXPECT_EQ(event.kind, c.kind);
+    EXPECT_EQ(event.code, c.code);
+    EXPECT_EQ(event.repeat, c.repeat != 0);
   }
 }
 

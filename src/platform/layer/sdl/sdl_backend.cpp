@@ -500,12 +500,12 @@ class SdlBackend final : public layer::Backend {
           // Any other key with Alt is a system key, Alt+F4 among them.
           const unsigned vk = VirtualKey(key);
           if (vk == 0) return false;
-          event = {layer::InputEvent::SysKeyDown, 0, 0, vk};
+          event = {layer::InputEvent::SysKeyDown, 0, 0, vk, e.key.repeat != 0};
           return true;
         }
         const unsigned vk = VirtualKey(key);
         if (vk == 0) return false;
-        event = {layer::InputEvent::KeyDown, 0, 0, vk};
+        event = {layer::InputEvent::KeyDown, 0, 0, vk, e.key.repeat != 0};
         return true;
       }
       case SDL_KEYUP: {

@@ -50,10 +50,11 @@ unsigned KeyOfCharacter(unsigned c) {
   return 0;
 }
 
-LPARAM KeyMessageLParam(UINT message, unsigned key) {
+LPARAM KeyMessageLParam(UINT message, unsigned key, bool repeat) {
   LPARAM lParam = 1 | (static_cast<LPARAM>(ScanCodeOf(key)) << 16);
   if (IsExtendedKey(key)) lParam |= LPARAM{1} << 24;
   if (message == WM_SYSKEYDOWN || message == WM_SYSCHAR) lParam |= LPARAM{1} << 29;
+  if (repeat) lParam |= LPARAM{1} << 30;
   if (message == WM_KEYUP) lParam |= LPARAM{3} << 30;
   return lParam;
 }

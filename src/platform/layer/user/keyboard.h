@@ -15,11 +15,11 @@ bool IsExtendedKey(unsigned virtualKey);
 // some), 0 for one it does not know.
 unsigned KeyOfCharacter(unsigned character);
 
-// The lParam of a key message for one press or release, not repeated:
-// repeat count 1 (bits 0-15), the scan code (16-23), the extended-key flag
-// (24), Alt held (29: always for WM_SYSKEYDOWN and WM_SYSCHAR), the key
-// down before (30) and being released (31), both set for WM_KEYUP. For
-// WM_SYSCHAR, `key` is the key that typed the character.
-LPARAM KeyMessageLParam(UINT message, unsigned key);
+// The lParam of a key message for one press, repeat or release: repeat
+// count 1 (bits 0-15), the scan code (16-23), the extended-key flag (24),
+// Alt held (29: always for WM_SYSKEYDOWN and WM_SYSCHAR), the key down
+// before (30: a repeat, and every WM_KEYUP) and being released (31, for
+// WM_KEYUP). For WM_SYSCHAR, `key` is the key that typed the character.
+LPARAM KeyMessageLParam(UINT message, unsigned key, bool repeat = false);
 
 }  // namespace layer

@@ -120,13 +120,15 @@ bool MapEvent(const InputEvent& event, MSG& msg) {
       return true;
     }
     case InputEvent::KeyDown:
-      Fill(msg, Handle(), WM_KEYDOWN, event.code, KeyMessageLParam(WM_KEYDOWN, event.code));
+      Fill(msg, Handle(), WM_KEYDOWN, event.code,
+           KeyMessageLParam(WM_KEYDOWN, event.code, event.repeat));
       return true;
     case InputEvent::KeyUp:
       Fill(msg, Handle(), WM_KEYUP, event.code, KeyMessageLParam(WM_KEYUP, event.code));
       return true;
     case InputEvent::SysKeyDown:
-      Fill(msg, Handle(), WM_SYSKEYDOWN, event.code, KeyMessageLParam(WM_SYSKEYDOWN, event.code));
+      Fill(msg, Handle(), WM_SYSKEYDOWN, event.code,
+           KeyMessageLParam(WM_SYSKEYDOWN, event.code, event.repeat));
       return true;
     case InputEvent::SysChar:
       Fill(msg, Handle(), WM_SYSCHAR, event.code,
