@@ -13,6 +13,8 @@ What is checked, at 1024 x 768:
 
 import time
 
+import numpy as np
+
 import startup
 from driver import log
 
@@ -26,10 +28,26 @@ def is_edge(p):
     return p.max(axis=1) < 170
 
 
+def looks_like_button(img, x0, x1, y0, y1):
+    """Whether the rectangle [x0, x1) x [y0, y1] is a push button: dark
+    sides as well as top and bottom, and inside only greys, mostly the
+    dialog's face (its label and focus frame are black, its bevel white);
+    the box's icon, drawn first under Wine, has colours and a white body."""
+    sides = np.concatenate((img.a[y0:y1 + 1, x0], img.a[y0:y1 + 1, x1 - 1])).astype(int)
+    if is_edge(sides).mean() < 0.8:
+        return False
+    inside = img.a[y0 + 2:y1 - 1, x0 + 2:x1 - 2].reshape(-1, 3).astype(int)
+    if inside.size == 0:
+        return False
+    grey = (inside.max(axis=1) - inside.min(axis=1)) <= 8
+    return bool(grey.all() and startup.is_face(inside).mean() >= 0.5)
+
+
 def find_ok_button(img, box):
-    """The push button inside the dialog's face: the first dark line 20 to
-    120 pixels long is the top of its frame, and the next row below holding
-    the same line is the bottom.  Returns its centre."""
+    """The push button inside the dialog's face: a dark line 20 to 120
+    pixels long is the top of its frame, the next row below holding the
+    same line is the bottom, and what lies between looks like a button.
+    Returns its centre."""
     l, t, r, b = box
     for y in range(max(0, t - 30), b):
         for x0, x1 in img.runs(y, is_edge, min_len=20):
@@ -37,19 +55,26 @@ def find_ok_button(img, box):
                 continue
             for y2 in range(y + 8, min(y + 40, H)):
                 if is_edge(img.a[y2, x0:x1].astype(int)).all():
-                    return (x0 + x1) // 2, (y + y2) // 2
+                    if looks_like_button(img, x0, x1, y, y2):
+                        return (x0 + x1) // 2, (y + y2) // 2
+                    break
     return None
 
 
 def open_box(s, prog):
     s.move(*startup.AWAY)
     s.key("alt+slash")
-    # Under Wine the box is drawn in steps: wait for a picture that shows
-    # its OK button, not only its face.
+    # Under Wine the box is drawn in steps (its icon before its button):
+    # wait for a picture that shows its OK button, not only its face, and
+    # the same button on two pictures in a row, so that a picture taken
+    # half way through the drawing cannot decide where to click.
+    last = [None]
+
     def box_and_button(im):
         box = startup.find_dialog(im)
         ok = find_ok_button(im, box) if box else None
-        return (box, ok) if ok else None
+        found, last[0] = last[0], (box, ok) if ok else None
+        return found if found is not None and found == last[0] else None
 
     box, ok = s.wait_for(box_and_button, 10, "the About box with its OK button after Alt+/",
                          describe=startup.describe_dialog, watch=prog)

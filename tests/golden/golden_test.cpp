@@ -1,12 +1,20 @@
 // Golden frames: a scripted game through every state, played through WinMain
-// on the headless backend at four screen sizes. Every frame presented is
-// hashed (FNV-1a over its RGB565 pixels, row by row, and a 16-bit hash of
-// each of 8 x 8 tiles) and compared with the hashes kept in
+// on the headless backend at screen sizes from 640 x 480 to 3840 x 2160,
+// widths that are multiples of the vectorised loops' steps and widths that
+// are not, under every tier of those loops the machine has. Every frame
+// presented is hashed (FNV-1a over its RGB565 pixels, row by row, and a
+// 16-bit hash of each of 8 x 8 tiles) and compared with the hashes kept in
 // tests/golden/<W>x<H>.txt, made from a build whose frames agree with the
 // Windows build under Wine. Every frame must also stand on the screen
 // exactly as it was composed. A mismatch names the frame and writes it,
 // with a picture of what differs, as PNG files in the build folder's
 // golden/ folder.
+//
+// Each kept frame also says which tiles hold text (or the About box, whose
+// size follows its font). Where text is drawn with other faces, or by
+// another FreeType, than the kept frames were, those tiles (as kept, and as
+// drawn here) cannot be compared, but every other tile still is; the test
+// says how many it left out, and fails when it could compare none.
 //
 // After a deliberate change of drawing, remake the hashes with
 //
@@ -27,9 +35,9 @@
 #include <vector>
 
 #include "display/display.h"
-#include "layer/core/test_hooks.h"
 #include "game_fixture.h"
-
+#include "layer/core/test_hooks.h"
+#include "simd_tiers.h"
 
 namespace {
 
@@ -50,7 +58,8 @@ std::string SizeName(const Size& size) {
 // Where the pointer stands for each shot of the match, found with
 // tools/aim (aim_solver) for the castles this script builds: the left
 // player's two strikes on the right castle, and a shot of the right player
-// that flies over the left castle and lands beyond it.
+// that misses the left castle (the script checks that it does): over it
+// and beyond at the first four sizes, about as hard at the others.
 struct Aims {
   Size size;
   POINT strike, miss, secondStrike;
@@ -60,9 +69,27 @@ const Aims kAims[] = {
     {{1024, 768}, {376, 656}, {642, 596}, {376, 659}},
     {{1920, 1080}, {445, 958}, {1468, 883}, {448, 958}},
     {{3840, 2160}, {586, 2035}, {3238, 1900}, {589, 2035}},
+    {{1366, 768}, {400, 648}, {957, 592}, {406, 654}},
+    {{1600, 900}, {418, 779}, {1173, 716}, {421, 779}},
+    {{800, 600}, {361, 500}, {436, 444}, {361, 506}},
+    {{1280, 1024}, {397, 907}, {878, 851}, {400, 907}},
+    {{2560, 1440}, {499, 1319}, {2058, 1224}, {499, 1322}},
+    {{1440, 900}, {412, 783}, {1026, 722}, {412, 786}},
 };
 
-void PrintTo(const Aims& aims, std::ostream* out) { *out << SizeName(aims.size); }
+struct Run {
+  Aims aims;
+  layer::SimdTier tier;
+};
+void PrintTo(const Run& run, std::ostream* out) {
+  *out << SizeName(run.aims.size) << " " << TierName(run.tier);
+}
+std::vector<Run> Runs() {
+  std::vector<Run> runs;
+  for (const Aims& aims : kAims)
+    for (layer::SimdTier tier : MachineTiers()) runs.push_back({aims, tier});
+  return runs;
+}
 
 // A building turn: each part is picked on the palette, then placed on the
 // castle's cells (pieces `first` to `last` of its outline, see Piece), one
@@ -148,7 +175,10 @@ Script MakeScript(const Aims& aims) {
   s.Click(2, ready);
   s.Click(3, aims.strike);
   s.Click(25, aims.miss);
-  s.After(45, [] { hitPoints2 = 1; });
+  s.After(45, [] {
+    EXPECT_EQ(hitPoints1, 20) << "the miss struck the left castle";
+    hitPoints2 = 1;
+  });
   s.Click(0, aims.secondStrike);
   // The victory, acknowledged; the scenery stands still again, then Escape.
   s.Click(20, ready);
@@ -185,8 +215,10 @@ FrameHash Hash(const layer::Image565& image) {
 
 uint16_t Fold16(uint64_t h) { return static_cast<uint16_t>(h ^ (h >> 16) ^ (h >> 32) ^ (h >> 48)); }
 
-// One line of the golden file: size, frame number, state, hash, tile hashes.
-std::string Line(const Size& size, int frame, const std::string& state, const FrameHash& h) {
+// One line of the golden file: size, frame number, state, hash, tile hashes,
+// and the tiles that hold text (bit row * kTiles + column).
+std::string Line(const Size& size, int frame, const std::string& state, const FrameHash& h,
+                 uint64_t textTiles) {
   char head[96];
   std::snprintf(head, sizeof head, "%s %4d %-19s %016" PRIx64 " ", SizeName(size).c_str(), frame,
                 state.c_str(), h.whole);
@@ -196,30 +228,52 @@ std::string Line(const Size& size, int frame, const std::string& state, const Fr
     std::snprintf(hex, sizeof hex, "%04x", Fold16(tile));
     line += hex;
   }
-  return line;
+  char mask[20];
+  std::snprintf(mask, sizeof mask, " %016" PRIx64, textTiles);
+  return line + mask;
+}
+
+// The tiles a box of pixels reaches.
+uint64_t TilesOfBox(int width, int height, const RECT& box) {
+  uint64_t tiles = 0;
+  for (int row = box.top * kTiles / height; row <= (box.bottom - 1) * kTiles / height; ++row)
+    for (int column = box.left * kTiles / width; column <= (box.right - 1) * kTiles / width; ++column)
+      tiles |= uint64_t{1} << (row * kTiles + column);
+  return tiles;
+}
+
+// The tiles that the game's text reached on its surfaces since the last
+// frame (the About box, drawn over a copy of the frame, is found apart).
+uint64_t textTilesSeen = 0;
+void OnText(const layer::Image565& image, const RECT& box) {
+  if ((backBuffer != nullptr && &image == &layer::SurfaceImage(*backBuffer)) ||
+      (primarySurface != nullptr && &image == &layer::SurfaceImage(*primarySurface)))
+    textTilesSeen |= TilesOfBox(image.width, image.height, box);
+}
+
+// Field `index` of a line (0: the size), or "" when it has none.
+std::string FieldOf(const std::string& line, int index) {
+  std::istringstream in(line);
+  std::string field;
+  for (int i = 0; i <= index; ++i) in >> field;
+  return in ? field : std::string();
 }
 
 // The tile hashes of a line, or an empty list.
 std::vector<uint16_t> TilesOf(const std::string& line) {
-  const std::string hex = line.substr(line.find_last_of(' ') + 1);
+  const std::string hex = FieldOf(line, 4);
   std::vector<uint16_t> tiles;
   for (size_t i = 0; hex.size() == 4 * kTiles * kTiles && i < hex.size(); i += 4)
     tiles.push_back(static_cast<uint16_t>(std::stoul(hex.substr(i, 4), nullptr, 16)));
   return tiles;
 }
 
-// The state and the hash of a line.
-std::string StateOf(const std::string& line) {
-  std::istringstream in(line);
-  std::string size, frame, state;
-  in >> size >> frame >> state;
-  return state;
-}
-std::string HashOf(const std::string& line) {
-  std::istringstream in(line);
-  std::string size, frame, state, hash;
-  in >> size >> frame >> state >> hash;
-  return hash;
+// The state, the hash and the text's tiles of a line (none kept: every tile).
+std::string StateOf(const std::string& line) { return FieldOf(line, 2); }
+std::string HashOf(const std::string& line) { return FieldOf(line, 3); }
+uint64_t TextTilesOf(const std::string& line) {
+  const std::string mask = FieldOf(line, 5);
+  return mask.size() == 16 ? std::stoull(mask, nullptr, 16) : ~uint64_t{0};
 }
 
 // An RGB picture to write as PNG.
@@ -257,10 +311,10 @@ COLORREF Faded(uint16_t pixel) {
   return RGB(grey, grey, grey);
 }
 
-class GoldenFrames : public ::testing::TestWithParam<Aims> {
+class GoldenFrames : public ::testing::TestWithParam<Run> {
  protected:
   void SetUp() override {
-    size = GetParam().size;
+    size = GetParam().aims.size;
     outputDir = std::string(VARDHOLM_BINARY_DIR) + "/golden";
     std::filesystem::create_directories(outputDir);
   }
@@ -272,7 +326,6 @@ class GoldenFrames : public ::testing::TestWithParam<Aims> {
     const layer::Image565& screen = headless::Screen();
     std::string state = kStateNames[GameState];
     if (layer::DialogOpen()) state += "+About";
-    lines.push_back(Line(size, frame, state, Hash(screen)));
     statesSeen[GameState] = true;
     aboutSeen = aboutSeen || layer::DialogOpen();
 
@@ -280,7 +333,25 @@ class GoldenFrames : public ::testing::TestWithParam<Aims> {
     if (expected.width != composed.width || expected.height != composed.height)
       expected.Resize(composed.width, composed.height);
     std::copy(composed.Pixels().begin(), composed.Pixels().end(), expected.Pixels().begin());
-    if (layer::DialogOpen()) layer::DrawDialog(expected);
+    // A frame shown again with nothing drawn (under the About box, or as it
+    // closes) still holds the text it held.
+    if (textTilesSeen == 0) textTilesSeen = lastFrameText;
+    lastFrameText = textTilesSeen;
+    uint64_t textTiles = textTilesSeen;
+    textTilesSeen = 0;
+    if (layer::DialogOpen()) {
+      // The box's size follows its font: all of it counts as text.
+      layer::DrawDialog(expected);
+      RECT box = {expected.width, expected.height, 0, 0};
+      for (int y = 0; y < expected.height; ++y)
+        for (int x = 0; x < expected.width; ++x)
+          if (expected.Row(y)[x] != composed.Row(y)[x]) {
+            box = {std::min<LONG>(box.left, x), std::min<LONG>(box.top, y),
+                   std::max<LONG>(box.right, x + 1), std::max<LONG>(box.bottom, y + 1)};
+          }
+      if (box.left < box.right) textTiles |= TilesOfBox(expected.width, expected.height, box);
+    }
+    lines.push_back(Line(size, frame, state, Hash(screen), textTiles));
     if (screen.Pixels() == expected.Pixels() || presentFaults++ >= 3) return;
     const std::string base = outputDir + "/" + SizeName(size) + "-" + std::to_string(frame) + "-screen";
     Picture diff(screen.width, screen.height);
@@ -333,6 +404,7 @@ class GoldenFrames : public ::testing::TestWithParam<Aims> {
   layer::Image565 expected;  // the frame as composed, with the About box over it when open
   bool statesSeen[7] = {};
   bool aboutSeen = false;
+  uint64_t lastFrameText = 0;
   int presentFaults = 0;
   std::vector<std::string> mismatchFiles;
 };
@@ -341,6 +413,10 @@ TEST_P(GoldenFrames, EveryFrameOfAScriptedGameIsTheKeptOne) {
   const std::string file =
       std::string(VARDHOLM_SOURCE_DIR) + "/tests/golden/" + SizeName(size) + ".txt";
   const bool update = std::getenv("VARDHOLM_GOLDEN_UPDATE") != nullptr;
+  if (update && (GetParam().tier != layer::MachineSimdTier() ||
+                 std::getenv("VARDHOLM_GOLDEN_OTHER_FACES") != nullptr))
+    GTEST_SKIP() << "the kept frames are written once, under the machine's own tier";
+  TierInForce tier(GetParam().tier);
   std::vector<std::string> kept;
   std::string keptFonts;
   {
@@ -352,25 +428,41 @@ TEST_P(GoldenFrames, EveryFrameOfAScriptedGameIsTheKeptOne) {
   }
   ASSERT_TRUE(update || !kept.empty()) << "no hashes in " << file;
 
-  // The frames the script did not expect are compared too, as they come,
-  // so that the first mismatching frame is the one written out.
+  // Each frame is compared as it comes, whole and tile by tile without the
+  // text (which of the two counts is known when the faces are, at the
+  // end), so that the first mismatching frames are the ones written out.
+  struct Mismatch {
+    std::string what;
+    int tilesWithout;  // tiles that differ, of those without text here or there
+  };
   ResetGame(size.width, size.height);
   headless::SetClock(kStartSeconds);
-  Script script = MakeScript(GetParam());
-  int frame = 0;
-  std::vector<std::string> mismatches;
+  Script script = MakeScript(GetParam().aims);
+  int frame = 0, tilesLeftOut = 0;
+  std::vector<Mismatch> mismatches;
+  textTilesSeen = 0;
+  layer::WatchText(OnText);
+  auto compare = [&](size_t i) {
+    const uint64_t text = TextTilesOf(lines[i]) | TextTilesOf(kept[i]);
+    const std::vector<uint16_t> keptTiles = TilesOf(kept[i]), tiles = TilesOf(lines[i]);
+    int without = 0;
+    for (int t = 0; t < kTiles * kTiles; ++t) {
+      if ((text >> t) & 1) ++tilesLeftOut;
+      else without += keptTiles.empty() || keptTiles[t] != tiles[t];
+    }
+    if (lines[i] == kept[i]) return;
+    const int differ = WriteMismatch(frame, kept[i], mismatchFiles.size() < 3);
+    std::ostringstream what;
+    what << "frame " << frame << " (" << StateOf(lines[i]) << "): " << HashOf(lines[i]) << ", kept "
+         << HashOf(kept[i]) << " (" << StateOf(kept[i]) << "); " << differ << " of "
+         << kTiles * kTiles << " tiles differ, " << without << " of them without text";
+    mismatches.push_back({what.str(), without});
+  };
   headless::OnPresent([&] {
     ++frame;
     OnFrame(frame);
     const size_t i = static_cast<size_t>(frame - 1);
-    if (!update && i < kept.size() && lines[i] != kept[i]) {
-      const int tiles = WriteMismatch(frame, kept[i], mismatches.size() < 3);
-      std::ostringstream what;
-      what << "frame " << frame << " (" << StateOf(lines[i]) << "): " << HashOf(lines[i]) << ", kept "
-           << HashOf(kept[i]) << " (" << StateOf(kept[i]) << "); " << tiles << " of "
-           << kTiles * kTiles << " tiles differ";
-      mismatches.push_back(what.str());
-    }
+    if (!update && i < kept.size()) compare(i);
     headless::SetClock(kStartSeconds + frame / 20);
     script.RunFrame(frame);
   });
@@ -378,6 +470,7 @@ TEST_P(GoldenFrames, EveryFrameOfAScriptedGameIsTheKeptOne) {
                     const_cast<char*>(""), SW_SHOWNORMAL),
             0);
   headless::OnPresent(nullptr);
+  layer::WatchText(nullptr);
 
   // The script still plays what it says, whatever the pictures.
   for (int state = Intro; state <= Player1Won; ++state)
@@ -388,31 +481,43 @@ TEST_P(GoldenFrames, EveryFrameOfAScriptedGameIsTheKeptOne) {
   if (update) {
     std::ofstream out(file);
     out << "# Golden frames of tests/golden/golden_test.cpp at " << SizeName(size)
-        << ": size, frame, state, FNV-1a of the pixels, 16-bit hashes of 8 x 8 tiles.\n"
+        << ": size, frame, state, FNV-1a of the pixels, 16-bit hashes of 8 x 8 tiles,\n"
+        << "# the tiles that hold text or the About box (bit row * 8 + column).\n"
         << "# fonts: " << fonts << "\n";
     for (const std::string& line : lines) out << line << "\n";
     ASSERT_TRUE(out.good()) << "could not write " << file;
     std::printf("wrote %zu frames to %s\n", lines.size(), file.c_str());
     return;
   }
-  if (fonts != keptFonts)
-    GTEST_SKIP() << "text is drawn with other faces than the kept frames were (" << fonts
-                 << " here, " << keptFonts << " there)";
   EXPECT_EQ(lines.size(), kept.size()) << "the script made another number of frames";
+  // With other faces, only the tiles without text count
+  // (VARDHOLM_GOLDEN_OTHER_FACES=1 compares so with these faces too).
+  const bool sameFaces = fonts == keptFonts && std::getenv("VARDHOLM_GOLDEN_OTHER_FACES") == nullptr;
+  const int tilesCompared = static_cast<int>(std::min(lines.size(), kept.size())) * kTiles * kTiles;
+  if (!sameFaces) {
+    std::printf("compared without the tiles of text (faces here: %s; kept: %s): "
+                "%d of %d tiles hold text and were not compared\n",
+                fonts.c_str(), keptFonts.c_str(), tilesLeftOut, tilesCompared);
+    ASSERT_LT(tilesLeftOut, tilesCompared) << "no tile without text: nothing could be compared";
+    mismatches.erase(std::remove_if(mismatches.begin(), mismatches.end(),
+                                    [](const Mismatch& m) { return m.tilesWithout == 0; }),
+                     mismatches.end());
+  }
   if (!mismatches.empty()) {
     std::ostringstream names;
-    for (size_t k = 0; k < mismatches.size() && k < 10; ++k) names << "\n  " << mismatches[k];
+    for (size_t k = 0; k < mismatches.size() && k < 10; ++k) names << "\n  " << mismatches[k].what;
     if (mismatches.size() > 10) names << "\n  ...";
     std::ostringstream files;
     for (const std::string& f : mismatchFiles) files << "\n  " << f << " (and -diff.png)";
     ADD_FAILURE() << mismatches.size() << " of " << lines.size() << " frames at " << SizeName(size)
-                  << " differ from " << file << ":" << names.str() << "\nwritten:" << files.str();
+                  << " differ from " << file << (sameFaces ? "" : " in tiles without text") << ":"
+                  << names.str() << "\nwritten:" << files.str();
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, GoldenFrames, ::testing::ValuesIn(kAims),
-                         [](const ::testing::TestParamInfo<Aims>& info) {
-                           return SizeName(info.param.size);
+INSTANTIATE_TEST_SUITE_P(Sizes, GoldenFrames, ::testing::ValuesIn(Runs()),
+                         [](const ::testing::TestParamInfo<Run>& info) {
+                           return SizeName(info.param.aims.size) + "_" + TierName(info.param.tier);
                          });
 
 }  // namespace

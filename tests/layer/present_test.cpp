@@ -1,16 +1,24 @@
 // Presenting the whole back buffer onto the primary surface, and what each
 // surface holds afterwards, whatever is drawn, read or blitted next: the
 // back buffer keeps the picture it presented, and the primary surface shows
-// it until the next blit or drawing on it.
+// it until the next blit or drawing on it. Then the present's corners, under
+// every tier of the row hash: a row changed in its first or last pixel
+// only, rows that hash alike though they differ, and blits that cover the
+// About box's overlay or leave it; the screen is the composed frame after
+// each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "game_setup.h"
+#include "layer/core/screen.h"
+#include "layer/ddraw/row_hash.h"
 #include "pixels.h"
+#include "simd_tiers.h"
 
 namespace {
 
@@ -24,6 +32,7 @@ constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 struct Surfaces {
+  LPDIRECTDRAW directDraw = nullptr;
   LPDIRECTDRAWSURFACE primary = nullptr;
   LPDIRECTDRAWSURFACE back = nullptr;
 };
@@ -78,14 +87,15 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 // The headless screen at W x H with the game's chain: a primary surface and
 // its back buffer.
-void MakeChain(Surfaces& s) {
-    headless::Install(W, H);
+void MakeChain(Surfaces& s, int width = W, int height = H) {
+    headless::Install(width, height);
     LPDIRECTDRAW dd = nullptr;
     ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
+    s.directDraw = dd;
     ASSERT_EQ(dd->SetCooperativeLevel(reinterpret_cast<HWND>(uintptr_t{0x1234}),
                                       DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN),
               DD_OK);
-    ASSERT_EQ(dd->SetDisplayMode(W, H, 16), DD_OK);
+    ASSERT_EQ(dd->SetDisplayMode(static_cast<DWORD>(width), static_cast<DWORD>(height), 16), DD_OK);
     DDSURFACEDESC desc = {};
     desc.dwSize = sizeof(desc);
     desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
@@ -248,5 +258,140 @@ TEST(PresentedRows, OnlyTheRowsThatChangedAreSentToTheScreen) {
       ASSERT_EQ(layer::FromRgb565(headless::Screen().Row(y)[x]), PixelOf(hdc, x, y)) << x << ", " << y;
   s.back->ReleaseDC(hdc);
 }
+
+// ------------------------------------------------------------ the corners
+
+// A chain at a width whose rows end 22 pixels past the hash's last whole
+// step of 32, under one tier of the vectorised loops.
+class PresentCorners : public ::testing::TestWithParam<layer::SimdTier> {
+ protected:
+  static constexpr int kW = 1366, kH = 48;
+  void SetUp() override {
+    MakeChain(s, kW, kH);
+    Draw(s.back, [](HDC hdc) {
+      Fill(hdc, 0, 0, kW, kH, kBase);
+      Fill(hdc, 300, 10, 700, 30, kBlue);
+    });
+    Present();
+  }
+  HRESULT Present() {
+    RECT all = {0, 0, kW, kH};
+    return s.primary->BltFast(0, 0, s.back, &all, DDBLTFAST_NOCOLORKEY);
+  }
+  const layer::Image565& Back() const { return layer::SurfaceImage(*s.back); }
+  void SetPixel565(int x, int y, uint16_t pixel) {
+    Draw(s.back, [&](HDC hdc) { Fill(hdc, x, y, x + 1, y + 1, layer::FromRgb565(pixel)); });
+  }
+  // The rows of the screen that are not the frame composed (with the
+  // overlay over it where one is given).
+  int RowsNotAsComposed(layer::Overlay overlay = nullptr) const {
+    layer::Image565 want = Back();
+    if (overlay != nullptr) overlay(want);
+    const layer::Image565& screen = headless::Screen();
+    int wrong = 0;
+    for (int y = 0; y < kH; ++y)
+      wrong += !std::equal(want.Row(y), want.Row(y) + kW, screen.Row(y));
+    return wrong;
+  }
+  // A blue field of 10, so that a pixel one above or below is another colour.
+  static constexpr COLORREF kBase = RGB(200, 120, 80);
+  TierInForce tier{GetParam()};
+  Surfaces s;
+};
+
+TEST_P(PresentCorners, ARowChangedInOnePixelAtEitherEndIsSent) {
+  ASSERT_EQ(RowsNotAsComposed(), 0);
+  // Every row, so that each is met both by the hash and by the full
+  // comparison that a sixteenth of the rows get each present.
+  for (int y = 0; y < kH; ++y)
+    for (int x : {0, kW - 1}) {
+      const uint16_t was = Back().Row(y)[x];
+      SetPixel565(x, y, static_cast<uint16_t>(was ^ 0x0821));
+      ASSERT_EQ(Present(), DD_OK);
+      EXPECT_EQ(headless::RowsSentLast(), 1) << "pixel " << x << " of row " << y;
+      ASSERT_EQ(RowsNotAsComposed(), 0) << "pixel " << x << " of row " << y;
+      SetPixel565(x, y, was);
+      ASSERT_EQ(Present(), DD_OK);
+      ASSERT_EQ(RowsNotAsComposed(), 0) << "pixel " << x << " of row " << y << " put back";
+    }
+}
+
+// Four pixels a hash step apart changed by +1, -1, -1, +1 leave each
+// lane's sum and its sum of sums as they were: every row of the frame
+// changed so hashes as before, and the full comparison of a sixteenth of
+// the rows each present must have put all of them right by the sixteenth.
+TEST_P(PresentCorners, RowsThatHashAlikeArePutRightWithinSixteenPresents) {
+  constexpr int kAuditStride = 16;
+  const int x = 517;
+  for (int y = 0; y < kH; ++y) {
+    const uint64_t before = layer::RowHash(Back().Row(y), kW);
+    const int deltas[4] = {+1, -1, -1, +1};
+    for (int k = 0; k < 4; ++k) {
+      const int at = x + 32 * k;
+      SetPixel565(at, y, static_cast<uint16_t>(Back().Row(y)[at] + deltas[k]));
+    }
+    ASSERT_EQ(layer::RowHash(Back().Row(y), kW), before) << "row " << y << " does not collide";
+  }
+  ASSERT_EQ(RowsNotAsComposed(), kH);
+  int presents = 0, wrong = kH;
+  while (wrong > 0 && presents < 2 * kAuditStride) {
+    ASSERT_EQ(Present(), DD_OK);
+    ++presents;
+    const int now = RowsNotAsComposed();
+    EXPECT_LE(now, wrong) << "a row put right went wrong again";
+    wrong = now;
+    if (presents == 1) {
+      EXPECT_GT(wrong, 0) << "the collision does not hide the rows from the hash";
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "rows still wrong after " << presents << " presents";
+  EXPECT_LE(presents, kAuditStride);
+}
+
+void TestOverlay(layer::Image565& image) { layer::Box(image, 40, 5, 400, 35, 0x07E0); }
+
+TEST_P(PresentCorners, ABlitWithoutTheClipperCoversTheOverlayAndOneWithItLeavesIt) {
+  // The clipper keeps blits off the overlay only for the main window.
+  WNDCLASSEXA wc = {};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "corners";
+  RegisterClassExA(&wc);
+  HWND window = CreateWindowExA(0, "corners", "", WS_POPUP, 0, 0, kW, kH, NULL, NULL, NULL, NULL);
+  ASSERT_EQ(window, layer::MainWindow());
+  LPDIRECTDRAWCLIPPER clipper = nullptr;
+  ASSERT_EQ(s.directDraw->CreateClipper(0, &clipper, nullptr), DD_OK);
+  ASSERT_EQ(clipper->SetHWnd(0, window), DD_OK);
+  RECT all = {0, 0, kW, kH};
+  auto blt = [&] { ASSERT_EQ(s.primary->Blt(&all, s.back, &all, 0, nullptr), DD_OK); };
+  auto clipped = [&](bool on) { ASSERT_EQ(s.primary->SetClipper(on ? clipper : nullptr), DD_OK); };
+
+  layer::SetOverlay(TestOverlay);
+  clipped(true);
+  blt();
+  EXPECT_EQ(RowsNotAsComposed(TestOverlay), 0) << "the overlay over the frame";
+  SetPixel565(kW - 1, 6, 0xFFFF);  // a change under the overlay's rows
+  blt();
+  EXPECT_EQ(RowsNotAsComposed(TestOverlay), 0) << "a changed row under the overlay";
+  // The same frame again without the clipper: no row of the frame changed,
+  // but the overlay is covered.
+  clipped(false);
+  ASSERT_EQ(Present(), DD_OK);
+  EXPECT_EQ(RowsNotAsComposed(), 0) << "a blit without the clipper covers the overlay";
+  clipped(true);
+  blt();
+  EXPECT_EQ(RowsNotAsComposed(TestOverlay), 0) << "the overlay shown again";
+  // The overlay gone (the box closed): the frame alone, every row of it.
+  layer::SetOverlay(nullptr);
+  blt();
+  EXPECT_EQ(RowsNotAsComposed(), 0) << "the overlay taken away";
+  clipped(false);
+  DestroyWindow(window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiers, PresentCorners, ::testing::ValuesIn(MachineTiers()),
+                         [](const ::testing::TestParamInfo<layer::SimdTier>& info) {
+                           return TierName(info.param);
+                         });
 
 }  // namespace

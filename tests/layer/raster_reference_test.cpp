@@ -1,25 +1,41 @@
 // The rasteriser's fills against plain pixel-by-pixel versions of the same
 // rules, on images with many edges: FillRect and Rectangle at every offset
 // and width around the word and cache-line boundaries the row fills work
-// in, and FloodFill on random mazes (with the fill colour equal to the
-// region's colour, to the border colour, and neither).
+// in, whole rows at the screens' widths, and FloodFill on random mazes
+// (with the fill colour equal to the region's colour, to the border colour,
+// and neither), narrow and as wide as screens. Each runs under every tier
+// of the vectorised loops the machine has; the row hash and the glyph rows,
+// which have no plain rule to check them by pixel, must give under each
+// tier what the plain form gives.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "canvas.h"
+#include "layer/ddraw/row_hash.h"
 #include "layer/gdi/gdi_objects.h"
+#include "simd_tiers.h"
 
 namespace {
 
 using layer::Image565;
 
+// Screen widths that are no multiple of 32 or 64 (1366: 22 pixels past the
+// last 64, 6 past the last 8), and ones that are, whose loops end on a
+// whole step.
+const int kScreenWidths[] = {1366, 1600, 800, 1280, 2560, 1440, 1024, 1920};
+
+class RasterReference : public ::testing::TestWithParam<layer::SimdTier> {
+ protected:
+  TierInForce tier{GetParam()};
+};
+
 void Scatter(Image565& image, uint32_t seed) {
   for (uint16_t& p : image.Pixels()) p = static_cast<uint16_t>(Next(seed));
 }
 
-TEST(RasterReference, FillRectAtEveryOffsetAndWidth) {
+TEST_P(RasterReference, FillRectAtEveryOffsetAndWidth) {
   Canvas canvas(300, 6);
   const uint16_t colour = layer::ToRgb565(RGB(10, 200, 30));
   HBRUSH brush = CreateSolidBrush(RGB(10, 200, 30));
@@ -44,7 +60,7 @@ TEST(RasterReference, FillRectAtEveryOffsetAndWidth) {
   DeleteObject(brush);
 }
 
-TEST(RasterReference, RectangleCoveringTheImageOrNot) {
+TEST_P(RasterReference, RectangleCoveringTheImageOrNot) {
   // Whole-image rectangles, and ones a pixel short or over on each side.
   const int W = 97, H = 23;
   Canvas canvas(W, H);
@@ -95,11 +111,17 @@ std::vector<bool> Region(const Image565& image, int x, int y, uint16_t border) {
   return in;
 }
 
-TEST(RasterReference, FloodFillOnRandomMazes) {
+TEST_P(RasterReference, FloodFillOnRandomMazes) {
   const COLORREF borderColour = RGB(0, 0, 0), open = RGB(0, 190, 255);
   const COLORREF fills[3] = {RGB(0, 100, 30), open, borderColour};
-  for (int size = 0; size < 3; ++size) {
-    const int w = 37 + 61 * size, h = 29 + 17 * size;
+  // Small mazes, and a few rows as wide as screens.
+  struct MazeSize {
+    int w, h;
+  };
+  std::vector<MazeSize> sizes = {{37, 29}, {98, 46}, {159, 63}};
+  for (int w : kScreenWidths) sizes.push_back({w, 5});
+  for (int size = 0; size < static_cast<int>(sizes.size()); ++size) {
+    const int w = sizes[size].w, h = sizes[size].h;
     for (uint32_t seed = 1; seed <= 16; ++seed) {
       for (COLORREF fillColour : fills) {
         Canvas canvas(w, h);
@@ -138,11 +160,105 @@ TEST(RasterReference, FloodFillOnRandomMazes) {
         }
         for (size_t i = 0; i < region.size(); ++i) {
           ASSERT_EQ(canvas.image.Pixels()[i], region[i] ? colour : before.Pixels()[i])
-              << "size " << size << " seed " << seed << " at " << i % w << ", " << i / w;
+              << w << " x " << h << " seed " << seed << " at " << i % w << ", " << i / w;
         }
       }
     }
   }
 }
+
+TEST_P(RasterReference, WholeRowsAtTheScreensWidths) {
+  // The game's sky and panel: rows filled from the left edge to the right,
+  // and rows a pixel short at either end.
+  for (int w : kScreenWidths) {
+    Canvas canvas(w, 3);
+    HBRUSH brush = CreateSolidBrush(RGB(0, 190, 255));
+    const uint16_t colour = layer::ToRgb565(RGB(0, 190, 255));
+    for (int cut = 0; cut < 4; ++cut) {
+      Scatter(canvas.image, static_cast<uint32_t>(w + cut));
+      const Image565 before = canvas.image;
+      const int left = cut & 1, right = w - (cut >> 1);
+      RECT rect = {left, 1, right, 2};
+      FillRect(canvas.hdc, &rect, brush);
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < w; ++x) {
+          const bool inside = y == 1 && x >= left && x < right;
+          ASSERT_EQ(canvas.image.Row(y)[x], inside ? colour : before.Row(y)[x])
+              << "width " << w << " [" << left << ", " << right << ") at " << x << ", " << y;
+        }
+    }
+    DeleteObject(brush);
+  }
+}
+
+// The row hash under each tier is the plain form's, at every length up to
+// a few steps and at the screens' widths; and one pixel changed anywhere,
+// the last ones of the row included, changes it.
+TEST_P(RasterReference, RowHashIsThePlainOneAndSeesEveryPixel) {
+  std::vector<int> lengths;
+  for (int n = 1; n <= 140; ++n) lengths.push_back(n);
+  lengths.insert(lengths.end(), std::begin(kScreenWidths), std::end(kScreenWidths));
+  uint32_t state = 99;
+  for (int n : lengths) {
+    std::vector<uint16_t> row(static_cast<size_t>(n));
+    for (uint16_t& p : row) p = static_cast<uint16_t>(Next(state));
+    const uint64_t here = layer::RowHash(row.data(), n);
+    uint64_t plain;
+    {
+      TierInForce scalar(layer::SimdTier::Scalar);
+      plain = layer::RowHash(row.data(), n);
+    }
+    ASSERT_EQ(here, plain) << "length " << n;
+    for (int at : {0, n / 2, n - 2, n - 1}) {
+      if (at < 0) continue;
+      std::vector<uint16_t> changed = row;
+      changed[static_cast<size_t>(at)] ^= 1;
+      ASSERT_NE(layer::RowHash(changed.data(), n), here) << "length " << n << ", pixel " << at;
+    }
+  }
+}
+
+// Text drawn under each tier is the text the plain form draws: glyphs on
+// their own box, over pixels of other colours (which the one-step glyph
+// rows must leave to the blend), in a transparent mode, and against the
+// image's right edge, where a 16-pixel step does not fit.
+TEST_P(RasterReference, TextIsThePlainFormsText) {
+  const int W = 211, H = 40;
+  auto draw = [&](Canvas& canvas) {
+    Scatter(canvas.image, 5);
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    RECT box = {0, 0, W, 20};
+    FillRect(canvas.hdc, &box, white);
+    DeleteObject(white);
+    HFONT font = CreateFontA(18, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, RUSSIAN_CHARSET,
+                             OUT_CHARACTER_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             DEFAULT_PITCH, "Arial");
+    HGDIOBJ old = SelectObject(canvas.hdc, font);
+    SetBkMode(canvas.hdc, TRANSPARENT);
+    TextOutA(canvas.hdc, 3, 1, "Wolf 1366", 9);
+    TextOutA(canvas.hdc, W - 30, 1, "mW", 2);
+    TextOutA(canvas.hdc, 2, 21, "over the pixels", 15);
+    SetBkMode(canvas.hdc, OPAQUE);
+    SetBkColor(canvas.hdc, RGB(0, 190, 255));
+    TextOutA(canvas.hdc, W - 9, 21, "g", 1);
+    TextOutA(canvas.hdc, 120, 21, "Ok", 2);
+    SelectObject(canvas.hdc, old);
+    DeleteObject(font);
+  };
+  Canvas here(W, H), plain(W, H);
+  draw(here);
+  {
+    TierInForce scalar(layer::SimdTier::Scalar);
+    draw(plain);
+  }
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      ASSERT_EQ(here.image.Row(y)[x], plain.image.Row(y)[x]) << "at " << x << ", " << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiers, RasterReference, ::testing::ValuesIn(MachineTiers()),
+                         [](const ::testing::TestParamInfo<layer::SimdTier>& info) {
+                           return TierName(info.param);
+                         });
 
 }  // namespace

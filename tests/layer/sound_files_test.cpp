@@ -284,4 +284,31 @@ TEST_F(SoundFiles, ASoundPastTheEighthFileIsRefusedAndSaidOnce) {
   EXPECT_EQ(Mix(1)[0], 100) << "one of the eight plays again";
 }
 
+// The device asks for the mix in buffers of whatever size it likes: a
+// sound is heard sample after sample across every buffer's end, none
+// repeated or skipped, and then silence.
+TEST_F(SoundFiles, ASoundGoesOnAcrossTheMixingBuffersEnds) {
+  constexpr int kFrames = 1000;
+  std::vector<int> ramp(kFrames);
+  for (int i = 0; i < kFrames; ++i) ramp[static_cast<size_t>(i)] = (i * 37) % 20000 - 9000 + i;
+  Write("fire.wav", Wave(Format(1, 1, 44100, 16), Samples16(ramp)));
+  const std::vector<std::vector<size_t>> buffers = {
+      {1000, 24}, {999, 1, 24}, {1, 1, 1, 997, 24}, {333, 333, 333, 1, 24}, {512, 512}, {37, 900, 87}};
+  for (const std::vector<size_t>& sizes : buffers) {
+    std::string name;
+    for (size_t n : sizes) name += std::to_string(n) + " ";
+    Play("fire.wav");
+    std::vector<int16_t> heard;
+    for (size_t n : sizes) {
+      const std::vector<int16_t> part = Mix(n);
+      heard.insert(heard.end(), part.begin(), part.end());
+    }
+    for (size_t i = 0; i < heard.size() / 2; ++i) {
+      const int want = i < kFrames ? ramp[i] : 0;
+      ASSERT_EQ(heard[2 * i], want) << "frame " << i << " of buffers " << name << "(left)";
+      ASSERT_EQ(heard[2 * i + 1], want) << "frame " << i << " of buffers " << name << "(right)";
+    }
+  }
+}
+
 }  // namespace

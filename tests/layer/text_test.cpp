@@ -13,6 +13,7 @@
 #include "layer/core/codepage.h"
 #include "layer/core/test_hooks.h"
 #include "layer/gdi/font_cache.h"
+#include "layer/gdi/font_mapping.h"
 #include "layer/gdi/gdi_objects.h"
 
 
@@ -477,6 +478,45 @@ TEST_F(TextTest, LineWiderThanTheRectangleIsCentredAndClipped) {
   }
 }
 
+// DrawTextA draws only inside its rectangle unless told DT_NOCLIP, on every
+// side: a single line in a rectangle lower than its cell, lines that go on
+// below the rectangle, a line that starts left of it (centred, too wide)
+// and one that runs past its right edge; TextOutA has no rectangle.
+TEST_F(TextTest, DrawTextStaysInsideItsRectangleOnEverySide) {
+  SelectObject(hdc, PlainFont(16, 8));
+  struct Case {
+    const char* what;
+    const char* text;
+    RECT rect;
+    UINT format;
+  };
+  const Case cases[] = {
+      {"a line in a rectangle lower than its cell", "Ready", {50, 50, 200, 58},
+       DT_SINGLELINE | DT_VCENTER | DT_CENTER},
+      {"lines below the rectangle", "one\ntwo\nthree\nfour", {50, 40, 200, 70}, DT_CENTER},
+      {"a centred line wider than the rectangle", "a line much wider than this", {120, 30, 160, 90},
+       DT_CENTER},
+      {"a line running past the right edge", "a line much wider than this", {120, 30, 160, 90}, 0},
+  };
+  for (const Case& c : cases) {
+    for (bool noClip : {false, true}) {
+      Clear();
+      RECT rect = c.rect;
+      DrawTextA(hdc, c.text, -1, &rect, c.format | (noClip ? DT_NOCLIP : 0));
+      const Extent e = Changed();
+      ASSERT_FALSE(e.empty) << c.what;
+      const bool inside = e.left >= rect.left && e.top >= rect.top && e.right <= rect.right &&
+                          e.bottom <= rect.bottom;
+      EXPECT_EQ(inside, !noClip) << c.what << (noClip ? " with" : " without") << " DT_NOCLIP: drawn in "
+                                 << e.left << ", " << e.top << " - " << e.right << ", " << e.bottom;
+    }
+  }
+  // The same line with TextOutA is drawn whole.
+  Clear();
+  TextOutA(hdc, 120, 30, "a line much wider than this", 27);
+  EXPECT_GT(Changed().right, 160);
+}
+
 // SetTextJustification spreads its extra pixels over the spaces, each
 // getting extra / count and the first extra % count one more, for TextOutA
 // and DrawTextA alike until it is changed.
@@ -511,6 +551,52 @@ TEST_F(TextTest, JustificationWidensTheSpaces) {
 
 // Code page 1251 to UTF-8: Cyrillic, Ё and ё, punctuation, and an output
 // buffer too small for the last letter, which is dropped whole.
+// The face each kind of request gets where the requested face is missing,
+// as the Windows mapper chooses: the family by pitch and family (Arial for
+// swiss, decorative and don't care, Times New Roman for roman, Courier New
+// for modern and fixed pitch, each standing for its metric-compatible
+// Liberation face), then the nearest weight and the slant; a face that is
+// installed is taken by its name, in any case of letters.
+TEST(FontMapping, EachRequestGetsTheFaceTheWindowsMapperChooses) {
+  if (layer::FacesOfFamily("Liberation Sans").empty() || layer::FacesOfFamily("DejaVu Sans").empty())
+    GTEST_SKIP() << "the faces below are those of Liberation and DejaVu";
+  // The request's values the game itself never uses.
+  constexpr int kDontCare = 0x00, kSwiss = 0x20, kFixedPitch = 1, kSemiBold = 600, kBlack = 900;
+  struct Case {
+    const char* face;
+    int pitchAndFamily, weight;
+    bool italic;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"MyFont", FF_DECORATIVE | DEFAULT_PITCH, FW_THIN, true, "LiberationSans-Italic.ttf"},
+      {"MyFont", FF_DECORATIVE | DEFAULT_PITCH, FW_THIN, false, "LiberationSans-Regular.ttf"},
+      {"MyFont", kSwiss, FW_BOLD, false, "LiberationSans-Bold.ttf"},
+      {"MyFont", kDontCare, kBlack, true, "LiberationSans-BoldItalic.ttf"},
+      {"MyFont", FF_ROMAN, FW_NORMAL, false, "LiberationSerif-Regular.ttf"},
+      {"MyFont", FF_ROMAN, kSemiBold, true, "LiberationSerif-BoldItalic.ttf"},
+      {"MyFont", FF_MODERN, FW_NORMAL, false, "LiberationMono-Regular.ttf"},
+      {"MyFont", kSwiss | kFixedPitch, FW_NORMAL, false, "LiberationMono-Regular.ttf"},
+      {"", kDontCare, 0, false, "LiberationSans-Regular.ttf"},
+      {"System", kDontCare, FW_NORMAL, false, "LiberationSans-Bold.ttf"},
+      {"dejavu sans", FF_ROMAN, FW_BOLD, true, "DejaVuSans-BoldOblique.ttf"},
+      {"DejaVu Sans", kDontCare, FW_NORMAL, false, "DejaVuSans.ttf"},
+  };
+  for (const Case& c : cases) {
+    layer::FontRequest request;
+    std::snprintf(request.face, sizeof request.face, "%s", c.face);
+    request.pitchAndFamily = c.pitchAndFamily;
+    request.weight = c.weight;
+    request.italic = c.italic;
+    request.charSet = RUSSIAN_CHARSET;
+    layer::FaceCandidate chosen;
+    ASSERT_TRUE(layer::ChooseFace(request, chosen)) << c.face;
+    const std::string file = chosen.file.substr(chosen.file.find_last_of('/') + 1);
+    EXPECT_EQ(file, c.file) << "\"" << c.face << "\", family " << c.pitchAndFamily << ", weight "
+                            << c.weight << (c.italic ? ", italic" : "");
+  }
+}
+
 TEST(Cp1251Test, ConvertsToUtf8) {
   struct Case {
     const char* cp1251;

@@ -251,6 +251,50 @@ TEST_F(WindowTest, EscapeIsAKeyDownAndTheAltAcceleratorsBecomeCommand104) {
   EXPECT_EQ(TranslateAcceleratorA(hwnd, layer::AcceleratorHandle(&kAccelerators), &plain), 0);
 }
 
+// A key message's lParam as Windows fills it for one press or release:
+// repeat count 1, the key's scan code in bits 16-23, bit 24 for the
+// extended keys, bit 29 with Alt held, bit 30 when the key was down
+// before (a repeat of a held key, and every release), bit 31 on a release.
+TEST_F(WindowTest, KeyMessagesCarryTheScanCodeAndFlagsWindowsGives) {
+  struct Case {
+    const char* what;
+    layer::InputEvent::Kind kind;
+    unsigned code;
+    UINT message;
+    LPARAM lParam;
+    bool repeat = false;  // the press repeated while the key is held
+  };
+  using K = layer::InputEvent;
+  const Case cases[] = {
+      {"Escape pressed", K::KeyDown, VK_ESCAPE, WM_KEYDOWN, 0x00010001},
+      {"Escape released", K::KeyUp, VK_ESCAPE, WM_KEYUP, 0xC0010001},
+      {"Escape held, repeated", K::KeyDown, VK_ESCAPE, WM_KEYDOWN, 0x40010001, true},
+      {"Alt+F4 held, repeated", K::SysKeyDown, VK_F4, WM_SYSKEYDOWN, 0x603E0001, true},
+      {"Enter pressed", K::KeyDown, VK_RETURN, WM_KEYDOWN, 0x001C0001},
+      {"Space released", K::KeyUp, VK_SPACE, WM_KEYUP, 0xC0390001},
+      {"A pressed", K::KeyDown, 'A', WM_KEYDOWN, 0x001E0001},
+      {"M pressed", K::KeyDown, 'M', WM_KEYDOWN, 0x00320001},
+      {"0 pressed", K::KeyDown, '0', WM_KEYDOWN, 0x000B0001},
+      {"F12 pressed", K::KeyDown, VK_F12, WM_KEYDOWN, 0x00580001},
+      {"Left pressed, an extended key", K::KeyDown, 0x25, WM_KEYDOWN, 0x014B0001},
+      {"Delete released, an extended key", K::KeyUp, 0x2E, WM_KEYUP, 0xC1530001},
+      {"Alt+F4", K::SysKeyDown, VK_F4, WM_SYSKEYDOWN, 0x203E0001},
+      {"Alt+/", K::SysChar, '/', WM_SYSCHAR, 0x20350001},
+      {"Alt+? (Shift+/)", K::SysChar, '?', WM_SYSCHAR, 0x20350001},
+  };
+  for (const Case& c : cases) {
+    if (c.kind == K::SysChar) {
+      headless::PushSysChar(c.code);
+    } else {
+      headless::PushKey(c.code, c.kind, c.repeat);
+    }
+    const MSG msg = Next();
+    EXPECT_EQ(msg.message, c.message) << c.what;
+    EXPECT_EQ(msg.wParam, static_cast<WPARAM>(c.code)) << c.what;
+    EXPECT_EQ(msg.lParam, c.lParam) << c.what << ": scan code " << ((msg.lParam >> 16) & 0xFF);
+  }
+}
+
 TEST_F(WindowTest, TheWindowManagersCloseDestroysTheWindowThroughDefWindowProc) {
   headless::PushClose();
   headless::PushKey('A');  // input after the close never reaches a window

@@ -18,6 +18,7 @@ struct InputEvent {
   int x = 0;          // pointer position, for LeftDown, LeftUp and MouseMove
   int y = 0;
   unsigned code = 0;  // the virtual key for the key events, the character for SysChar
+  bool repeat = false;  // a key press repeated while the key is held
 };
 
 // What a backend gives the layer: a screen, input, a clock, sound and boxes.

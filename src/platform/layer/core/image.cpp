@@ -12,11 +12,6 @@
 namespace layer {
 
 #if defined(__GNUC__) && defined(__x86_64__)
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
 namespace {
 
 // Fills n >= 32 pixels: the ends with unaligned stores, the blocks between
@@ -37,8 +32,6 @@ __attribute__((target("avx2"))) void FillAvx2(uint16_t* p, int n, uint16_t colou
 }
 
 }  // namespace
-#else
-bool HasAvx2() { return false; }
 #endif
 
 void FillPixels(uint16_t* p, int n, uint16_t colour) {
@@ -68,13 +61,15 @@ void FillPixels(uint16_t* p, int n, uint16_t colour) {
   }
   int i = 0;
 #if defined(__SSE2__)
-  const __m128i pattern = _mm_set1_epi16(static_cast<short>(colour));
-  for (; i + 8 <= n; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), pattern);
-  if (i < n) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 8), pattern);
-#else
+  if (UseSse2()) {
+    const __m128i pattern = _mm_set1_epi16(static_cast<short>(colour));
+    for (; i + 8 <= n; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), pattern);
+    if (i < n) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 8), pattern);
+    return;
+  }
+#endif
   for (; i + 4 <= n; i += 4) std::memcpy(p + i, &four, 8);
   if (i < n) std::memcpy(p + n - 4, &four, 8);
-#endif
 }
 
 }  // namespace layer

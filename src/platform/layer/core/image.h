@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "layer/core/simd_tier.h"
 #include "layer/core/win32.h"
 
 namespace layer {
@@ -29,7 +30,6 @@ inline COLORREF FromRgb565(uint16_t p) {
 // Fills n pixels with one colour, 16 at a time where the CPU allows: the
 // one primitive under every solid span, line and box.
 void FillPixels(uint16_t* p, int n, uint16_t colour);
-bool HasAvx2();
 
 // A W x H image of RGB565 pixels, rows top-down, no padding: what a 16-bit
 // surface holds. Every drawing call writes its pixels here when it is made.

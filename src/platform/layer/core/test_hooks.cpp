@@ -1,5 +1,5 @@
 // The switches with which tests make the layer's calls fail, all off unless
-// the headless backend sets them.
+// the headless backend sets them, and the watcher of the text drawn.
 #include <algorithm>
 
 #include "layer/core/test_hooks.h"
@@ -30,6 +30,21 @@ bool Refused(Call call) {
     case Call::BackGetDC: return faults.backGetDC;
   }
   return false;
+}
+
+namespace {
+TextWatcher textWatcher = nullptr;
+}
+
+void WatchText(TextWatcher watcher) { textWatcher = watcher; }
+
+void TextDrawn(const Image565& image, RECT box) {
+  if (textWatcher == nullptr) return;
+  box.left = std::max<LONG>(box.left, 0);
+  box.top = std::max<LONG>(box.top, 0);
+  box.right = std::min<LONG>(box.right, image.width);
+  box.bottom = std::min<LONG>(box.bottom, image.height);
+  if (box.left < box.right && box.top < box.bottom) textWatcher(image, box);
 }
 
 HRESULT RefusedBlit() {

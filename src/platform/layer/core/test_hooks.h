@@ -67,6 +67,17 @@ FontCacheStats FontCacheStatistics();
 const char* FontFileOf(HFONT font);
 std::string FontEnvironment();
 
+// The form of the vectorised pixel loops is forced with ForceSimdTier
+// (simd_tier.h, which image.h brings in).
+
+// Where text goes: a test can watch every run of text drawn, with the
+// image it is drawn on and the box its pixels may cover (its cell, and the
+// cell's height again to the right for an italic overhang), clipped to the
+// image. Nothing is called while no watcher is set.
+using TextWatcher = void (*)(const Image565& image, const RECT& box);
+void WatchText(TextWatcher watcher);
+void TextDrawn(const Image565& image, RECT box);
+
 // The pixels of a surface of the flip chain (ddraw.cpp), for tests that look
 // at what was composed.
 const Image565& SurfaceImage(const IDirectDrawSurface& surface);

@@ -18,8 +18,8 @@ namespace layer {
 namespace {
 
 // Row primitives. The screen is filled and searched many times a frame, so
-// these work on 16 or 8 pixels at a time (AVX2 where the CPU has it, SSE2
-// otherwise).
+// these work on 16 or 8 pixels at a time (AVX2 or SSE2, as the tier in
+// force allows; see SimdTier), one at a time only in the plain form.
 #if defined(__GNUC__) && defined(__x86_64__)
 // FindForward's search 64 pixels a step, then 16; what is left (fewer than
 // 16 pixels) is for the caller. Returns the index reached, or the hit.
@@ -67,36 +67,38 @@ inline int FindForward(const uint16_t* row, int from, int to, uint16_t v) {
   }
 #endif
 #if defined(__SSE2__)
-  const __m128i pattern = _mm_set1_epi16(static_cast<short>(v));
-  // 32 pixels a step while none is a hit, then the hit is found 16 at a time.
-  const __m128i ones = _mm_set1_epi16(-1);
-  for (; i + 32 <= to; i += 32) {
-    const __m128i* q = reinterpret_cast<const __m128i*>(row + i);
-    const __m128i e0 = _mm_cmpeq_epi16(_mm_loadu_si128(q), pattern);
-    const __m128i e1 = _mm_cmpeq_epi16(_mm_loadu_si128(q + 1), pattern);
-    const __m128i e2 = _mm_cmpeq_epi16(_mm_loadu_si128(q + 2), pattern);
-    const __m128i e3 = _mm_cmpeq_epi16(_mm_loadu_si128(q + 3), pattern);
-    __m128i any;
-    if constexpr (kEqual)
-      any = _mm_or_si128(_mm_or_si128(e0, e1), _mm_or_si128(e2, e3));
-    else
-      any = _mm_xor_si128(_mm_and_si128(_mm_and_si128(e0, e1), _mm_and_si128(e2, e3)), ones);
-    if (_mm_movemask_epi8(any) != 0) break;
-  }
-  for (; i + 16 <= to; i += 16) {
-    __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)), pattern);
-    __m128i b =
-        _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i + 8)), pattern);
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(a)) |
-                    (static_cast<unsigned>(_mm_movemask_epi8(b)) << 16);
-    if (!kEqual) mask = ~mask;
-    if (mask != 0) return i + (__builtin_ctz(mask) >> 1);
-  }
-  for (; i + 8 <= to; i += 8) {
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)), pattern)));
-    if (!kEqual) mask ^= 0xFFFF;
-    if (mask != 0) return i + (__builtin_ctz(mask) >> 1);
+  if (UseSse2()) {
+    const __m128i pattern = _mm_set1_epi16(static_cast<short>(v));
+    // 32 pixels a step while none is a hit, then the hit is found 16 at a time.
+    const __m128i ones = _mm_set1_epi16(-1);
+    for (; i + 32 <= to; i += 32) {
+      const __m128i* q = reinterpret_cast<const __m128i*>(row + i);
+      const __m128i e0 = _mm_cmpeq_epi16(_mm_loadu_si128(q), pattern);
+      const __m128i e1 = _mm_cmpeq_epi16(_mm_loadu_si128(q + 1), pattern);
+      const __m128i e2 = _mm_cmpeq_epi16(_mm_loadu_si128(q + 2), pattern);
+      const __m128i e3 = _mm_cmpeq_epi16(_mm_loadu_si128(q + 3), pattern);
+      __m128i any;
+      if constexpr (kEqual)
+        any = _mm_or_si128(_mm_or_si128(e0, e1), _mm_or_si128(e2, e3));
+      else
+        any = _mm_xor_si128(_mm_and_si128(_mm_and_si128(e0, e1), _mm_and_si128(e2, e3)), ones);
+      if (_mm_movemask_epi8(any) != 0) break;
+    }
+    for (; i + 16 <= to; i += 16) {
+      __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)), pattern);
+      __m128i b =
+          _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i + 8)), pattern);
+      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(a)) |
+                      (static_cast<unsigned>(_mm_movemask_epi8(b)) << 16);
+      if (!kEqual) mask = ~mask;
+      if (mask != 0) return i + (__builtin_ctz(mask) >> 1);
+    }
+    for (; i + 8 <= to; i += 8) {
+      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)), pattern)));
+      if (!kEqual) mask ^= 0xFFFF;
+      if (mask != 0) return i + (__builtin_ctz(mask) >> 1);
+    }
   }
 #endif
   for (; i < to; ++i)
@@ -152,11 +154,13 @@ inline int FillUntil(uint16_t* row, int from, int to, uint16_t edge, uint16_t co
 inline int FindBackward(const uint16_t* row, int lo, int end, uint16_t v) {
   int i = end;
 #if defined(__SSE2__)
-  const __m128i pattern = _mm_set1_epi16(static_cast<short>(v));
-  for (; i - 8 >= lo; i -= 8) {
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i - 8)), pattern)));
-    if (mask != 0) return i - 8 + ((31 - __builtin_clz(mask)) >> 1);
+  if (UseSse2()) {
+    const __m128i pattern = _mm_set1_epi16(static_cast<short>(v));
+    for (; i - 8 >= lo; i -= 8) {
+      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i - 8)), pattern)));
+      if (mask != 0) return i - 8 + ((31 - __builtin_clz(mask)) >> 1);
+    }
   }
 #endif
   while (i > lo) {

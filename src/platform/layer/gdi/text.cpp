@@ -10,6 +10,7 @@
 #include <immintrin.h>
 #endif
 
+#include "layer/core/test_hooks.h"
 #include "layer/gdi/font_cache.h"
 #include "layer/gdi/gdi_objects.h"
 
@@ -243,6 +244,8 @@ int DrawRun(DeviceContext& dc, FontRealization& font, int x, int y, const unsign
   if (clip.left >= clip.right || clip.top >= clip.bottom) return width;
   bool opaque = dc.state.backgroundMode == OPAQUE;
   Area cell{x, y, x + width, y + font.cellHeight};
+  TextDrawn(image, {std::max(cell.left, clip.left), std::max(cell.top, clip.top),
+                    std::min(cell.right + font.cellHeight, clip.right), std::min(cell.bottom, clip.bottom)});
   if (opaque) {
     Area fill = Intersect(cell, clip);
     if (fill.left < fill.right && fill.top < fill.bottom)

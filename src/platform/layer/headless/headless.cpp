@@ -174,10 +174,11 @@ void PushClick(int x, int y) {
   PushPointer(layer::InputEvent::LeftUp, x, y);
 }
 
-void PushKey(unsigned virtualKey, layer::InputEvent::Kind kind) {
+void PushKey(unsigned virtualKey, layer::InputEvent::Kind kind, bool repeat) {
   layer::InputEvent event;
   event.kind = kind;
   event.code = virtualKey;
+  event.repeat = repeat;
   PushEvent(event);
 }
 

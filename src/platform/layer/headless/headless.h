@@ -41,7 +41,8 @@ void PushClick(int x, int y);         // pointer moved there, a left press and i
 // A pointer event at (x, y): MouseMove, LeftDown or LeftUp.
 void PushPointer(layer::InputEvent::Kind kind, int x, int y);
 // A key event: KeyDown, KeyUp or SysKeyDown (with Alt held).
-void PushKey(unsigned virtualKey, layer::InputEvent::Kind kind = layer::InputEvent::KeyDown);
+void PushKey(unsigned virtualKey, layer::InputEvent::Kind kind = layer::InputEvent::KeyDown,
+             bool repeat = false);
 void PushSysChar(unsigned character);
 void PushClose();
 

@@ -157,12 +157,12 @@ bool SdlBackend::Translate(const SDL_Event& e, layer::InputEvent& event) {
         // Any other key with Alt is a system key, Alt+F4 among them.
         const unsigned vk = VirtualKey(key);
         if (vk == 0) return false;
-        event = {layer::InputEvent::SysKeyDown, 0, 0, vk};
+        event = {layer::InputEvent::SysKeyDown, 0, 0, vk, e.key.repeat != 0};
         return true;
       }
       const unsigned vk = VirtualKey(key);
       if (vk == 0) return false;
-      event = {layer::InputEvent::KeyDown, 0, 0, vk};
+      event = {layer::InputEvent::KeyDown, 0, 0, vk, e.key.repeat != 0};
       return true;
     }
     case SDL_KEYUP: {

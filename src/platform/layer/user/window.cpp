@@ -20,6 +20,7 @@
 #include "layer/core/test_hooks.h"
 #include "layer/gdi/gdi_objects.h"
 #include "layer/user/cursor.h"
+#include "layer/user/keyboard.h"
 #include "layer/user/resources.h"
 #include "layer/user/window.h"
 
@@ -121,18 +122,19 @@ bool MapEvent(const InputEvent& event, MSG& msg) {
       return true;
     }
     case InputEvent::KeyDown:
-      Fill(msg, Handle(), WM_KEYDOWN, event.code, 1);
+      Fill(msg, Handle(), WM_KEYDOWN, event.code,
+           KeyMessageLParam(WM_KEYDOWN, event.code, event.repeat));
       return true;
     case InputEvent::KeyUp:
-      // Repeat count 1; bits 30 and 31: the key was down and is being released.
-      Fill(msg, Handle(), WM_KEYUP, event.code, 1 | (LPARAM{3} << 30));
+      Fill(msg, Handle(), WM_KEYUP, event.code, KeyMessageLParam(WM_KEYUP, event.code));
       return true;
     case InputEvent::SysKeyDown:
-      Fill(msg, Handle(), WM_SYSKEYDOWN, event.code, 1 | (LPARAM{1} << 29));
+      Fill(msg, Handle(), WM_SYSKEYDOWN, event.code,
+           KeyMessageLParam(WM_SYSKEYDOWN, event.code, event.repeat));
       return true;
     case InputEvent::SysChar:
-      // Repeat count 1, and bit 29: the Alt key is down.
-      Fill(msg, Handle(), WM_SYSCHAR, event.code, 1 | (LPARAM{1} << 29));
+      Fill(msg, Handle(), WM_SYSCHAR, event.code,
+           KeyMessageLParam(WM_SYSCHAR, KeyOfCharacter(event.code)));
       return true;
     case InputEvent::Close:
       Fill(msg, Handle(), WM_CLOSE, 0, 0);

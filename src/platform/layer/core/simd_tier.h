@@ -1,0 +1,23 @@
+// Which form of the vectorised pixel loops runs: the best this CPU has,
+// unless the player's environment or a test asks for a lower one.
+#pragma once
+
+#include <cstdint>
+
+namespace layer {
+
+// The forms of the vectorised pixel loops (the row fill, the flood fill's
+// searches, the row hash, the inked glyph rows): plain C++, 8 pixels a step
+// (SSE2) or 16 (AVX2). Each loop takes the best form up to the tier in
+// force: the best this CPU runs, unless VARDHOLM_SIMD=scalar|sse2|avx2
+// (read once, at the first pixel loop) or a test asks for a lower one.
+enum class SimdTier : uint8_t { Scalar, Sse2, Avx2 };
+SimdTier MachineSimdTier();
+SimdTier CurrentSimdTier();
+inline bool UseSse2() { return CurrentSimdTier() >= SimdTier::Sse2; }
+inline bool HasAvx2() { return CurrentSimdTier() >= SimdTier::Avx2; }
+// For tests: every vectorised loop in the given form from now on (a tier
+// above the machine's is taken as the machine's own).
+void ForceSimdTier(SimdTier tier);
+
+}  // namespace layer

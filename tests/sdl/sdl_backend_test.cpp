@@ -1,0 +1,229 @@
+// The SDL backend without a display of its own: on SDL's dummy video
+// driver (a window whose pixels are plain memory), or in a virtual X
+// display at a desktop scale of 2, as the ctest cases run it. Frames are
+// handed to the backend as the layer hands them, and the window's pixels
+// are read back: every game pixel is shown as the 16-bit display shows it
+// (the colour the headless screen holds), as an s x s block at scale s;
+// the rows flagged as changed are the ones rewritten; pointer positions
+// are mapped through the scale, both ways.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "canvas.h"
+#include "layer/core/backend.h"
+#include "layer/sdl/sdl_backend.h"
+
+namespace {
+
+class SdlBackendTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    sdl::InstallBackend();
+    layer::Backend& backend = layer::CurrentBackend();
+    ASSERT_TRUE(backend.HasDisplay()) << "no SDL video: " << SDL_GetError();
+    ASSERT_TRUE(backend.OpenWindow("sdl backend test", nullptr, false));
+    for (Uint32 id = 1; id < 64 && window == nullptr; ++id) window = SDL_GetWindowFromID(id);
+    ASSERT_NE(window, nullptr);
+  }
+  static void TearDownTestSuite() {
+    window = nullptr;
+    sdl::Shutdown();
+  }
+  void SetUp() override {
+    ASSERT_NE(window, nullptr);
+    W = Backend().ScreenWidth();
+    H = Backend().ScreenHeight();
+    SDL_DisplayMode mode;
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &mode), 0);
+    scale = mode.w / W;
+    ASSERT_GE(scale, 1);
+    ASSERT_EQ(mode.h / H, scale);
+    if (const char* asked = SDL_getenv("GDK_SCALE")) {
+      ASSERT_EQ(scale, SDL_atoi(asked)) << "the desktop scale asked for";
+    }
+  }
+  static layer::Backend& Backend() { return layer::CurrentBackend(); }
+
+  // Hands SDL the event and returns what the backend makes of it, after
+  // whatever was queued before (warps queue moves). SDL ends a round of
+  // polling at a marker it queues after the events it has, so the event
+  // may take a second round.
+  static layer::InputEvent Translated(SDL_Event e) {
+    layer::InputEvent event;
+    for (int idle = 0; idle < 3;) idle = Backend().PollEvent(event) ? 0 : idle + 1;
+    EXPECT_EQ(SDL_PushEvent(&e), 1);
+    event = {};
+    for (int round = 0; round < 3 && event.kind == layer::InputEvent::None; ++round)
+      if (!Backend().PollEvent(event)) event = {};
+    return event;
+  }
+
+  // The colour of window pixel (x, y), as 8-bit channels.
+  static COLORREF WindowPixel(int x, int y) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    const uint8_t* p = static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch +
+                       static_cast<size_t>(x) * surface->format->BytesPerPixel;
+    Uint32 value = 0;
+    switch (surface->format->BytesPerPixel) {
+      case 4: value = *reinterpret_cast<const Uint32*>(p); break;
+      case 2: value = *reinterpret_cast<const Uint16*>(p); break;
+      default: value = static_cast<Uint32>(p[0] | p[1] << 8 | p[2] << 16); break;
+    }
+    Uint8 r, g, b;
+    SDL_GetRGB(value, surface->format, &r, &g, &b);
+    return RGB(r, g, b);
+  }
+
+  // The window pixels of rows [from, to) of the game that are not the
+  // frame's pixel as the headless screen shows it; the first is described.
+  int WrongPixels(const layer::Image565& frame, int from, int to, std::string* first) const {
+    int wrong = 0;
+    for (int y = from; y < to; ++y)
+      for (int x = 0; x < W; ++x)
+        for (int dy = 0; dy < scale; ++dy)
+          for (int dx = 0; dx < scale; ++dx) {
+            const COLORREF want = layer::FromRgb565(frame.Row(y)[x]);
+            const COLORREF seen = WindowPixel(x * scale + dx, y * scale + dy);
+            if (seen == want) continue;
+            if (wrong++ == 0 && first != nullptr)
+              *first = "game pixel " + std::to_string(x) + ", " + std::to_string(y) + " block " +
+                       std::to_string(dx) + ", " + std::to_string(dy);
+          }
+    return wrong;
+  }
+
+  static SDL_Window* window;
+  int W = 0, H = 0, scale = 1;
+};
+SDL_Window* SdlBackendTest::window = nullptr;
+
+// Every red, green and blue level of a 16-bit pixel, and pixels that
+// differ from their neighbours, in rows that are not a whole number of
+// conversion steps wide.
+layer::Image565 TestFrame(int w, int h, uint32_t seed) {
+  layer::Image565 frame;
+  frame.Resize(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint16_t p;
+      switch (y % 4) {
+        case 0: p = static_cast<uint16_t>((x % 32) << 11 | (x % 64) << 5 | (31 - x % 32)); break;
+        case 1: p = static_cast<uint16_t>(x * 2654435761u >> 7); break;
+        default: p = static_cast<uint16_t>(Next(seed)); break;
+      }
+      frame.Row(y)[x] = p;
+    }
+  return frame;
+}
+
+TEST_F(SdlBackendTest, EveryGamePixelIsShownAsTheSixteenBitDisplayShowsIt) {
+  const layer::Image565 frame = TestFrame(W, H, 7);
+  Backend().Present(frame, nullptr);
+  std::string first;
+  EXPECT_EQ(WrongPixels(frame, 0, H, &first), 0) << "first: " << first << ", scale " << scale;
+}
+
+TEST_F(SdlBackendTest, OnlyTheFlaggedRowsAreRewritten) {
+  const layer::Image565 before = TestFrame(W, H, 11);
+  Backend().Present(before, nullptr);
+  // Bands of one row and of several, at the top, within and at the bottom.
+  layer::Image565 after = TestFrame(W, H, 12);
+  std::vector<uint8_t> changed(static_cast<size_t>(H), 0);
+  for (int y : {0, 5, 6, 7, H / 2, H - 2, H - 1}) changed[static_cast<size_t>(y)] = 1;
+  for (int y = 0; y < H; ++y)
+    if (!changed[static_cast<size_t>(y)]) std::copy(before.Row(y), before.Row(y) + W, after.Row(y));
+  // What the window holds outside the flagged rows stays as it is: mark it.
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 255, 0, 255));
+  Backend().Present(after, changed.data());
+  for (int y = 0; y < H; ++y) {
+    std::string first;
+    if (changed[static_cast<size_t>(y)]) {
+      ASSERT_EQ(WrongPixels(after, y, y + 1, &first), 0) << "flagged row " << y << ": " << first;
+    } else {
+      ASSERT_EQ(WindowPixel(0, y * scale), RGB(255, 0, 255)) << "row " << y << " was not flagged";
+    }
+  }
+  // A whole frame again (nullptr: any row may have changed) puts all right.
+  Backend().Present(after, nullptr);
+  std::string first;
+  EXPECT_EQ(WrongPixels(after, 0, H, &first), 0) << first;
+}
+
+TEST_F(SdlBackendTest, PointerPositionsAreMappedThroughTheScale) {
+  struct Case {
+    Uint32 type;
+    int windowX, windowY;  // in window pixels
+    layer::InputEvent::Kind kind;
+  };
+  const int right = W * scale - 1, bottom = H * scale - 1;
+  const Case cases[] = {
+      {SDL_MOUSEMOTION, 0, 0, layer::InputEvent::MouseMove},
+      {SDL_MOUSEMOTION, 2 * scale - 1, 3 * scale, layer::InputEvent::MouseMove},
+      {SDL_MOUSEBUTTONDOWN, right, bottom, layer::InputEvent::LeftDown},
+      {SDL_MOUSEBUTTONUP, 101 * scale + scale - 1, 57 * scale, layer::InputEvent::LeftUp},
+  };
+  for (const Case& c : cases) {
+    SDL_Event e{};
+    e.type = c.type;
+    if (c.type == SDL_MOUSEMOTION) {
+      e.motion.windowID = SDL_GetWindowID(window);
+      e.motion.x = c.windowX;
+      e.motion.y = c.windowY;
+    } else {
+      e.button.windowID = SDL_GetWindowID(window);
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = c.windowX;
+      e.button.y = c.windowY;
+    }
+    const layer::InputEvent event = Translated(e);
+    EXPECT_EQ(event.kind, c.kind) << "window " << c.windowX << ", " << c.windowY;
+    EXPECT_EQ(event.x, c.windowX / scale) << "window " << c.windowX << ", " << c.windowY;
+    EXPECT_EQ(event.y, c.windowY / scale) << "window " << c.windowX << ", " << c.windowY;
+  }
+  // A warp goes to the game pixel's block, and reads back as that pixel.
+  for (POINT p : {POINT{0, 0}, POINT{W - 1, H - 1}, POINT{W / 3, H / 2 + 1}}) {
+    Backend().WarpPointer(p.x, p.y);
+    const POINT seen = Backend().PointerPosition();
+    EXPECT_EQ(seen.x, p.x) << "warped to " << p.x << ", " << p.y;
+    EXPECT_EQ(seen.y, p.y) << "warped to " << p.x << ", " << p.y;
+  }
+}
+
+// A key's press, its repeats while held, and its release, as SDL reports
+// them: the repeats are presses that say so.
+TEST_F(SdlBackendTest, KeyPressesSayWhetherTheyRepeat) {
+  struct Case {
+    Uint32 type;
+    SDL_Keycode key;
+    Uint16 mod;
+    Uint8 repeat;
+    layer::InputEvent::Kind kind;
+    unsigned code;
+  };
+  const Case cases[] = {
+      {SDL_KEYDOWN, SDLK_ESCAPE, KMOD_NONE, 0, layer::InputEvent::KeyDown, VK_ESCAPE},
+      {SDL_KEYDOWN, SDLK_ESCAPE, KMOD_NONE, 1, layer::InputEvent::KeyDown, VK_ESCAPE},
+      {SDL_KEYUP, SDLK_ESCAPE, KMOD_NONE, 0, layer::InputEvent::KeyUp, VK_ESCAPE},
+      {SDL_KEYDOWN, SDLK_F4, KMOD_LALT, 1, layer::InputEvent::SysKeyDown, VK_F4},
+  };
+  for (const Case& c : cases) {
+    SDL_Event e{};
+    e.type = c.type;
+    e.key.windowID = SDL_GetWindowID(window);
+    e.key.state = c.type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = c.repeat;
+    e.key.keysym.sym = c.key;
+    e.key.keysym.mod = c.mod;
+    const layer::InputEvent event = Translated(e);
+    EXPECT_EQ(event.kind, c.kind);
+    EXPECT_EQ(event.code, c.code);
+    EXPECT_EQ(event.repeat, c.repeat != 0);
+  }
+}
+
+}  // namespace
