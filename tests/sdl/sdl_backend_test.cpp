@@ -130,22 +130,26 @@ TEST_F(SdlBackendTest, EveryGamePixelIsShownAsTheSixteenBitDisplayShowsIt) {
 TEST_F(SdlBackendTest, OnlyTheFlaggedRowsAreRewritten) {
   const layer::Image565 before = TestFrame(W, H, 11);
   Backend().Present(before, nullptr);
-  // Bands of one row and of several, at the top, within and at the bottom.
-  layer::Image565 after = TestFrame(W, H, 12);
+  // The first frame of flagged rows after whole frames may be taken whole
+  // (the backend starts there what it keeps of the window's pixels): one
+  // with no row changed settles that.
+  const std::vector<uint8_t> none(static_cast<size_t>(H), 0);
+  Backend().Present(before, none.data());
+  // Every pixel of the next frame differs, but only some rows are flagged: bands
+  // of one row and of several, at the top, within and at the bottom. The
+  // flagged rows show the new frame; the others still show the old one, so
+  // a backend that sent more than it was told would show here.
+  layer::Image565 after = before;
+  for (uint16_t& p : after.Pixels()) p = static_cast<uint16_t>(~p);
   std::vector<uint8_t> changed(static_cast<size_t>(H), 0);
   for (int y : {0, 5, 6, 7, H / 2, H - 2, H - 1}) changed[static_cast<size_t>(y)] = 1;
-  for (int y = 0; y < H; ++y)
-    if (!changed[static_cast<size_t>(y)]) std::copy(before.Row(y), before.Row(y) + W, after.Row(y));
-  // What the window holds outside the flagged rows stays as it is: mark it.
-  SDL_Surface* surface = SDL_GetWindowSurface(window);
-  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 255, 0, 255));
   Backend().Present(after, changed.data());
   for (int y = 0; y < H; ++y) {
     std::string first;
     if (changed[static_cast<size_t>(y)]) {
       ASSERT_EQ(WrongPixels(after, y, y + 1, &first), 0) << "flagged row " << y << ": " << first;
     } else {
-      ASSERT_EQ(WindowPixel(0, y * scale), RGB(255, 0, 255)) << "row " << y << " was not flagged";
+      ASSERT_EQ(WrongPixels(before, y, y + 1, &first), 0) << "row " << y << " was not flagged: " << first;
     }
   }
   // A whole frame again (nullptr: any row may have changed) puts all right.
