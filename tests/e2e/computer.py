@@ -127,7 +127,10 @@ def build_and_hand_over(s, game):
     game.build(1, CASTLE_PLAN)
     game.wait_castle(1)
     game.press_ready()
-    game.wait_building(2, 0)
+    # The computer starts building at once: a slow screenshot may already
+    # show its first parts, so the turn is known by its highlight alone.
+    game.wait_for(lambda im: game.highlighted(im, 2) and not game.highlighted(im, 1), 5,
+                  "player 2's building turn (highlight on castle 2)")
     s.save(s.last, "computer-building-starts")
 
 
