@@ -60,12 +60,7 @@ def test_bad_sounds():
             prog = s.start([exe], cwd=cwd, env={"SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": "x11"})
             game = scenario.Game(s, prog, scenario.solver_path(), W, H)
             game.build_both()
-            solving = None
-            for shooter in (1, 2, 1):  # each shot must strike, or fire() fails
-                solving = game.fire(shooter, solving=solving)["next_solving"]
-            if solving is not None:
-                solving.kill()
-                solving.wait()
+            game.fire_in_turn((1, 2, 1))  # each shot must strike, or fire() fails
             resident = resident_kb(prog.popen.pid)
             log("resident memory after three shots: %d kB" % resident)
             s.key("Escape")

@@ -24,12 +24,7 @@ def test_sanitized_game():
         # The instrumented game starts and draws more slowly.
         game = scenario.Game(s, prog, scenario.solver_path(), W, H)
         game.build_both(timeout=60)
-        solving = None
-        for shooter in (1, 2):
-            solving = game.fire(shooter, solving=solving)["next_solving"]
-        if solving is not None:
-            solving.kill()
-            solving.wait()
+        game.fire_in_turn((1, 2))
         for x, y in ((W // 2, 100), (W - 10, H - 10), (10, 10)):
             s.click(x, y)
         s.key("Escape")

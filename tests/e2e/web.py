@@ -309,12 +309,7 @@ def test_oversized_sound(session_factory, tmp_path):
     page = s.open(query="?nolock")
     game = scenario.Game(s, page, solver=scenario.solver_path(), width=W, height=H)
     game.build_both()
-    solving = None
-    for shooter in (1, 2):
-        solving = game.fire(shooter, solving=solving)["next_solving"]
-    if solving is not None:
-        solving.kill()
-        solving.wait()
+    game.fire_in_turn((1, 2))
     game.wait_for(game.is_shooting, 5, "player 1's next shooting turn")
     said = [line for line in s.console() if "vardholm: fire.wav" in line]
     played = page.state()["soundsPlayed"]

@@ -403,6 +403,21 @@ class Game:
         return {"aim": aim, "ticks": ticks, "cell": cell, "knocked": knocked, "image": img,
                 "next_solving": next_solving}
 
+    def fire_in_turn(self, shooters):
+        """Fires an aimed shot for each shooter in turn (1 or 2), each of
+        which must strike, the next aim worked out while a ball flies; the
+        solver left working at the end is stopped.  Returns the records."""
+        records, solving = [], None
+        try:
+            for shooter in shooters:
+                records.append(self.fire(shooter, solving=solving))
+                solving = records[-1]["next_solving"]
+        finally:
+            if solving is not None:
+                solving.kill()
+                solving.wait()
+        return records
+
     def parts(self, player):
         return sum(1 for k in self.cells[player] if k != EMPTY)
 
