@@ -206,6 +206,15 @@ class BrowserSession(driver.Session):
         """Navigates to the page (with the query, "?nolock" say) and waits
         for its first frame; returns the Page."""
         self.browser.get(self.server.url + query)
+        return self.first_frame(timeout)
+
+    def open_current(self, timeout=20):
+        """Loads the page's address again (the server may be gone) and waits
+        for its first frame; returns the Page."""
+        self.browser.get(self.browser.current_url)
+        return self.first_frame(timeout)
+
+    def first_frame(self, timeout):
         page = Page(self)
         deadline = time.monotonic() + timeout
         while True:
@@ -332,8 +341,9 @@ class BrowserSession(driver.Session):
         "Return", "F12", "alt+slash"."""
         from selenium.webdriver.common.action_chains import ActionChains
         from selenium.webdriver.common.keys import Keys
-        names = {"escape": Keys.ESCAPE, "return": Keys.ENTER, "f12": Keys.F12, "slash": "/",
-                 "question": "?", "alt": Keys.ALT, "shift": Keys.SHIFT}
+        names = {"escape": Keys.ESCAPE, "return": Keys.ENTER, "f5": Keys.F5, "f11": Keys.F11, "f12": Keys.F12,
+                 "slash": "/", "question": "?", "alt": Keys.ALT, "shift": Keys.SHIFT, "control": Keys.CONTROL,
+                 "space": " "}
         for combo in keys:
             parts = [names.get(p.lower(), p) for p in combo.split("+")]
             actions = ActionChains(self.browser)

@@ -59,7 +59,7 @@
   window.Module = {
     onRuntimeInitialized: function() { started = true; },
     onAbort: function(what) {
-      if (/unsafe-eval|Content Security Policy|CompileError/i.test(String(what)) && !started) {
+      if (/unsafe-eval|Content.Security.Policy/i.test(String(what)) && !started) {
         fail(refused[0], refused[1]);
       } else {
         fail(broken[0], broken[1]);
