@@ -163,7 +163,27 @@ def check_building(s, game):
     log("ok: the pointer is held in player 1's aiming area:", seen)
 
 
+# An observer of the page's sound: a buffer counts as heard only when its
+# context runs as it starts and the context's clock passes the buffer's
+# length before it ends; heard counts by the buffer's length in ms.
+LISTEN = """
+window.soundsHeard = {};
+var start = AudioBufferSourceNode.prototype.start;
+AudioBufferSourceNode.prototype.start = function() {
+  var node = this, context = this.context, at = context.currentTime, running = context.state === 'running';
+  node.addEventListener('ended', function() {
+    var length = node.buffer ? node.buffer.duration : 0;
+    if (running && length > 0 && context.currentTime - at >= length * 0.9) {
+      var key = Math.round(length * 1000);
+      soundsHeard[key] = (soundsHeard[key] || 0) + 1;
+    }
+  });
+  return start.apply(this, arguments);
+};"""
+
+
 def check_match(s, page, game):
+    s.script(LISTEN)
     winner = game.battle(max_shots=120)
     game.wait_for(game.is_victory, 5, "the victory message of player %d" % winner)
     s.save(s.last, "victory")
@@ -176,6 +196,12 @@ def check_match(s, page, game):
     log("sounds started:", played, "for %d shots and %d hits" % (len(game.shots), hits))
     assert played.get("fire.wav", 0) >= len(game.shots) and played.get("explode.wav", 0) >= hits, \
         "sounds started %s for %d shots and %d hits" % (played, len(game.shots), hits)
+    time.sleep(1.5)  # the last explosion plays to its end
+    heard = sorted((int(ms), n) for ms, n in s.script("return window.soundsHeard;").items())
+    log("sounds heard (length in ms, count):", heard)
+    # The shot's sound is the shorter of the two, the explosion the longer.
+    assert len(heard) == 2 and heard[0][1] >= len(game.shots) and heard[1][1] >= hits, \
+        "sounds heard %s (length in ms, count) for %d shots and %d hits" % (heard, len(game.shots), hits)
     game.press_ready()
     game.wait_for(game.is_intro, 5, "the intro after the victory")
 
