@@ -36,6 +36,17 @@ test_parity (on ?nolock pages too): the browser and the native build brought to 
 1024 x 768 (intro, both building turns, a shooting turn, a victory) draw the
 same pictures, by the bar of parity.py: at least 99.5 % identical pixels
 outside text and moving scenery, and every text box within a pixel per edge.
+
+test_resize_and_zoom: the window's size and zoom change mid-turn; the
+picture stays whole, centred and unscrolled, and clicks still place parts.
+test_browser_keys: the browser's keys are not cancelled; Alt+"/", Enter in
+the About box and Escape still work; the page's control goes full screen.
+test_hidden_tab: no frames while the tab is hidden, the turn goes on after.
+test_strict_policy_and_offline: served from a sub-path under the strict
+policy nothing is refused, the icons answer, and offline the game starts.
+test_cannot_start: file://, a broken or missing .wasm and a policy without
+WebAssembly each get a notice that says what to do.
+test_touch: a whole match by touch on an emulated phone and tablet.
 """
 
 import os
