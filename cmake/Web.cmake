@@ -64,11 +64,16 @@ foreach(file ${web_dir}/index.html ${web_dir}/page.js ${web_dir}/vardholm.css ${
   add_custom_command(OUTPUT ${VARDHOLM_SITE}/${name}
     COMMAND ${CMAKE_COMMAND} -E copy ${file} ${VARDHOLM_SITE}/${name} DEPENDS ${file} VERBATIM)
 endforeach()
+# The faces go out with FreeType's hinted advances as their hdmx table, so
+# that stb_truetype's text has the native build's widths at every size.
+set(width_tool ${PROJECT_SOURCE_DIR}/tools/fonts/hinted_widths.py)
 foreach(file ${face_files})
   get_filename_component(name ${file} NAME)
   list(APPEND site_files ${VARDHOLM_SITE}/fonts/${name})
   add_custom_command(OUTPUT ${VARDHOLM_SITE}/fonts/${name}
-    COMMAND ${CMAKE_COMMAND} -E copy ${file} ${VARDHOLM_SITE}/fonts/${name} DEPENDS ${file} VERBATIM)
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${VARDHOLM_SITE}/fonts
+    COMMAND ${Python3_EXECUTABLE} ${width_tool} ${file} ${VARDHOLM_SITE}/fonts/${name}
+    DEPENDS ${file} ${width_tool} VERBATIM)
 endforeach()
 list(APPEND site_files ${VARDHOLM_SITE}/favicon.ico)
 add_custom_command(OUTPUT ${VARDHOLM_SITE}/favicon.ico
