@@ -358,3 +358,271 @@ def test_parity(session_factory):
             faults += f
     log("agreement per picture (native vs the browser):\n" + "\n".join(report))
     assert not faults, "the builds draw differently:\n  " + "\n  ".join(faults)
+
+
+# -- the page as a browser player meets it --
+
+def canvas_box(s):
+    """The canvas's box on the page, its class and whether the page scrolls."""
+    return s.script("var c = document.getElementById('screen'), b = c.getBoundingClientRect(), "
+                    "e = document.scrollingElement; "
+                    "return {left: b.left, top: b.top, width: b.width, height: b.height, "
+                    "        screen: [c.width, c.height], smooth: c.classList.contains('smooth'), "
+                    "        scrolls: e.scrollHeight > innerHeight || e.scrollWidth > innerWidth, "
+                    "        page: [innerWidth, innerHeight], ratio: devicePixelRatio};")
+
+
+def check_whole(s, box, want_smooth):
+    """The whole picture inside the page, centred, at the game's shape; each
+    game pixel whole device pixels unless scaled smoothly."""
+    w, h = box["screen"]
+    pw, ph = box["page"]
+    f = box["width"] / w
+    assert box["left"] >= 0 and box["top"] >= 0 and box["left"] + box["width"] <= pw + 0.01 and \
+        box["top"] + box["height"] <= ph + 0.01, "the picture is cut by the page: %s" % box
+    assert abs(box["height"] / h - f) < 1e-3, "the picture is stretched: %s" % box
+    assert abs(box["left"] * 2 + box["width"] - pw) <= 1 and abs(box["top"] * 2 + box["height"] - ph) <= 1, \
+        "the picture is not centred: %s" % box
+    assert min(abs(box["width"] - pw), abs(box["height"] - ph)) <= 1 or not want_smooth, \
+        "a smoothly scaled picture fills neither the page's width nor its height: %s" % box
+    blocks = f * box["ratio"]
+    assert box["smooth"] == want_smooth and (want_smooth or abs(blocks - round(blocks)) < 1e-3), \
+        "game pixels of %.3f device pixels, smooth %s, wanted smooth %s: %s" % (blocks, box["smooth"], want_smooth, box)
+    assert not box["scrolls"], "the page scrolls: %s" % box
+
+
+def test_resize_and_zoom(session_factory):
+    """Mid-turn the window changes size and zoom: the screen chosen at start
+    stays, the picture stays whole, and a click still lands on its cell."""
+    s = session_factory("web_resize", W, H)
+    page = s.open(query="?nolock")
+    game = scenario.Game(s, page, solver=None)
+    game.press_ready()
+    game.wait_building(1, 0)
+    # (page width, height, device pixel ratio), and whether the picture is
+    # scaled smoothly: a whole-pixel scale fits in the first four, none in
+    # the last.
+    windows = [((1300, 800, 1), False), ((850, 900, 1.25), False), ((700, 520, 1.5), False),
+               ((1400, 900, 2), False), ((600, 420, 1), True)]
+    for placed, ((w, h, ratio), smooth) in enumerate(windows, 1):
+        s.resize(w, h, ratio)
+        time.sleep(0.2)
+        box = canvas_box(s)
+        log("a %d x %d page at ratio %s:" % (w, h, ratio), box)
+        assert box["screen"] == [W, H], "the game's screen changed to %s" % box["screen"]
+        check_whole(s, box, smooth)
+        game.place(1, *CASTLE_PLAN[placed - 1])
+        game.wait_building(1, placed)
+        s.save_page("%dx%d-at-%s" % (w, h, ratio))
+    game.wait_castle(1, what="castle 1 with the parts placed in every window")
+
+
+# Keys the game does nothing with (without the About box): the browser's.
+KEYS_KEPT = [("F5", False), ("control+r", False), ("control+l", False), ("control+0", False),
+             ("F11", False), ("F12", False), ("Return", False), ("space", False), ("a", False)]
+
+
+def test_browser_keys(session_factory):
+    """The browser's own keys reach the browser (their events are not
+    cancelled), while Alt+"/", Enter in the About box and Escape still do
+    what the game says; the page's full-screen control takes the page full
+    screen."""
+    s = session_factory("web_keys", W, H)
+    page = s.open(query="?nolock")
+    game = scenario.Game(s, page, solver=None)
+    game.wait_for(game.is_intro, 10, "the intro")
+    # An observer after the page's own handlers: what each key's event became.
+    s.script("window.keysSeen = []; window.addEventListener('keydown', function(e) { "
+             "keysSeen.push([e.key, e.defaultPrevented]); });")
+
+    def seen_after(combo):
+        s.script("window.keysSeen.length = 0;")
+        s.key(combo)
+        return s.script("return window.keysSeen;")
+
+    wrong = []
+    for combo, cancelled in KEYS_KEPT:
+        events = seen_after(combo)
+        if not events or any(prevented != cancelled for _, prevented in events):
+            wrong.append("%s: %s" % (combo, events))
+    assert not wrong, "keys the game does nothing with were cancelled (or never seen):\n  " + "\n  ".join(wrong)
+    assert page.running() and game.is_intro(s.screenshot()), "the browser's keys changed the game"
+
+    events = seen_after("alt+slash")
+    s.wait_for(about_box, 5, "the About box after Alt+/", watch=page)
+    assert events and events[-1][1], "Alt+/ was not kept from the browser: %s" % events
+    events = seen_after("Return")
+    s.wait_for(lambda im: about_box(im) is None, 5, "the About box closed by Enter", watch=page)
+    assert events and events[-1] == ["Enter", True], "Enter in the About box: %s" % events
+
+    from selenium.webdriver.common.action_chains import ActionChains
+    ActionChains(s.browser).click(s.browser.find_element("id", "fullscreen")).perform()
+    deadline = time.monotonic() + 3
+    while not s.script("return !!document.fullscreenElement;") and time.monotonic() < deadline:
+        time.sleep(0.05)
+    assert s.script("return !!document.fullscreenElement;"), "the full-screen control did nothing"
+    assert not s.visible("fullscreen"), "the full-screen control still shows in full screen"
+    check_whole(s, canvas_box(s), False)
+
+    events = seen_after("Escape")
+    deadline = time.monotonic() + 5
+    while page.running() and time.monotonic() < deadline:
+        time.sleep(0.05)
+    assert not page.running() and page.popen.returncode == 0, "Escape did not end the game (%s)" % events
+    log("ok: the browser's keys pass, the game's keys work, full screen from the page's control")
+
+
+def test_hidden_tab(session_factory):
+    """A tab in the background stops the game's ticks; shown again, the turn
+    goes on where it was, at the usual pace."""
+    s = session_factory("web_hidden", W, H)
+    page = s.open(query="?nolock")
+    game = scenario.Game(s, page, solver=None)
+    game.press_ready()
+    game.wait_building(1, 0)
+    game.place(1, *CASTLE_PLAN[0])
+    game.wait_building(1, 1)
+    s.script("window.shown = []; document.addEventListener('visibilitychange', function() { "
+             "shown.push([document.visibilityState, window.vardholm.presents, performance.now()]); });")
+    tab = s.browser.current_window_handle
+    s.browser.switch_to.new_window("tab")
+    time.sleep(2)
+    s.browser.switch_to.window(tab)
+    time.sleep(1)
+    shown = s.script("return [window.shown, window.vardholm.presents, performance.now()];")
+    log("visibility changes (state, frames, ms):", shown)
+    (hidden, visible), now = shown[0][:2], shown[2]
+    assert hidden[0] == "hidden" and visible[0] == "visible", "the tab was never hidden and shown: %s" % shown
+    assert visible[1] - hidden[1] <= 1, "%d frames while hidden for %.0f ms" % (
+        visible[1] - hidden[1], visible[2] - hidden[2])
+    # 20 frames a second once shown again, with none made up for the time hidden.
+    rate = (shown[1] - visible[1]) * 1000.0 / (now - visible[2])
+    assert 10 <= rate <= 25, "%.1f frames a second after the tab showed again" % rate
+    game.wait_building(1, 1)
+    game.place(1, *CASTLE_PLAN[1])
+    game.wait_building(1, 2)
+    log("ok: no ticks while hidden, the turn goes on at %.1f frames a second" % rate)
+
+
+def failure_notice(s):
+    """The words the page shows where the game cannot start, or None."""
+    return s.script("var f = document.getElementById('failed'); "
+                    "return f && !f.hidden ? f.textContent : null;")
+
+
+def wait_notice(s, timeout=10):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        text = failure_notice(s)
+        if text:
+            return text
+        time.sleep(0.1)
+    return None
+
+
+def test_strict_policy_and_offline(session_factory, tmp_path):
+    """Served from a sub-path under the strict policy, the page plays with
+    nothing refused; its icon and manifest are there; with the server gone,
+    the service worker's copy starts the game again."""
+    policy = "Content-Security-Policy: " + browser.STRICT_POLICY
+    s = session_factory("web_policy", W, H, headers=[policy], subpath="games/vardholm")
+    page = s.open()
+    game = scenario.Game(s, page, solver=None)
+    game.press_ready()
+    game.wait_building(1, 0)
+    refused = [line for line in s.console() if "Content Security Policy" in line or "Refused" in line]
+    assert not refused, "the policy refused parts of the page:\n" + "\n".join(refused)
+    manifest = s.browser.execute_async_script("""
+        var done = arguments[arguments.length - 1];
+        fetch(document.querySelector('link[rel=manifest]').href).then(function(r) { return r.json(); })
+          .then(function(m) {
+            return Promise.all([fetch('favicon.ico')].concat(m.icons.map(function(i) { return fetch(i.src); })))
+              .then(function(rs) { done([m.start_url, m.icons.map(function(i) { return i.sizes; }),
+                                         rs.map(function(r) { return r.status; })]); });
+          }).catch(function(e) { done(String(e)); });""")
+    log("the manifest's start, icons and their answers:", manifest)
+    assert isinstance(manifest, list) and manifest[0] == "./" and "256x256" in manifest[1] and \
+        set(manifest[2]) == {200}, "the manifest, favicon or icons: %s" % (manifest,)
+    # The service worker holds the site once it is active.
+    deadline = time.monotonic() + 15
+    while not s.script("return !!(navigator.serviceWorker && navigator.serviceWorker.controller);"):
+        assert time.monotonic() < deadline, "no service worker controls the page"
+        s.browser.refresh()
+        time.sleep(0.5)
+    s.server.close()
+    s.server = None
+    page = s.open_current()
+    game = scenario.Game(s, page, solver=None)
+    game.wait_for(game.is_intro, 10, "the intro with the server gone")
+    game.press_ready()
+    game.wait_building(1, 0)
+    log("ok: the strict policy refuses nothing, the site has its icons, and it starts offline")
+
+
+def test_cannot_start(session_factory, tmp_path):
+    """Where the game cannot start, the page says why and what to do."""
+    site_dir = site()
+    broken = tmp_path / "broken"
+    shutil.copytree(site_dir, broken)
+    (broken / "vardholm.wasm").write_bytes(b"\0asm not a module")
+    missing = tmp_path / "missing"
+    shutil.copytree(site_dir, missing)
+    os.remove(missing / "vardholm.wasm")
+    no_wasm = "Content-Security-Policy: default-src 'self'; script-src 'self'"
+    # (case, site, headers, words the notice must hold)
+    cases = [("file", site_dir, [], "python3 -m http.server"),
+             ("broken", str(broken), [], "copy the whole site again"),
+             ("missing", str(missing), [], "copy the whole site again"),
+             ("policy", site_dir, [no_wasm], "wasm-unsafe-eval")]
+    wrong = []
+    for name, folder, headers, words in cases:
+        s = session_factory("web_cannot_%s" % name, 800, 600, headers=headers)
+        s.site = folder
+        if name == "file":
+            s.browser.get("file://" + os.path.join(folder, "index.html"))
+        else:
+            s.server.close()
+            s.server = browser.Server(folder, headers)
+            s.browser.get(s.server.url)
+        text = wait_notice(s)
+        log("%s: %r" % (name, text))
+        s.save_page(name)
+        if not text or words not in text:
+            wrong.append("%s: %r" % (name, text))
+    assert not wrong, "pages that cannot start and say nothing of it (or the wrong thing):\n  " + "\n  ".join(wrong)
+
+
+# (name, CSS page width, height, device pixel ratio)
+TOUCH_DEVICES = [("phone", 844, 390, 3), ("tablet", 1180, 820, 2)]
+
+
+@pytest.mark.parametrize("name, width, height, ratio", TOUCH_DEVICES, ids=[d[0] for d in TOUCH_DEVICES])
+def test_touch(session_factory, name, width, height, ratio):
+    """A whole match by touch alone: taps build, a finger dragged in the
+    aiming area aims and lifting it fires; the page never takes the pointer
+    lock; the cells are big enough for a finger; held upright, the page asks
+    to turn the device."""
+    s = session_factory("web_touch_%s" % name, width, height, ratio=ratio, mobile=True)
+    page = s.open()
+    state = page.state()
+    box = canvas_box(s)
+    log("%s: screen %sx%s, picture %s" % (name, state["width"], state["height"], box))
+    assert state["width"] >= 640 and state["height"] >= 480, "a %sx%s screen" % (state["width"], state["height"])
+    cell = 32 * box["width"] / state["width"]
+    assert cell >= 24, "a castle cell is %.1f CSS pixels on the %s" % (cell, name)
+    check_whole(s, box, box["smooth"])
+    # Above the hills: row 300 on a tall screen, row 203 on the phone's 520 rows.
+    game = scenario.Game(s, page, solver=scenario.solver_path(), width=state["width"], height=state["height"],
+                         probe_y=min(300, state["height"] * 300 // 768))
+    locks = []
+    game.build_both()
+    winner = game.battle(max_shots=120, after_click=lambda *_: locks.append(s.script(
+        "return window.vardholm.locked();")))
+    game.wait_for(game.is_victory, 5, "the victory of player %d" % winner)
+    s.save_page("victory")
+    assert not any(locks), "the page took the pointer lock on touch"
+    log("ok: player %d won by touch after %d shots, %.1f CSS pixels a cell" % (winner, len(game.shots), cell))
+    s.resize(height, width)
+    time.sleep(0.3)
+    assert s.visible("turn"), "held upright, the page does not ask to turn the device"
+    s.save_page("upright")
