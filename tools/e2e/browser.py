@@ -13,6 +13,7 @@ Needs Debian's chromium, chromium-driver and python3-selenium.
 
 import base64
 import contextlib
+import io
 import os
 import shutil
 import subprocess
@@ -243,18 +244,16 @@ class BrowserSession(driver.Session):
     # -- screen --
 
     def screenshot(self):
-        """The canvas's pixels as a driver.Image, in game pixels."""
-        data = self.script("""
-            var c = document.getElementById('screen');
-            var rgba = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-            var n = c.width * c.height, rgb = new Uint8Array(n * 3);
-            for (var i = 0, j = 0; i < n; ++i, j += 3) {
-              rgb[j] = rgba[4 * i]; rgb[j + 1] = rgba[4 * i + 1]; rgb[j + 2] = rgba[4 * i + 2];
-            }
-            var s = '';
-            for (var k = 0; k < rgb.length; k += 32768) s += String.fromCharCode.apply(null, rgb.subarray(k, k + 32768));
-            return [c.width, c.height, btoa(s)];""")
-        self.last = driver.Image(data[0], data[1], base64.b64decode(data[2]))
+        """The canvas's pixels as a driver.Image, in game pixels: the canvas
+        as a PNG, which its flat colours make some 50 times smaller than
+        the pixels themselves, so that reading it back takes a tenth of the
+        time (the page's canvas has no alpha: the PNG holds its pixels
+        exactly)."""
+        from PIL import Image as Picture
+        url = self.script("return document.getElementById('screen').toDataURL('image/png');")
+        with Picture.open(io.BytesIO(base64.b64decode(url.split(",", 1)[1]))) as picture:
+            rgb = picture.convert("RGB")
+            self.last = driver.Image(rgb.width, rgb.height, rgb.tobytes())
         return self.last
 
     def save_page(self, label):
