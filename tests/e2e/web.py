@@ -25,7 +25,8 @@ test_page, on a 1024 x 768 page at device pixel ratio 1, opened with
 test_device_ratio: on a 640 x 480 page at ratio 2 the game's screen is 640 x
 480, each game pixel two device pixels wide, and a click lands on the game
 pixel under it; at ratio 2 on a 640 x 400 page the scale is lowered to 1, so
-that the game keeps at least 480 rows, and its screen is 1280 x 800.
+that the game keeps at least 480 rows, and its screen is 1280 x 800; at
+ratios 1.25 and 1.5 a game pixel is one device pixel.
 
 test_pointer_lock: in the first shooting turn the page holds the pointer
 lock and moves a pointer of its own: the mouse's motion moves it by as much,
@@ -246,19 +247,39 @@ def test_page(session_factory):
     check_escape(s, page, game)
 
 
+# (CSS page width, height, device pixel ratio) and the game's screen chosen
+# there (width, height, device pixels a game pixel)
+RATIO_PAGES = [((640, 480, 2), (640, 480, 2)), ((640, 400, 2), (1280, 800, 1)),
+               ((800, 600, 1.25), (1000, 750, 1)), ((800, 600, 1.5), (1200, 900, 1))]
+
+
 def test_device_ratio(session_factory):
-    for (w, h), want in (((640, 480), (640, 480, 2)), ((640, 400), (1280, 800, 1))):
-        s = session_factory("web_ratio2_%dx%d" % (w, h), w, h, ratio=2)
+    for (w, h, ratio), want in RATIO_PAGES:
+        s = session_factory("web_ratio%s_%dx%d" % (ratio, w, h), w, h, ratio=ratio)
         page = s.open()
         state = page.state()
         size = s.script("var c = document.getElementById('screen'); "
                         "return [c.width, c.height, c.getBoundingClientRect().width];")
         assert (state["width"], state["height"], state["scale"], size) == want + ([want[0], want[1], w],), \
-            "at ratio 2 on a %d x %d page: screen %sx%s at scale %s, canvas %s" % (
-                w, h, state["width"], state["height"], state["scale"], size)
+            "at ratio %s on a %d x %d page: screen %sx%s at scale %s, canvas %s" % (
+                ratio, w, h, state["width"], state["height"], state["scale"], size)
         game = scenario.Game(s, page, solver=None, width=want[0], height=want[1])
+        # The game's pointer is the game pixel under the page's pointer, across
+        # the whole screen (the CSS point the pointer goes to is whole).
+        left, top, width, _, sw, _ = s.view()
+        f = width / sw
+        for x, y in ((3, 3), (sw - 3, 7), (sw // 2 + 1, want[1] // 3), (sw - 2, want[1] - 2)):
+            cx, cy = s._css(x, y)
+            under = (int((int(cx) - left) / f), int((int(cy) - top) / f))
+            s.move(x, y)
+            assert game.wait_pointer(under) == under, "at ratio %s the pointer over %s reads %s" % (
+                ratio, under, s.pointer())
         game.press_ready()  # the first frame is the intro's
         game.wait_building(1, 0)
+        # A click lands on the game pixel under it: the cell's part is placed.
+        game.place(1, *CASTLE_PLAN[0])
+        game.wait_building(1, 1)
+        game.wait_castle(1, what="the part placed at ratio %s" % ratio)
         s.save_page("building")
 
 
