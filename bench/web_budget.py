@@ -12,6 +12,16 @@ Prints:
   - the CPU the page's processes take during player 1's building turn, over
     ten seconds with the pointer still (budget: 5 % of one core for the
     page's renderer).
+
+    python3 bench/web_budget.py --beside-native [SITE] [--seconds 10]
+
+brings the page and the native game (build/native/vardholm in a virtual X
+display, $VARDHOLM for another) side by side to each state -- the intro, a
+building turn, a shooting turn, the victory -- at 1024 x 768 and at
+1920 x 1080, and reads both over the same windows: the page's renderer and
+GPU process together against the native game (budget: at most 3 times the
+native game's share in every state, and at most 5 % of one core in a
+building turn at 1024 x 768).
 """
 
 import argparse
@@ -19,6 +29,7 @@ import gzip
 import os
 import statistics
 import sys
+import threading
 import time
 
 sys.dont_write_bytecode = True
@@ -28,6 +39,7 @@ import system_python  # noqa: E402
 
 system_python.require("numpy", "PIL", "selenium")
 import browser  # noqa: E402
+import driver  # noqa: E402
 import scenario  # noqa: E402
 
 LOADS = 7
@@ -85,11 +97,98 @@ def chromium_processes(root):
     return out
 
 
+STATES = ["intro", "building", "shooting", "victory"]
+
+
+def walk(s, prog, W, H, arrived, go_on, errors):
+    """Brings one game through STATES; at each it rests the pointer, tells
+    `arrived` and waits for `go_on` while it is measured."""
+    try:
+        game = scenario.Game(s, prog, scenario.solver_path(), W, H)
+
+        def reached():
+            s.move(W // 2, H // 3)
+            time.sleep(1.0)
+            arrived.wait()
+            go_on.wait()
+
+        game.wait_for(game.is_intro, 20, "the intro")
+        reached()
+        game.press_ready()
+        game.wait_building(1, 0)
+        game.build(1, scenario.CASTLE_PLAN[:10])
+        game.wait_castle(1)
+        reached()
+        game.build(1, scenario.CASTLE_PLAN[10:])
+        game.press_ready()
+        game.wait_building(2, 0)
+        game.build(2, scenario.mirrored(scenario.CASTLE_PLAN))
+        game.press_ready()
+        game.wait_for(game.is_shooting, 5, "player 1's first shooting turn")
+        reached()
+        winner = game.battle()
+        game.wait_for(game.is_victory, 5, "the victory of player %d" % winner)
+        reached()
+    except BaseException as e:
+        errors.append(e)
+        arrived.abort()
+        go_on.abort()
+
+
+def beside_native(site, seconds):
+    exe = os.path.abspath(os.environ.get("VARDHOLM", os.path.join(ROOT, "build", "native", "vardholm")))
+    os.environ.setdefault("VARDHOLM", exe)
+    os.environ.setdefault("VARDHOLM_BINARY_DIR", os.path.dirname(exe))
+    hz = os.sysconf("SC_CLK_TCK")
+    print("the page (renderer + GPU process) beside the native game, %% of one core over %.0f s windows" % seconds)
+    for W, H in ((1024, 768), (1920, 1080)):
+        with driver.Session("budget_native_%dx%d" % (W, H), W, H) as x, \
+                browser.BrowserSession("budget_web_%dx%d" % (W, H), site, W, H) as s:
+            prog = x.start([exe], cwd=os.path.dirname(exe), env={"SDL_AUDIODRIVER": "dummy"})
+            page = s.open(query="?nolock")
+            arrived, go_on, errors = threading.Barrier(3), threading.Barrier(3), []
+            threads = [threading.Thread(target=walk, args=(x, prog, W, H, arrived, go_on, errors), daemon=True),
+                       threading.Thread(target=walk, args=(s, page, W, H, arrived, go_on, errors), daemon=True)]
+            for t in threads:
+                t.start()
+            procs = chromium_processes(s.browser.service.process.pid)
+            pids = procs.get("renderer", []) + procs.get("gpu-process", [])
+            for state in STATES:
+                try:
+                    arrived.wait(timeout=400)
+                except threading.BrokenBarrierError:
+                    raise SystemExit("a game did not reach the %s: %r" % (state, errors))
+                native0, web0, t0 = cpu_ticks(prog.popen.pid), sum(cpu_ticks(p) for p in pids), time.monotonic()
+                time.sleep(seconds)
+                took = time.monotonic() - t0
+                native = 100.0 * (cpu_ticks(prog.popen.pid) - native0) / hz / took
+                web = 100.0 * (sum(cpu_ticks(p) for p in pids) - web0) / hz / took
+                with open("/proc/loadavg") as f:
+                    load = f.read().split()[0]
+                ratio = web / native if native > 0 else float("inf")
+                verdict = "ok" if ratio <= 3 else "OVER"
+                if (W, state) == (1024, "building"):
+                    verdict += ", %s against 5 %%" % ("ok" if web <= 5 else "OVER")
+                print("  %4d x %-4d %-9s page %5.1f %%  native %5.1f %%  ratio %4.1f  (%s; load %s)" % (
+                    W, H, state, web, native, ratio, verdict, load), flush=True)
+                go_on.wait(timeout=30)
+            for t in threads:
+                t.join(30)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("site", nargs="?", default=os.path.join(ROOT, "build", "web", "site"),
                     help="the browser build's site (default: build/web/site)")
-    site = os.path.abspath(ap.parse_args().site)
+    ap.add_argument("--beside-native", action="store_true",
+                    help="measure the page beside the native game in the same windows, in every state")
+    ap.add_argument("--seconds", type=float, default=10.0,
+                    help="with --beside-native: the length of each measuring window")
+    args = ap.parse_args()
+    site = os.path.abspath(args.site)
+    if args.beside_native:
+        beside_native(site, args.seconds)
+        return
     rows, raw, packed = site_size(site)
     print("site %s" % site)
     for name, size, z in rows:

@@ -1,7 +1,8 @@
 # The browser build (`cmake --preset web`): the game and our layer on the
 # browser backend, compiled to WebAssembly, as a static site in site/: the
-# page, the program's .js and .wasm, the two sounds and the font faces.
-# Any web server can serve the folder; `./play --web` does.
+# page with its script, style sheet, icons, manifest and service worker, the
+# program's .js and .wasm, the two sounds and the font faces. Any web server
+# can serve the folder, from any path; `./play --web` does.
 
 set(VARDHOLM_SITE ${PROJECT_BINARY_DIR}/site)
 set(web_dir ${PROJECT_SOURCE_DIR}/src/platform/layer/web)
@@ -10,10 +11,11 @@ set(web_dir ${PROJECT_SOURCE_DIR}/src/platform/layer/web)
 find_path(VARDHOLM_STB_DIR stb_truetype.h PATHS /usr/include/stb NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 
 # The faces the layer maps the game's fonts to (Liberation Sans, the metric
-# twin of Arial), all four of the family, so the choice among them is the
-# native build's.
-set(VARDHOLM_WEB_FACES LiberationSans-Regular.ttf LiberationSans-Bold.ttf
-    LiberationSans-Italic.ttf LiberationSans-BoldItalic.ttf)
+# twin of Arial): the game asks only for thin italic text (mapped to the
+# italic face, the nearest weight) and the About box for the bold System
+# font (the bold face). Given only these two, the mapper chooses as the
+# native build does among all four.
+set(VARDHOLM_WEB_FACES LiberationSans-Bold.ttf LiberationSans-Italic.ttf)
 set(face_files)
 set(face_names)
 foreach(face ${VARDHOLM_WEB_FACES})
@@ -49,24 +51,59 @@ target_link_options(vardholm PRIVATE
   -sGLOBAL_BASE=65536
   -sASYNCIFY "-sASYNCIFY_IMPORTS=['web_wait']"
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
-  -sENVIRONMENT=web -sFILESYSTEM=0
+  -sENVIRONMENT=web -sFILESYSTEM=0 -sDYNAMIC_EXECUTION=0
   --js-library ${web_dir}/web.js --pre-js ${PROJECT_BINARY_DIR}/web/faces.js)
 
-# The rest of the site: the page, the sounds and the faces, copied whenever
-# they change.
+# The rest of the site: the page, its script and style, the manifest, the
+# sounds and the faces, copied whenever they change; the icons written from
+# the castle's pixel map; the service worker with the list of the site's files.
 set(site_files)
-foreach(file ${web_dir}/index.html ${VARDHOLM_SOUND_FILES})
+foreach(file ${web_dir}/index.html ${web_dir}/page.js ${web_dir}/vardholm.css ${web_dir}/manifest.webmanifest
+        ${VARDHOLM_SOUND_FILES})
   get_filename_component(name ${file} NAME)
   list(APPEND site_files ${VARDHOLM_SITE}/${name})
   add_custom_command(OUTPUT ${VARDHOLM_SITE}/${name}
     COMMAND ${CMAKE_COMMAND} -E copy ${file} ${VARDHOLM_SITE}/${name} DEPENDS ${file} VERBATIM)
 endforeach()
+# The faces go out with FreeType's hinted advances as their hdmx table, so
+# that stb_truetype's text has the native build's widths at every size.
+set(width_tool ${PROJECT_SOURCE_DIR}/tools/fonts/hinted_widths.py)
 foreach(file ${face_files})
   get_filename_component(name ${file} NAME)
   list(APPEND site_files ${VARDHOLM_SITE}/fonts/${name})
   add_custom_command(OUTPUT ${VARDHOLM_SITE}/fonts/${name}
-    COMMAND ${CMAKE_COMMAND} -E copy ${file} ${VARDHOLM_SITE}/fonts/${name} DEPENDS ${file} VERBATIM)
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${VARDHOLM_SITE}/fonts
+    COMMAND ${Python3_EXECUTABLE} ${width_tool} ${file} ${VARDHOLM_SITE}/fonts/${name}
+    DEPENDS ${file} ${width_tool} VERBATIM)
 endforeach()
+list(APPEND site_files ${VARDHOLM_SITE}/favicon.ico)
+add_custom_command(OUTPUT ${VARDHOLM_SITE}/favicon.ico
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_BINARY_DIR}/resources/art/icon130.ico ${VARDHOLM_SITE}/favicon.ico
+  DEPENDS ${PROJECT_BINARY_DIR}/resources/art/icon130.ico VERBATIM)
+set(icon_dir ${PROJECT_BINARY_DIR}/web/icons)
+set(icon_files)
+set(site_icons)
+set(icon_copies COMMAND ${CMAKE_COMMAND} -E make_directory ${VARDHOLM_SITE}/icons)
+foreach(size 48 64 128 256)
+  list(APPEND icon_files ${icon_dir}/${size}x${size}/vardholm.png)
+  list(APPEND site_icons ${VARDHOLM_SITE}/icons/${size}.png)
+  list(APPEND icon_copies COMMAND ${CMAKE_COMMAND} -E copy ${icon_dir}/${size}x${size}/vardholm.png
+       ${VARDHOLM_SITE}/icons/${size}.png)
+endforeach()
+add_custom_command(OUTPUT ${icon_files}
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/make_icons.py ${PROJECT_SOURCE_DIR}/resources/art
+          ${icon_dir}
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/make_icons.py ${PROJECT_SOURCE_DIR}/resources/art/130.txt VERBATIM)
+add_custom_command(OUTPUT ${site_icons} ${icon_copies} DEPENDS ${icon_files} VERBATIM)
+list(APPEND site_files ${site_icons})
+set(cached)
+foreach(file ${site_files} ${VARDHOLM_SITE}/vardholm.js ${VARDHOLM_SITE}/vardholm.wasm)
+  file(RELATIVE_PATH name ${VARDHOLM_SITE} ${file})
+  list(APPEND cached "'${name}'")
+endforeach()
+list(JOIN cached ", " VARDHOLM_SITE_FILE_LIST)
+set(VARDHOLM_SITE_VERSION ${PROJECT_VERSION})
+configure_file(${web_dir}/sw.js.in ${VARDHOLM_SITE}/sw.js @ONLY)
 add_custom_target(vardholm_site ALL DEPENDS ${site_files})
 add_dependencies(vardholm_site vardholm_assets)
 add_dependencies(vardholm vardholm_site)
@@ -79,7 +116,8 @@ if(VARDHOLM_TESTS)
   enable_testing()
   set(VARDHOLM_NATIVE_DIR ${PROJECT_SOURCE_DIR}/build/native CACHE PATH
       "The native build, whose program and aim solver the browser tests use")
-  foreach(case page device_ratio pointer_lock oversized_sound hostile_faces parity computer)
+  foreach(case page device_ratio pointer_lock oversized_sound hostile_faces parity computer resize_and_zoom
+               browser_keys hidden_tab strict_policy_and_offline cannot_start touch)
     add_test(NAME e2e.web.${case}
       COMMAND ${Python3_EXECUTABLE} -m pytest -c ${PROJECT_SOURCE_DIR}/tests/pytest.ini
               --rootdir ${PROJECT_SOURCE_DIR}/tests e2e/web.py::test_${case}

@@ -314,9 +314,15 @@ def cannon_rims(W, H):
     return out
 
 
-def check_picture(label, a, b, state, W, H, icons, artifacts, report):
+def check_picture(label, a, b, state, W, H, icons, artifacts, report, wine=True, unhinted=False):
     """Compares native picture a with Windows picture b; appends lines to
-    report and returns the list of faults."""
+    report and returns the list of faults. wine: boxes wider in a by the
+    break characters that Wine does not justify pass (b is the Windows build
+    under Wine); without it every edge must agree within the tolerance.
+    unhinted: b draws its glyphs from outlines that are not grid-fitted (the
+    browser build), so the italic strokes that reach past a line's box on
+    the right differ in shape there, and those 3 columns are left out with
+    the text."""
     faults = []
     colours = [compare.TEXT_GREY, compare.TEXT_GREEN, compare.STARTUP_BLUE] + \
         [compare.counter_colour(u) for u in range(21)]
@@ -346,7 +352,10 @@ def check_picture(label, a, b, state, W, H, icons, artifacts, report):
         masks.append(box)
         rims.append(box)
 
-    res = compare.compare(a, b, masks=masks, text=ta + tb, rims=rims, max_region=MAX_REGION)
+    text = ta + tb
+    if unhinted:
+        text = [(l, t, r + 3, bt) + tuple(rest) for l, t, r, bt, *rest in text]
+    res = compare.compare(a, b, masks=masks, text=text, rims=rims, max_region=MAX_REGION)
     line = "%-22s %s" % (label, compare.describe(res, limit=4))
     if masks:
         line += "; masked %d boxes" % len(masks)
@@ -379,7 +388,7 @@ def check_picture(label, a, b, state, W, H, icons, artifacts, report):
         extra = (ba[2] - ba[0]) - (bb[2] - bb[0])
         dl, dt, dr, db = ba[0] - bb[0], ba[1] - bb[1], ba[2] - bb[2], ba[3] - bb[3]
         ok = max(abs(dl), abs(dt), abs(dr), abs(db)) <= EDGE_TOLERANCE
-        if not ok and n > 0 and abs(dt) <= EDGE_TOLERANCE and abs(db) <= EDGE_TOLERANCE and 0 < extra <= n + 2:
+        if wine and not ok and n > 0 and abs(dt) <= EDGE_TOLERANCE and abs(db) <= EDGE_TOLERANCE and 0 < extra <= n + 2:
             # Wider by the break characters Wine does not justify: the box
             # grows by `extra` spread like its alignment spreads it.
             if abs(dl + extra // 2) <= EDGE_TOLERANCE + 1 and abs(dr - (extra - extra // 2)) <= EDGE_TOLERANCE + 1 \

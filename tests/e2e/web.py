@@ -29,7 +29,8 @@ as computer.py checks for the native build.
 test_device_ratio: on a 640 x 480 page at ratio 2 the game's screen is 640 x
 480, each game pixel two device pixels wide, and a click lands on the game
 pixel under it; at ratio 2 on a 640 x 400 page the scale is lowered to 1, so
-that the game keeps at least 480 rows, and its screen is 1280 x 800.
+that the game keeps at least 480 rows, and its screen is 1280 x 800; at
+ratios 1.25 and 1.5 a game pixel is one device pixel.
 
 test_pointer_lock: in the first shooting turn the page holds the pointer
 lock and moves a pointer of its own: the mouse's motion moves it by as much,
@@ -41,15 +42,27 @@ test_oversized_sound: on a site whose fire.wav is 9 MB (past the layer's
 it, says once on the console that it is larger than 8 MB, plays no
 fire.wav, and the game goes on, explode.wav heard at the hits.
 
-test_hostile_faces: on a site three of whose four faces lie (an OS/2 and a
-head table said to lie at 0x7FFFFF00, a file cut in half), the page starts
-and shows the intro, drawn with the face left, and says once on the
-console for each of the three why it is not used.
+test_hostile_faces: on a site both of whose faces lie (an OS/2 table said
+to lie at 0x7FFFFF00, a file cut in half), the page starts and shows the
+intro without text, and says once on the console for each face why it is
+not used.
 
 test_parity (on ?nolock pages too): the browser and the native build brought to the same states at
-1024 x 768 (intro, both building turns, a shooting turn, a victory) draw the
+1024 x 768 (intro, both building turns, a shooting turn, a victory; on pages
+at ratio 1 and 2) and to the intro at 640 x 480 and 1920 x 1080 draw the
 same pictures, by the bar of parity.py: at least 99.5 % identical pixels
 outside text and moving scenery, and every text box within a pixel per edge.
+
+test_resize_and_zoom: the window's size and zoom change mid-turn; the
+picture stays whole, centred and unscrolled, and clicks still place parts.
+test_browser_keys: the browser's keys are not cancelled; Alt+"/", Enter in
+the About box and Escape still work; the page's control goes full screen.
+test_hidden_tab: no frames while the tab is hidden, the turn goes on after.
+test_strict_policy_and_offline: served from a sub-path under the strict
+policy nothing is refused, the icons answer, and offline the game starts.
+test_cannot_start: file://, a broken or missing .wasm and a policy without
+WebAssembly each get a notice that says what to do.
+test_touch: a whole match by touch on an emulated phone and tablet.
 """
 
 import os
@@ -87,9 +100,9 @@ def site():
 @pytest.fixture
 def session_factory():
     """Opens browser sessions; skips the test where Chromium cannot start."""
-    def open_session(name, width, height, ratio=1, folder=None):
+    def open_session(name, width, height, ratio=1, folder=None, **kwargs):
         try:
-            return browser.BrowserSession(name, folder or site(), width, height, ratio).__enter__()
+            return browser.BrowserSession(name, folder or site(), width, height, ratio, **kwargs).__enter__()
         except browser.CannotStart as e:
             pytest.skip(str(e))
     opened = []
@@ -180,7 +193,27 @@ def check_building(s, game):
     log("ok: the pointer is held in player 1's aiming area:", seen)
 
 
+# An observer of the page's sound: a buffer counts as heard only when its
+# context runs as it starts and the context's clock passes the buffer's
+# length before it ends; heard counts by the buffer's length in ms.
+LISTEN = """
+window.soundsHeard = {};
+var start = AudioBufferSourceNode.prototype.start;
+AudioBufferSourceNode.prototype.start = function() {
+  var node = this, context = this.context, at = context.currentTime, running = context.state === 'running';
+  node.addEventListener('ended', function() {
+    var length = node.buffer ? node.buffer.duration : 0;
+    if (running && length > 0 && context.currentTime - at >= length * 0.9) {
+      var key = Math.round(length * 1000);
+      soundsHeard[key] = (soundsHeard[key] || 0) + 1;
+    }
+  });
+  return start.apply(this, arguments);
+};"""
+
+
 def check_match(s, page, game):
+    s.script(LISTEN)
     winner = game.battle(max_shots=120)
     game.wait_for(game.is_victory, 5, "the victory message of player %d" % winner)
     s.save(s.last, "victory")
@@ -193,6 +226,12 @@ def check_match(s, page, game):
     log("sounds started:", played, "for %d shots and %d hits" % (len(game.shots), hits))
     assert played.get("fire.wav", 0) >= len(game.shots) and played.get("explode.wav", 0) >= hits, \
         "sounds started %s for %d shots and %d hits" % (played, len(game.shots), hits)
+    time.sleep(1.5)  # the last explosion plays to its end
+    heard = sorted((int(ms), n) for ms, n in s.script("return window.soundsHeard;").items())
+    log("sounds heard (length in ms, count):", heard)
+    # The shot's sound is the shorter of the two, the explosion the longer.
+    assert len(heard) == 2 and heard[0][1] >= len(game.shots) and heard[1][1] >= hits, \
+        "sounds heard %s (length in ms, count) for %d shots and %d hits" % (heard, len(game.shots), hits)
     game.press_ready()
     game.wait_for(game.is_intro, 5, "the intro after the victory")
 
@@ -237,19 +276,39 @@ def test_computer(session_factory):
     s.save_page("computer-page")
 
 
+# (CSS page width, height, device pixel ratio) and the game's screen chosen
+# there (width, height, device pixels a game pixel)
+RATIO_PAGES = [((640, 480, 2), (640, 480, 2)), ((640, 400, 2), (1280, 800, 1)),
+               ((800, 600, 1.25), (1000, 750, 1)), ((800, 600, 1.5), (1200, 900, 1))]
+
+
 def test_device_ratio(session_factory):
-    for (w, h), want in (((640, 480), (640, 480, 2)), ((640, 400), (1280, 800, 1))):
-        s = session_factory("web_ratio2_%dx%d" % (w, h), w, h, ratio=2)
+    for (w, h, ratio), want in RATIO_PAGES:
+        s = session_factory("web_ratio%s_%dx%d" % (ratio, w, h), w, h, ratio=ratio)
         page = s.open()
         state = page.state()
         size = s.script("var c = document.getElementById('screen'); "
                         "return [c.width, c.height, c.getBoundingClientRect().width];")
         assert (state["width"], state["height"], state["scale"], size) == want + ([want[0], want[1], w],), \
-            "at ratio 2 on a %d x %d page: screen %sx%s at scale %s, canvas %s" % (
-                w, h, state["width"], state["height"], state["scale"], size)
+            "at ratio %s on a %d x %d page: screen %sx%s at scale %s, canvas %s" % (
+                ratio, w, h, state["width"], state["height"], state["scale"], size)
         game = scenario.Game(s, page, solver=None, width=want[0], height=want[1])
+        # The game's pointer is the game pixel under the page's pointer, across
+        # the whole screen (the CSS point the pointer goes to is whole).
+        left, top, width, _, sw, _ = s.view()
+        f = width / sw
+        for x, y in ((3, 3), (sw - 3, 7), (sw // 2 + 1, want[1] // 3), (sw - 2, want[1] - 2)):
+            cx, cy = s._css(x, y)
+            under = (int((int(cx) - left) / f), int((int(cy) - top) / f))
+            s.move(x, y)
+            assert game.wait_pointer(under) == under, "at ratio %s the pointer over %s reads %s" % (
+                ratio, under, s.pointer())
         game.press_ready()  # the first frame is the intro's
         game.wait_building(1, 0)
+        # A click lands on the game pixel under it: the cell's part is placed.
+        game.place(1, *CASTLE_PLAN[0])
+        game.wait_building(1, 1)
+        game.wait_castle(1, what="the part placed at ratio %s" % ratio)
         s.save_page("building")
 
 
@@ -279,8 +338,7 @@ def test_hostile_faces(session_factory, tmp_path):
 
     def cut(face):
         del face[len(face) // 2:]
-    change("LiberationSans-Regular.ttf", table_at(b"OS/2", 0x7FFFFF00))
-    change("LiberationSans-Bold.ttf", table_at(b"head", 0x7FFFFF00))
+    change("LiberationSans-Bold.ttf", table_at(b"OS/2", 0x7FFFFF00))
     change("LiberationSans-Italic.ttf", cut)
     s = session_factory("web_hostile_faces", W, H, folder=folder)
     page = s.open(query="?nolock")
@@ -289,11 +347,10 @@ def test_hostile_faces(session_factory, tmp_path):
     s.save(s.last, "intro")
     said = [line for line in s.console() if "the face is not used" in line]
     log("said:", said)
-    for name, why in (("Regular", "'OS/2' lies outside the file"), ("Bold", "'head' lies outside the file"),
-                      ("Italic", "lies outside the file")):
+    for name, why in (("Bold", "'OS/2' lies outside the file"), ("Italic", "lies outside the file")):
         lines = [line for line in said if "LiberationSans-%s.ttf:" % name in line]
         assert len(lines) == 1 and why in lines[0], "the console says %r of LiberationSans-%s.ttf" % (lines, name)
-    assert len(said) == 3, "the console says %r" % said
+    assert len(said) == 2, "the console says %r" % said
     assert page.running(), "the game ended"
 
 
@@ -361,38 +418,325 @@ def scenario_cursor_hotspot():
 
 
 class BrowserRun(parity.Run):
-    """The browser build's run through the parity test's states."""
+    """The browser build's run through the parity test's states, on a page
+    of W x H game pixels at a device pixel ratio."""
 
-    def __init__(self, session):
-        super().__init__("web", W, H, True)
+    def __init__(self, session, W, H, full, ratio=1):
+        super().__init__("web", W, H, full)
         self.session = session
+        self.ratio = ratio
 
     def run(self):
+        where = "web %dx%d at ratio %s" % (self.W, self.H, self.ratio)
         try:
             self.play(self.session, self.session.open(query="?nolock"))
         except AssertionError as e:
-            self.error = "web %dx%d: %s" % (W, H, e)
+            self.error = "%s: %s" % (where, e)
         except BaseException as e:  # reported by the main thread
-            self.error = "web %dx%d: %r" % (W, H, e)
+            self.error = "%s: %r" % (where, e)
+
+
+# (width, height, every state or the intro alone, device pixel ratios of the
+# pages compared with the native build at that size)
+PARITY_SIZES = [(1024, 768, True, (1, 2)), (640, 480, False, (1,)), (1920, 1080, False, (1,))]
 
 
 def test_parity(session_factory):
+    """The browser and the native build in the same states draw the same
+    pictures, text boxes included, at three sizes and at ratio 2."""
     driver.native_program()
-    native, web = parity.Run("native", W, H, True), BrowserRun(session_factory("parity_web", W, H))
-    threads = [threading.Thread(target=r.run, daemon=True) for r in (native, web)]
+    pairs = []
+    for w, h, full, ratios in PARITY_SIZES:
+        native = parity.Run("native", w, h, full)
+        pages = [BrowserRun(session_factory("parity_web_%dx%d_at_%s" % (w, h, r), w, h, ratio=r), w, h, full, r)
+                 for r in ratios]
+        pairs += [(native, page) for page in pages]
+    runs = list({id(r): r for pair in pairs for r in pair}.values())
+    threads = [threading.Thread(target=r.run, daemon=True) for r in runs]
     for t in threads:
         t.start()
     for t in threads:
         t.join(400)
-    errors = [r.error for r in (native, web) if r.error]
+    errors = [r.error for r in runs if r.error]
     assert not errors, "a run did not reach its states:\n" + "\n".join(errors)
     icons = parity.Icons()
     report, faults = [], []
-    for state in [st for st in native.shots if st in web.shots]:
-        f, _ = parity.check_picture("%s-%dx%d" % (state, W, H), native.shots[state], web.shots[state], state,
-                                    W, H, icons, driver.artifacts_dir(), report)
-        faults += f
+    for native, web in pairs:
+        W, H = native.W, native.H
+        assert sorted(web.shots) == sorted(native.shots) and len(native.shots) == (5 if native.full else 1), \
+            "pictures at %dx%d: native %s, web %s" % (W, H, sorted(native.shots), sorted(web.shots))
+        for state in native.shots:
+            f, _ = parity.check_picture("%s-%dx%d-at-%s" % (state, W, H, web.ratio), native.shots[state],
+                                        web.shots[state], state, W, H, icons, driver.artifacts_dir(), report,
+                                        wine=False, unhinted=True)
+            faults += f
     log("agreement per picture (native vs the browser):\n" + "\n".join(report))
-    assert len(web.shots) == len(native.shots) == 5, "pictures: native %s, web %s" % (
-        sorted(native.shots), sorted(web.shots))
     assert not faults, "the builds draw differently:\n  " + "\n  ".join(faults)
+
+
+# -- the page as a browser player meets it --
+
+def canvas_box(s):
+    """The canvas's box on the page, its class and whether the page scrolls."""
+    return s.script("var c = document.getElementById('screen'), b = c.getBoundingClientRect(), "
+                    "e = document.scrollingElement; "
+                    "return {left: b.left, top: b.top, width: b.width, height: b.height, "
+                    "        screen: [c.width, c.height], smooth: c.classList.contains('smooth'), "
+                    "        scrolls: e.scrollHeight > innerHeight || e.scrollWidth > innerWidth, "
+                    "        page: [innerWidth, innerHeight], ratio: devicePixelRatio};")
+
+
+def check_whole(s, box, want_smooth):
+    """The whole picture inside the page, centred, at the game's shape; each
+    game pixel whole device pixels unless scaled smoothly."""
+    w, h = box["screen"]
+    pw, ph = box["page"]
+    f = box["width"] / w
+    assert box["left"] >= 0 and box["top"] >= 0 and box["left"] + box["width"] <= pw + 0.01 and \
+        box["top"] + box["height"] <= ph + 0.01, "the picture is cut by the page: %s" % box
+    assert abs(box["height"] / h - f) < 1e-3, "the picture is stretched: %s" % box
+    assert abs(box["left"] * 2 + box["width"] - pw) <= 1 and abs(box["top"] * 2 + box["height"] - ph) <= 1, \
+        "the picture is not centred: %s" % box
+    assert min(abs(box["width"] - pw), abs(box["height"] - ph)) <= 1 or not want_smooth, \
+        "a smoothly scaled picture fills neither the page's width nor its height: %s" % box
+    blocks = f * box["ratio"]
+    assert box["smooth"] == want_smooth and (want_smooth or abs(blocks - round(blocks)) < 1e-3), \
+        "game pixels of %.3f device pixels, smooth %s, wanted smooth %s: %s" % (blocks, box["smooth"], want_smooth, box)
+    assert not box["scrolls"], "the page scrolls: %s" % box
+
+
+def test_resize_and_zoom(session_factory):
+    """Mid-turn the window changes size and zoom: the screen chosen at start
+    stays, the picture stays whole, and a click still lands on its cell."""
+    s = session_factory("web_resize", W, H)
+    page = s.open(query="?nolock")
+    game = scenario.Game(s, page, solver=None)
+    game.press_ready()
+    game.wait_building(1, 0)
+    # (page width, height, device pixel ratio), and whether the picture is
+    # scaled smoothly: a whole-pixel scale fits in the first four, none in
+    # the last.
+    windows = [((1300, 800, 1), False), ((850, 900, 1.25), False), ((700, 520, 1.5), False),
+               ((1400, 900, 2), False), ((600, 420, 1), True)]
+    for placed, ((w, h, ratio), smooth) in enumerate(windows, 1):
+        s.resize(w, h, ratio)
+        time.sleep(0.2)
+        box = canvas_box(s)
+        log("a %d x %d page at ratio %s:" % (w, h, ratio), box)
+        assert box["screen"] == [W, H], "the game's screen changed to %s" % box["screen"]
+        check_whole(s, box, smooth)
+        game.place(1, *CASTLE_PLAN[placed - 1])
+        game.wait_building(1, placed)
+        s.save_page("%dx%d-at-%s" % (w, h, ratio))
+    game.wait_castle(1, what="castle 1 with the parts placed in every window")
+
+
+# Keys the game does nothing with (without the About box): the browser's.
+KEYS_KEPT = [("F5", False), ("control+r", False), ("control+l", False), ("control+0", False),
+             ("F11", False), ("F12", False), ("Return", False), ("space", False), ("a", False)]
+
+
+def test_browser_keys(session_factory):
+    """The browser's own keys reach the browser (their events are not
+    cancelled), while Alt+"/", Enter in the About box and Escape still do
+    what the game says; the page's full-screen control takes the page full
+    screen."""
+    s = session_factory("web_keys", W, H)
+    page = s.open(query="?nolock")
+    game = scenario.Game(s, page, solver=None)
+    game.wait_for(game.is_intro, 10, "the intro")
+    # An observer after the page's own handlers: what each key's event became.
+    s.script("window.keysSeen = []; window.addEventListener('keydown', function(e) { "
+             "keysSeen.push([e.key, e.defaultPrevented]); });")
+
+    def seen_after(combo):
+        s.script("window.keysSeen.length = 0;")
+        s.key(combo)
+        return s.script("return window.keysSeen;")
+
+    wrong = []
+    for combo, cancelled in KEYS_KEPT:
+        events = seen_after(combo)
+        if not events or any(prevented != cancelled for _, prevented in events):
+            wrong.append("%s: %s" % (combo, events))
+    assert not wrong, "keys the game does nothing with were cancelled (or never seen):\n  " + "\n  ".join(wrong)
+    assert page.running() and game.is_intro(s.screenshot()), "the browser's keys changed the game"
+
+    events = seen_after("alt+slash")
+    s.wait_for(about_box, 5, "the About box after Alt+/", watch=page)
+    assert events and events[-1][1], "Alt+/ was not kept from the browser: %s" % events
+    events = seen_after("Return")
+    s.wait_for(lambda im: about_box(im) is None, 5, "the About box closed by Enter", watch=page)
+    assert events and events[-1] == ["Enter", True], "Enter in the About box: %s" % events
+
+    from selenium.webdriver.common.action_chains import ActionChains
+    ActionChains(s.browser).click(s.browser.find_element("id", "fullscreen")).perform()
+    deadline = time.monotonic() + 3
+    while not s.script("return !!document.fullscreenElement;") and time.monotonic() < deadline:
+        time.sleep(0.05)
+    assert s.script("return !!document.fullscreenElement;"), "the full-screen control did nothing"
+    assert not s.visible("fullscreen"), "the full-screen control still shows in full screen"
+    check_whole(s, canvas_box(s), False)
+
+    events = seen_after("Escape")
+    deadline = time.monotonic() + 5
+    while page.running() and time.monotonic() < deadline:
+        time.sleep(0.05)
+    assert not page.running() and page.popen.returncode == 0, "Escape did not end the game (%s)" % events
+    log("ok: the browser's keys pass, the game's keys work, full screen from the page's control")
+
+
+def test_hidden_tab(session_factory):
+    """A tab in the background stops the game's ticks; shown again, the turn
+    goes on where it was, at the usual pace."""
+    s = session_factory("web_hidden", W, H)
+    page = s.open(query="?nolock")
+    game = scenario.Game(s, page, solver=None)
+    game.press_ready()
+    game.wait_building(1, 0)
+    game.place(1, *CASTLE_PLAN[0])
+    game.wait_building(1, 1)
+    s.script("window.shown = []; document.addEventListener('visibilitychange', function() { "
+             "shown.push([document.visibilityState, window.vardholm.presents, performance.now()]); });")
+    tab = s.browser.current_window_handle
+    s.browser.switch_to.new_window("tab")
+    time.sleep(2)
+    s.browser.switch_to.window(tab)
+    time.sleep(1)
+    shown = s.script("return [window.shown, window.vardholm.presents, performance.now()];")
+    log("visibility changes (state, frames, ms):", shown)
+    (hidden, visible), now = shown[0][:2], shown[2]
+    assert hidden[0] == "hidden" and visible[0] == "visible", "the tab was never hidden and shown: %s" % shown
+    assert visible[1] - hidden[1] <= 1, "%d frames while hidden for %.0f ms" % (
+        visible[1] - hidden[1], visible[2] - hidden[2])
+    # 20 frames a second once shown again, with none made up for the time hidden.
+    rate = (shown[1] - visible[1]) * 1000.0 / (now - visible[2])
+    assert 10 <= rate <= 25, "%.1f frames a second after the tab showed again" % rate
+    game.wait_building(1, 1)
+    game.place(1, *CASTLE_PLAN[1])
+    game.wait_building(1, 2)
+    log("ok: no ticks while hidden, the turn goes on at %.1f frames a second" % rate)
+
+
+def failure_notice(s):
+    """The words the page shows where the game cannot start, or None."""
+    return s.script("var f = document.getElementById('failed'); "
+                    "return f && !f.hidden ? f.textContent : null;")
+
+
+def wait_notice(s, timeout=10):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        text = failure_notice(s)
+        if text:
+            return text
+        time.sleep(0.1)
+    return None
+
+
+def test_strict_policy_and_offline(session_factory, tmp_path):
+    """Served from a sub-path under the strict policy, the page plays with
+    nothing refused; its icon and manifest are there; with the server gone,
+    the service worker's copy starts the game again."""
+    policy = "Content-Security-Policy: " + browser.STRICT_POLICY
+    s = session_factory("web_policy", W, H, headers=[policy], subpath="games/vardholm")
+    page = s.open()
+    game = scenario.Game(s, page, solver=None)
+    game.press_ready()
+    game.wait_building(1, 0)
+    refused = [line for line in s.console() if "Content Security Policy" in line or "Refused" in line]
+    assert not refused, "the policy refused parts of the page:\n" + "\n".join(refused)
+    manifest = s.browser.execute_async_script("""
+        var done = arguments[arguments.length - 1];
+        fetch(document.querySelector('link[rel=manifest]').href).then(function(r) { return r.json(); })
+          .then(function(m) {
+            return Promise.all([fetch('favicon.ico')].concat(m.icons.map(function(i) { return fetch(i.src); })))
+              .then(function(rs) { done([m.start_url, m.icons.map(function(i) { return i.sizes; }),
+                                         rs.map(function(r) { return r.status; })]); });
+          }).catch(function(e) { done(String(e)); });""")
+    log("the manifest's start, icons and their answers:", manifest)
+    assert isinstance(manifest, list) and manifest[0] == "./" and "256x256" in manifest[1] and \
+        set(manifest[2]) == {200}, "the manifest, favicon or icons: %s" % (manifest,)
+    # The service worker holds the site once it is active.
+    deadline = time.monotonic() + 15
+    while not s.script("return !!(navigator.serviceWorker && navigator.serviceWorker.controller);"):
+        assert time.monotonic() < deadline, "no service worker controls the page"
+        s.browser.refresh()
+        time.sleep(0.5)
+    s.server.close()
+    s.server = None
+    page = s.open_current()
+    game = scenario.Game(s, page, solver=None)
+    game.wait_for(game.is_intro, 10, "the intro with the server gone")
+    game.press_ready()
+    game.wait_building(1, 0)
+    log("ok: the strict policy refuses nothing, the site has its icons, and it starts offline")
+
+
+def test_cannot_start(session_factory, tmp_path):
+    """Where the game cannot start, the page says why and what to do."""
+    site_dir = site()
+    broken = tmp_path / "broken"
+    shutil.copytree(site_dir, broken)
+    (broken / "vardholm.wasm").write_bytes(b"\0asm not a module")
+    missing = tmp_path / "missing"
+    shutil.copytree(site_dir, missing)
+    os.remove(missing / "vardholm.wasm")
+    no_wasm = "Content-Security-Policy: default-src 'self'; script-src 'self'"
+    # (case, site, headers, words the notice must hold)
+    cases = [("file", site_dir, [], "python3 -m http.server"),
+             ("broken", str(broken), [], "copy the whole site again"),
+             ("missing", str(missing), [], "copy the whole site again"),
+             ("policy", site_dir, [no_wasm], "wasm-unsafe-eval")]
+    wrong = []
+    for name, folder, headers, words in cases:
+        s = session_factory("web_cannot_%s" % name, 800, 600, headers=headers)
+        s.site = folder
+        if name == "file":
+            s.browser.get("file://" + os.path.join(folder, "index.html"))
+        else:
+            s.server.close()
+            s.server = browser.Server(folder, headers)
+            s.browser.get(s.server.url)
+        text = wait_notice(s)
+        log("%s: %r" % (name, text))
+        s.save_page(name)
+        if not text or words not in text:
+            wrong.append("%s: %r" % (name, text))
+    assert not wrong, "pages that cannot start and say nothing of it (or the wrong thing):\n  " + "\n  ".join(wrong)
+
+
+# (name, CSS page width, height, device pixel ratio)
+TOUCH_DEVICES = [("phone", 844, 390, 3), ("tablet", 1180, 820, 2)]
+
+
+@pytest.mark.parametrize("name, width, height, ratio", TOUCH_DEVICES, ids=[d[0] for d in TOUCH_DEVICES])
+def test_touch(session_factory, name, width, height, ratio):
+    """A whole match by touch alone: taps build, a finger dragged in the
+    aiming area aims and lifting it fires; the page never takes the pointer
+    lock; the cells are big enough for a finger; held upright, the page asks
+    to turn the device."""
+    s = session_factory("web_touch_%s" % name, width, height, ratio=ratio, mobile=True)
+    page = s.open()
+    state = page.state()
+    box = canvas_box(s)
+    log("%s: screen %sx%s, picture %s" % (name, state["width"], state["height"], box))
+    assert state["width"] >= 640 and state["height"] >= 480, "a %sx%s screen" % (state["width"], state["height"])
+    cell = 32 * box["width"] / state["width"]
+    assert cell >= 24, "a castle cell is %.1f CSS pixels on the %s" % (cell, name)
+    check_whole(s, box, box["smooth"])
+    # Above the hills: row 300 on a tall screen, row 203 on the phone's 520 rows.
+    game = scenario.Game(s, page, solver=scenario.solver_path(), width=state["width"], height=state["height"],
+                         probe_y=min(300, state["height"] * 300 // 768))
+    locks = []
+    game.build_both()
+    winner = game.battle(max_shots=120, after_click=lambda *_: locks.append(s.script(
+        "return window.vardholm.locked();")))
+    game.wait_for(game.is_victory, 5, "the victory of player %d" % winner)
+    s.save_page("victory")
+    assert not any(locks), "the page took the pointer lock on touch"
+    log("ok: player %d won by touch after %d shots, %.1f CSS pixels a cell" % (winner, len(game.shots), cell))
+    s.resize(height, width)
+    time.sleep(0.3)
+    assert s.visible("turn"), "held upright, the page does not ask to turn the device"
+    s.save_page("upright")

@@ -13,6 +13,7 @@ Needs Debian's chromium, chromium-driver and python3-selenium.
 
 import base64
 import contextlib
+import io
 import os
 import shutil
 import subprocess
@@ -35,20 +36,52 @@ def chromium_paths():
     return chromium, chromedriver
 
 
-class Server:
-    """The site served by Python's http.server on a free port of 127.0.0.1."""
+# The server's program: Python's http.server with the headers given on its
+# command line added to every answer (a Content-Security-Policy, say).
+SERVE = r"""
+import functools, http.server, sys
+port, folder, headers = int(sys.argv[1]), sys.argv[2], [h.split(": ", 1) for h in sys.argv[3:]]
+class Handler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
+                          **{".wasm": "application/wasm", ".webmanifest": "application/manifest+json"})
+    def end_headers(self):
+        for name, value in headers:
+            self.send_header(name, value)
+        super().end_headers()
+    def log_message(self, *args):
+        pass
+server = http.server.ThreadingHTTPServer(("127.0.0.1", port), functools.partial(Handler, directory=folder))
+print("port", server.server_address[1], flush=True)
+server.serve_forever()
+"""
 
-    def __init__(self, site):
-        self.popen = subprocess.Popen(
-            [sys.executable, "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", site],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        line = self.popen.stdout.readline()  # "Serving HTTP on 127.0.0.1 port N (http://...) ..."
+# The policy the page must live under: nothing inline, only its own files,
+# and WebAssembly compiled from them.
+STRICT_POLICY = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"
+
+
+class Server:
+    """The site served by Python's http.server on a free port of 127.0.0.1,
+    with extra headers on every answer, and from a sub-path ("game/") where
+    asked: the folder above then holds only that path."""
+
+    def __init__(self, site, headers=(), subpath=""):
+        self.root = None
+        folder = site
+        if subpath:
+            self.root = tempfile.mkdtemp(prefix="vardholm-root-")
+            folder = self.root
+            os.makedirs(os.path.dirname(os.path.join(self.root, subpath.strip("/"))) or self.root, exist_ok=True)
+            os.symlink(os.path.abspath(site), os.path.join(self.root, subpath.strip("/")))
+        self.popen = subprocess.Popen([sys.executable, "-u", "-c", SERVE, "0", folder] + list(headers),
+                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        line = self.popen.stdout.readline()  # "port N"
         try:
-            self.port = int(line.split(" port ")[1].split()[0])
+            self.port = int(line.split()[1])
         except (IndexError, ValueError):
             self.close()
             raise AssertionError("http.server did not start: %r" % line)
-        self.url = "http://127.0.0.1:%d/" % self.port
+        self.url = "http://127.0.0.1:%d/%s" % (self.port, subpath.strip("/") + "/" if subpath else "")
 
     def close(self):
         if self.popen.poll() is None:
@@ -58,6 +91,9 @@ class Server:
         if self.popen.poll() is None:
             self.popen.kill()
             self.popen.wait(5)
+        if self.root:
+            shutil.rmtree(self.root, ignore_errors=True)
+            self.root = None
 
 
 class Page:
@@ -90,8 +126,11 @@ class BrowserSession(driver.Session):
     saving pictures and waiting on them are the same; the screen, the
     pointer and the input are the page's."""
 
-    def __init__(self, name, site, width=1024, height=768, ratio=1):
+    def __init__(self, name, site, width=1024, height=768, ratio=1, headers=(), subpath="", mobile=False):
         self.name = name
+        self.headers = headers
+        self.subpath = subpath
+        self.mobile = mobile    # an emulated phone or tablet: touch input, a coarse pointer
         self.site = site
         self.width = width      # the viewport in CSS pixels
         self.height = height
@@ -114,7 +153,7 @@ class BrowserSession(driver.Session):
         chromium, chromedriver = chromium_paths()
         if not chromium or not chromedriver:
             raise CannotStart("no chromium or chromedriver on this machine")
-        self.server = Server(self.site)
+        self.server = Server(self.site, self.headers, self.subpath)
         self.profile = tempfile.mkdtemp(prefix="vardholm-chromium-")
         options = webdriver.ChromeOptions()
         options.binary_location = chromium
@@ -129,9 +168,20 @@ class BrowserSession(driver.Session):
             self.close()
             raise CannotStart("Chromium does not start: %s" % str(e).strip().splitlines()[0])
         # The viewport exactly as asked, whatever the window around it.
-        self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-            "width": self.width, "height": self.height, "deviceScaleFactor": self.ratio, "mobile": False})
+        self.resize(self.width, self.height, self.ratio)
+        if self.mobile:
+            self.browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+            self.browser.execute_cdp_cmd("Emulation.setEmitTouchEventsForMouse", {"enabled": False})
         return self
+
+    def resize(self, width, height, ratio=None):
+        """Sets the viewport (CSS pixels) and the device pixel ratio, as a
+        resized window or a zoom does to a running page."""
+        self.width, self.height = width, height
+        if ratio is not None:
+            self.ratio = ratio
+        self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": self.ratio, "mobile": self.mobile})
 
     def __exit__(self, *exc):
         with contextlib.suppress(Exception):
@@ -157,6 +207,15 @@ class BrowserSession(driver.Session):
         """Navigates to the page (with the query, "?nolock" say) and waits
         for its first frame; returns the Page."""
         self.browser.get(self.server.url + query)
+        return self.first_frame(timeout)
+
+    def open_current(self, timeout=20):
+        """Loads the page's address again (the server may be gone) and waits
+        for its first frame; returns the Page."""
+        self.browser.get(self.browser.current_url)
+        return self.first_frame(timeout)
+
+    def first_frame(self, timeout):
         page = Page(self)
         deadline = time.monotonic() + timeout
         while True:
@@ -185,18 +244,16 @@ class BrowserSession(driver.Session):
     # -- screen --
 
     def screenshot(self):
-        """The canvas's pixels as a driver.Image, in game pixels."""
-        data = self.script("""
-            var c = document.getElementById('screen');
-            var rgba = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-            var n = c.width * c.height, rgb = new Uint8Array(n * 3);
-            for (var i = 0, j = 0; i < n; ++i, j += 3) {
-              rgb[j] = rgba[4 * i]; rgb[j + 1] = rgba[4 * i + 1]; rgb[j + 2] = rgba[4 * i + 2];
-            }
-            var s = '';
-            for (var k = 0; k < rgb.length; k += 32768) s += String.fromCharCode.apply(null, rgb.subarray(k, k + 32768));
-            return [c.width, c.height, btoa(s)];""")
-        self.last = driver.Image(data[0], data[1], base64.b64decode(data[2]))
+        """The canvas's pixels as a driver.Image, in game pixels: the canvas
+        as a PNG, which its flat colours make some 50 times smaller than
+        the pixels themselves, so that reading it back takes a tenth of the
+        time (the page's canvas has no alpha: the PNG holds its pixels
+        exactly)."""
+        from PIL import Image as Picture
+        url = self.script("return document.getElementById('screen').toDataURL('image/png');")
+        with Picture.open(io.BytesIO(base64.b64decode(url.split(",", 1)[1]))) as picture:
+            rgb = picture.convert("RGB")
+            self.last = driver.Image(rgb.width, rgb.height, rgb.tobytes())
         return self.last
 
     def save_page(self, label):
@@ -209,11 +266,16 @@ class BrowserSession(driver.Session):
 
     # -- input: WebDriver actions, real pointer and key events on the page --
 
+    def view(self):
+        """The canvas's box on the page (left, top, width, height, CSS
+        pixels) and the game's screen (width, height)."""
+        return self.script("var c = document.getElementById('screen'), b = c.getBoundingClientRect(); "
+                           "return [b.left, b.top, b.width, b.height, c.width, c.height];")
+
     def _css(self, x, y):
         """A game pixel's centre in CSS pixels of the viewport."""
-        state = self.script("return window.vardholm;")
-        f = state["scale"] / float(self.ratio)
-        return (x + 0.5) * f, (y + 0.5) * f
+        left, top, width, height, w, h = self.view()
+        return left + (x + 0.5) * width / w, top + (y + 0.5) * height / h
 
     def _pointer_to(self, x, y):
         from selenium.webdriver.common.action_chains import ActionChains
@@ -227,10 +289,35 @@ class BrowserSession(driver.Session):
         p = self.script("return window.vardholm.pointer();")
         return p[0], p[1]
 
+    def _touch(self, kind, x=None, y=None):
+        """One touch event of the first finger at a game pixel (DevTools
+        protocol: what a touchscreen gives the page)."""
+        points = []
+        if x is not None:
+            cx, cy = self._css(x, y)
+            points = [{"x": cx, "y": cy, "id": 0}]
+        self.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+
     def move(self, x, y):
+        if self.mobile:
+            # A finger put down beside the point and dragged onto it; it
+            # stays down until the click lifts it there.
+            if not getattr(self, "finger_down", False):
+                self._touch("touchStart", max(0, x - 24), y)
+                self.finger_down = True
+            self._touch("touchMove", x, y)
+            return
         self._pointer_to(x, y).perform()
 
     def click(self, x, y, button=1):
+        if self.mobile:
+            # A tap, or the end of a drag: the click is where the finger lifts.
+            if not getattr(self, "finger_down", False):
+                self._touch("touchStart", x, y)
+            self._touch("touchMove", x, y)
+            self._touch("touchEnd")
+            self.finger_down = False
+            return
         actions = self._pointer_to(x, y)
         actions.w3c_actions.pointer_action.click()
         actions.perform()
@@ -239,8 +326,8 @@ class BrowserSession(driver.Session):
         """Moves the real pointer by (dx, dy) game pixels: the motion a page
         holding the pointer lock sees."""
         from selenium.webdriver.common.action_chains import ActionChains
-        state = self.script("return window.vardholm;")
-        f = state["scale"] / float(self.ratio)
+        left, top, width, height, w, h = self.view()
+        f = width / w
         ActionChains(self.browser).move_by_offset(int(dx * f), int(dy * f)).perform()
 
     def click_here(self):
@@ -253,8 +340,9 @@ class BrowserSession(driver.Session):
         "Return", "F12", "alt+slash"."""
         from selenium.webdriver.common.action_chains import ActionChains
         from selenium.webdriver.common.keys import Keys
-        names = {"escape": Keys.ESCAPE, "return": Keys.ENTER, "f12": Keys.F12, "slash": "/",
-                 "question": "?", "alt": Keys.ALT, "shift": Keys.SHIFT}
+        names = {"escape": Keys.ESCAPE, "return": Keys.ENTER, "f5": Keys.F5, "f11": Keys.F11, "f12": Keys.F12,
+                 "slash": "/", "question": "?", "alt": Keys.ALT, "shift": Keys.SHIFT, "control": Keys.CONTROL,
+                 "space": " "}
         for combo in keys:
             parts = [names.get(p.lower(), p) for p in combo.split("+")]
             actions = ActionChains(self.browser)

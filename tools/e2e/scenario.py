@@ -156,8 +156,11 @@ class Game:
     when given, is called with every screenshot the game takes (the demo
     makes its animation from them)."""
 
-    def __init__(self, session, prog, solver, width=1024, height=768, on_frame=None):
+    def __init__(self, session, prog, solver, width=1024, height=768, on_frame=None, probe_y=300):
         self.s = session
+        # The row of the sky and panel probes: on a screen under 600 rows the
+        # hills rise above row 300, and a caller gives a row above them.
+        self.probe_y = probe_y
         self.prog = prog
         self.solver = solver
         self.W = width
@@ -486,18 +489,18 @@ class Game:
         icon on the palette."""
         px, py = self.slot_point(WALL)
         return (img.pixel(60, 60) == PANEL and img.pixel(px, py) == PANEL
-                and img.pixel(20, 300) == SKY and not self.highlighted(img, 1))
+                and img.pixel(20, self.probe_y) == SKY and not self.highlighted(img, 1))
 
     def is_victory(self, img):
         """A victory state: the panel again, and the palette filled with it
         and showing the part icons."""
-        return (img.pixel(20, 300) == SKY and img.pixel(300, 300) == PANEL
+        return (img.pixel(20, self.probe_y) == SKY and img.pixel(300, self.probe_y) == PANEL
                 and img.pixel(*self.slot_point(EMPTY)) == PANEL
                 and self.icons.match(img, 50 + 32 * WALL, 50, WALL) > 0.95)
 
     def is_shooting(self, img):
         """A shooting state: no panel, no highlight, no counter."""
-        return (img.pixel(300, 300) == SKY and not self.highlighted(img, 1) and not self.highlighted(img, 2)
+        return (img.pixel(300, self.probe_y) == SKY and not self.highlighted(img, 1) and not self.highlighted(img, 2)
                 and self.counter_pixels(img, counter_colour(0)) == 0)
 
     def build_both(self, shot=None, timeout=20):

@@ -3,30 +3,48 @@
 //
 // Input is only queued here; the program takes it when it asks (web_poll_event)
 // and nothing calls into the program from a handler. web_wait hands control
-// to the browser until input arrives or the time is up.
+// to the browser until input arrives or the time is up, and while the page
+// is hidden it waits for the page to show again: no ticks run unseen.
+//
+// The game's screen is chosen once, at start; afterwards the canvas is laid
+// out whole in the window at every resize, zoom or turn (Web.layout), and
+// every pointer and touch position maps back through that layout.
+//
+// Only the keys the game reacts to are kept from the browser: Escape, Alt
+// with "/" or "?", and Enter and Space while the About box is open. Every
+// other key, Ctrl and Meta combinations above all, stays the browser's.
 //
 // While the game confines the pointer, the page asks for the pointer lock:
 // the real pointer is then hidden and held by the browser, and the page
 // moves a pointer of its own by the mouse's motion, kept inside the
-// confinement and drawn with the game's cursor, so that the game can also
-// move it (SetCursorPos). Where the browser refuses the lock (or the page
-// is opened with ?nolock) the real pointer stays, and the layer keeps the
-// point it reads inside the confinement.
+// confinement, so that the game can also move it (SetCursorPos). Where the
+// browser refuses the lock (or the page is opened with ?nolock) the real
+// pointer stays, and the layer keeps the point it reads inside the
+// confinement. Touch never takes the lock: a finger moves the game's
+// pointer, and lifting it clicks there.
+//
+// The game's cursor is drawn on a small canvas of its own that follows the
+// pointer, since a strict content policy refuses cursor pictures made by
+// the page.
 mergeInto(LibraryManager.library, {
   $Web: {
     canvas: null,
     context: null,
     width: 1024,       // the game's screen, in game pixels
     height: 768,
-    ratio: 1,          // CSS pixels to device pixels
-    scale: 1,          // device pixels a game pixel spans (a whole number)
+    scale: 1,          // device pixels a game pixel spans as chosen at start; 0: fitted to the page
     queue: [],
     pointer: {x: 512, y: 384},
     exact: {x: 512.5, y: 384.5},  // the pointer with the motion's fractions, while locked
     clip: null,        // the confinement, {left, top, right, bottom}, or null
     locked: false,     // whether the page holds the pointer lock
     lockAllowed: true,
-    shape: null,       // the game's cursor: {url, x, y} (its hotspot), or null
+    touch: false,      // whether the latest press came from a finger
+    finger: null,      // the identifier of the touch that moves the pointer
+    dialog: false,     // whether the About box is open
+    over: false,       // whether the mouse is over the canvas
+    coarse: false,     // whether the page's pointer is a finger
+    shape: null,       // the game's cursor: {picture, x, y} (its hotspot), or null
     waking: null,      // ends the current wait, while there is one
     running: 0,        // when the program last woke from a wait
     image: null,       // the frame's pixels, a view of the program's memory
@@ -47,6 +65,39 @@ mergeInto(LibraryManager.library, {
       if (Web.waking) Web.waking();
     },
 
+    // Lays the canvas out in the window: whole, centred, on black; each game
+    // pixel a block of whole device pixels where such a block fits, and
+    // smoothly scaled down where none does (or where the screen was chosen
+    // to fill the page).
+    layout: function() {
+      var canvas = Web.canvas, ratio = window.devicePixelRatio || 1;
+      var pageWidth = document.documentElement.clientWidth || window.innerWidth;
+      var pageHeight = document.documentElement.clientHeight || window.innerHeight;
+      var fit = Math.min(pageWidth / Web.width, pageHeight / Web.height);  // CSS pixels a game pixel
+      var whole = Math.floor(fit * ratio + 1e-6);
+      var smooth = !Web.scale || whole < 1;
+      var f = smooth ? fit : whole / ratio;
+      var width = Web.width * f, height = Web.height * f;
+      // The left and top edges on whole device pixels, so the blocks stay sharp.
+      var left = Math.floor((pageWidth - width) / 2 * ratio) / ratio;
+      var top = Math.floor((pageHeight - height) / 2 * ratio) / ratio;
+      canvas.style.width = width + 'px';
+      canvas.style.height = height + 'px';
+      canvas.style.left = left + 'px';
+      canvas.style.top = top + 'px';
+      canvas.classList.toggle('smooth', smooth);
+      // A phone held upright shows the game too small to play: ask to turn it.
+      var turn = document.getElementById('turn');
+      if (turn) turn.hidden = !(Web.coarse && pageHeight > pageWidth);
+      Web.drawPointer();
+    },
+
+    // CSS pixels a game pixel spans, and the canvas's box.
+    view: function() {
+      var box = Web.canvas.getBoundingClientRect();
+      return {box: box, f: box.width / Web.width};
+    },
+
     // Moves the page's pointer to a game pixel, inside the confinement.
     pointTo: function(x, y) {
       var c = Web.clip;
@@ -60,26 +111,34 @@ mergeInto(LibraryManager.library, {
       Web.drawPointer();
     },
 
-    // The page's own pointer, while locked: the game's cursor at the point.
+    // The game's cursor at the game's pointer, at the picture's scale; none
+    // over a finger unless the game confines it (the aim), none without a shape.
     drawPointer: function() {
       var img = document.getElementById('pointer');
-      if (!img) return;
-      if (!Web.locked || !Web.shape) {
+      if (!img || !Web.canvas) return;
+      var shape = Web.shape;
+      if (!shape || Web.canvas.hidden || (Web.touch && !Web.clip) || (!Web.locked && !Web.touch && !Web.over)) {
         img.hidden = true;
         return;
       }
-      var f = Web.scale / Web.ratio;
-      if (img.getAttribute('src') !== Web.shape.url) img.src = Web.shape.url;
-      img.style.left = (Web.pointer.x * f - Web.shape.x) + 'px';
-      img.style.top = (Web.pointer.y * f - Web.shape.y) + 'px';
+      var view = Web.view();
+      if (img.shape !== shape) {
+        img.width = shape.picture.width;
+        img.height = shape.picture.height;
+        img.getContext('2d').drawImage(shape.picture, 0, 0);
+        img.shape = shape;
+      }
+      img.style.width = (img.width * view.f) + 'px';
+      img.style.height = (img.height * view.f) + 'px';
+      img.style.left = (view.box.left + (Web.pointer.x - shape.x) * view.f) + 'px';
+      img.style.top = (view.box.top + (Web.pointer.y - shape.y) * view.f) + 'px';
       img.hidden = false;
     },
 
     // A point of the page in game pixels.
     gamePoint: function(e) {
-      var box = Web.canvas.getBoundingClientRect();
-      var f = Web.ratio / Web.scale;
-      var x = Math.floor((e.clientX - box.left) * f), y = Math.floor((e.clientY - box.top) * f);
+      var view = Web.view();
+      var x = Math.floor((e.clientX - view.box.left) / view.f), y = Math.floor((e.clientY - view.box.top) / view.f);
       return {x: Math.max(0, Math.min(Web.width - 1, x)), y: Math.max(0, Math.min(Web.height - 1, y))};
     },
 
@@ -101,6 +160,23 @@ mergeInto(LibraryManager.library, {
       return keys[k] || 0;
     },
 
+    // Whether the game does something with a key without Alt, Ctrl or Meta:
+    // Escape ends it (or closes the About box), Enter and Space work the
+    // About box's button while it is open.
+    gameKey: function(vk) {
+      return vk === 0x1B || (Web.dialog && (vk === 0x0D || vk === 0x20));
+    },
+
+    // Asks for the pointer lock while the game confines a mouse's pointer;
+    // the browser grants it only soon after a click or key on the page.
+    askLock: function() {
+      if (!Web.lockAllowed || Web.locked || Web.touch || !Web.clip || document.hidden) return;
+      try {
+        var asked = Web.canvas.requestPointerLock();
+        if (asked && asked.catch) asked.catch(function() {});
+      } catch (e) {}
+    },
+
     // Browsers start sound only after a gesture on the page: the first
     // click or key makes the audio context.
     startAudio: function() {
@@ -113,28 +189,29 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  // The page's size in device pixels, and how many of them make a CSS pixel.
+  // The page's size in device pixels, how many of them make a CSS pixel,
+  // and whether the page's pointer is a finger.
   web_device_width: function() { return Math.floor(window.innerWidth * (window.devicePixelRatio || 1)); },
   web_device_height: function() { return Math.floor(window.innerHeight * (window.devicePixelRatio || 1)); },
   web_device_ratio: function() { return window.devicePixelRatio || 1; },
+  web_touch_screen: function() { return window.matchMedia && matchMedia('(pointer: coarse)').matches ? 1 : 0; },
 
   web_start__deps: ['$Web'],
   web_start: function(width, height, scale, leftDown, leftUp, keyDown, keyUp, sysKeyDown, sysChar, mouseMove) {
     var kinds = Web.kinds = {leftDown: leftDown, leftUp: leftUp, keyDown: keyDown, keyUp: keyUp,
                              sysKeyDown: sysKeyDown, sysChar: sysChar, mouseMove: mouseMove};
     var canvas = Web.canvas = document.getElementById('screen');
-    // The game's screen is width x height game pixels, each shown as a
-    // block of scale x scale device pixels.
-    Web.ratio = window.devicePixelRatio || 1;
+    // The game's screen is width x height game pixels, chosen once.
     Web.scale = scale;
     Web.width = width;
     Web.height = height;
+    Web.coarse = !!(window.matchMedia && matchMedia('(pointer: coarse)').matches);
     canvas.width = width;
     canvas.height = height;
-    canvas.style.width = (width * scale / Web.ratio) + 'px';
-    canvas.style.height = (height * scale / Web.ratio) + 'px';
     Web.context = canvas.getContext('2d', {alpha: false, desynchronized: true});
     Web.pointer = {x: width >> 1, y: height >> 1};
+    Web.layout();
+    window.addEventListener('resize', Web.layout);
 
     Web.lockAllowed = !/[?&]nolock\b/.test(window.location.search) && !!canvas.requestPointerLock;
     document.addEventListener('pointerlockchange', function() {
@@ -142,48 +219,110 @@ mergeInto(LibraryManager.library, {
       Web.exact = {x: Web.pointer.x + 0.5, y: Web.pointer.y + 0.5};
       Web.drawPointer();
     });
+    // A hidden page's wait ends only when it shows again (web_wait).
+    document.addEventListener('visibilitychange', function() {
+      if (!document.hidden && Web.waking) Web.waking();
+    });
     window.addEventListener('mousemove', function(e) {
       if (Web.locked) {
-        var f = Web.ratio / Web.scale;
+        var f = 1 / Web.view().f;
         Web.exact.x += e.movementX * f;
         Web.exact.y += e.movementY * f;
         Web.pointTo(Web.exact.x, Web.exact.y);
         Web.exact = {x: Math.max(Web.pointer.x, Math.min(Web.pointer.x + 0.999, Web.exact.x)),
                      y: Math.max(Web.pointer.y, Math.min(Web.pointer.y + 0.999, Web.exact.y))};
       } else {
+        Web.touch = false;
+        Web.over = e.target === canvas || e.target === document.getElementById('pointer');
         Web.pointer = Web.gamePoint(e);
+        Web.drawPointer();
       }
       Web.push([kinds.mouseMove, Web.pointer.x, Web.pointer.y, 0]);
     });
+    canvas.addEventListener('mouseleave', function() { Web.over = false; Web.drawPointer(); });
     canvas.addEventListener('mousedown', function(e) {
       Web.startAudio();
       if (e.button !== 0) return;
       e.preventDefault();
+      Web.touch = false;
       if (!Web.locked) Web.pointer = Web.gamePoint(e);
       Web.push([kinds.leftDown, Web.pointer.x, Web.pointer.y, 0]);
+      Web.askLock();  // again after the lock was lost (another tab, Escape)
     });
     window.addEventListener('mouseup', function(e) {
-      if (e.button !== 0) return;
+      if (e.button !== 0 || Web.touch) return;
       if (!Web.locked) Web.pointer = Web.gamePoint(e);
       Web.push([kinds.leftUp, Web.pointer.x, Web.pointer.y, 0]);
     });
     canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
+
+    // A finger moves the game's pointer where it is (the barrel follows it
+    // in a shooting turn, held in the aiming area by the confinement), and
+    // lifting it is a click there. Only the first finger counts; the page
+    // makes no mouse events of its own from touches.
+    var fingerMoves = function(t) {
+      Web.touch = true;
+      Web.pointer = Web.gamePoint(t);
+      Web.drawPointer();
+      Web.push([kinds.mouseMove, Web.pointer.x, Web.pointer.y, 0]);
+    };
+    var finger = function(e, type) {
+      e.preventDefault();
+      for (var i = 0; i < e.changedTouches.length; ++i) {
+        var t = e.changedTouches[i];
+        if (type === 'start' && Web.finger === null) Web.finger = t.identifier;
+        if (t.identifier !== Web.finger) continue;
+        if (type === 'cancel') {
+          Web.finger = null;
+          continue;
+        }
+        fingerMoves(t);
+        if (type === 'end') {
+          Web.finger = null;
+          Web.startAudio();
+          Web.push([kinds.leftDown, Web.pointer.x, Web.pointer.y, 0]);
+          Web.push([kinds.leftUp, Web.pointer.x, Web.pointer.y, 0]);
+        }
+      }
+    };
+    ['start', 'move', 'end', 'cancel'].forEach(function(type) {
+      canvas.addEventListener('touch' + type, function(e) { finger(e, type); }, {passive: false});
+    });
+
     var key = function(e, down) {
       if (down) Web.startAudio();
-      if (e.altKey && down && (e.key === '/' || e.key === '?' || e.code === 'Slash')) {
+      if (e.ctrlKey || e.metaKey) return;  // the browser's shortcuts
+      if (e.altKey && (e.key === '/' || e.key === '?' || e.code === 'Slash')) {
         // The characters of the game's accelerators, typed with Alt held.
         e.preventDefault();
-        Web.push([kinds.sysChar, 0, 0, (e.key === '?' || e.shiftKey) ? 63 : 47]);
+        if (down) Web.push([kinds.sysChar, 0, 0, (e.key === '?' || e.shiftKey) ? 63 : 47]);
         return;
       }
       var vk = Web.virtualKey(e);
       if (!vk) return;
-      e.preventDefault();
+      if (!e.altKey && Web.gameKey(vk)) e.preventDefault();
       // With Alt held Windows sends system keys.
       Web.push([down ? (e.altKey ? kinds.sysKeyDown : kinds.keyDown) : kinds.keyUp, 0, 0, vk]);
     };
     window.addEventListener('keydown', function(e) { key(e, true); });
     window.addEventListener('keyup', function(e) { key(e, false); });
+
+    // Full screen from the page's own control; F11 stays the browser's.
+    var full = document.getElementById('fullscreen');
+    var root = document.documentElement;
+    if (full && root.requestFullscreen) {
+      full.hidden = !!document.fullscreenElement;
+      full.addEventListener('click', function() {
+        Web.startAudio();
+        var asked = root.requestFullscreen();
+        if (asked && asked.catch) asked.catch(function() {});
+      });
+      document.addEventListener('fullscreenchange', function() {
+        full.hidden = !!document.fullscreenElement;
+        Web.layout();
+      });
+    }
+
     // What the page's tests and benchmark read: the screen, the frames
     // shown and when, the time the program ran between waits, the sounds
     // started, where the game sees the pointer, and whether the game has
@@ -215,7 +354,7 @@ mergeInto(LibraryManager.library, {
     if (Web.running) state.busyMs += performance.now() - Web.running;  // the program's own time
     ms = Math.min(ms >>> 0, 60000);
     Asyncify.handleSleep(function(wakeUp) {
-      if (Web.queue.length) {
+      if (Web.queue.length && !document.hidden) {
         wakeUp();
         return;
       }
@@ -227,12 +366,27 @@ mergeInto(LibraryManager.library, {
         Web.running = performance.now();
         wakeUp();
       };
-      Web.waking = function() { Promise.resolve().then(finish); };
-      timer = setTimeout(finish, ms);
+      // While the page is hidden neither input nor time ends the wait; the
+      // page showing again does, and the game's timer then goes on from
+      // that moment, with no ticks made up.
+      Web.waking = function() {
+        if (!document.hidden) Promise.resolve().then(finish);
+      };
+      var wake = function() {
+        if (document.hidden) {
+          timer = 0;
+          return;
+        }
+        finish();
+      };
+      if (!document.hidden) timer = setTimeout(wake, ms);
     });
   },
 
   web_now: function() { return performance.now(); },
+
+  web_dialog_open__deps: ['$Web'],
+  web_dialog_open: function(open) { Web.dialog = !!open; },
 
   web_present__deps: ['$Web'],
   web_present: function(pixels, width, height, rows) {
@@ -283,17 +437,14 @@ mergeInto(LibraryManager.library, {
     if (!confined) {
       Web.clip = null;
       if (Web.locked) document.exitPointerLock();
+      Web.drawPointer();
       return;
     }
     Web.clip = {left: left, top: top, right: right, bottom: bottom};
-    // The lock is granted only soon after a click or key on the page,
-    // which the game's confinements follow; a refusal leaves the real pointer.
-    if (Web.lockAllowed && !Web.locked) {
-      try {
-        var asked = Web.canvas.requestPointerLock();
-        if (asked && asked.catch) asked.catch(function() {});
-      } catch (e) {}
-    }
+    // The game's confinements follow a click or key, soon enough for the
+    // lock; a refusal leaves the real pointer.
+    Web.askLock();
+    Web.drawPointer();
   },
 
   web_hide_cursor__deps: ['$Web'],
@@ -317,10 +468,11 @@ mergeInto(LibraryManager.library, {
       picture.height = height;
       var bytes = new Uint8ClampedArray(HEAPU8.slice(pixels, pixels + width * height * 4).buffer);
       picture.getContext('2d').putImageData(new ImageData(bytes, width, height), 0, 0);
-      Web.cursors[key] = {url: picture.toDataURL(), x: hotspotX, y: hotspotY};
+      Web.cursors[key] = {picture: picture, x: hotspotX, y: hotspotY};
     }
-    var shape = Web.shape = Web.cursors[key];
-    Web.canvas.style.cursor = 'url(' + shape.url + ') ' + shape.x + ' ' + shape.y + ', crosshair';
+    Web.shape = Web.cursors[key];
+    // The page draws the cursor itself (drawPointer): the real one is hidden over the canvas.
+    Web.canvas.style.cursor = 'none';
     Web.drawPointer();
   },
 

@@ -1,4 +1,4 @@
-// The browser backend: the game's screen is a canvas filling the page, its
+// The browser backend: the game's screen is a canvas shown whole in the page, its
 // input the page's pointer and keys, its sounds played through Web Audio.
 // Everything the browser does is in the page's script (web.js); this file
 // turns the layer's calls into calls of that script and back.
@@ -25,6 +25,7 @@
 
 #include "layer/core/backend.h"
 #include "layer/user/desktop_scale.h"
+#include "layer/user/dialog.h"
 #include "layer/winmm/wave.h"
 #include "web_backend.h"
 
@@ -33,6 +34,7 @@ extern "C" {
 int web_device_width(void);
 int web_device_height(void);
 double web_device_ratio(void);
+int web_touch_screen(void);
 void web_start(int width, int height, int scale, int leftDown, int leftUp, int keyDown, int keyUp,
                int sysKeyDown, int sysChar, int mouseMove);
 int web_screen_width(void);
@@ -41,6 +43,7 @@ void web_open_window(const char* titleUtf8);
 int web_poll_event(int32_t* event);
 void web_wait(uint32_t timeoutMs);
 double web_now(void);
+void web_dialog_open(int open);
 void web_present(const uint32_t* rgba, int width, int height, const uint8_t* changedRows);
 int web_pointer_x(void);
 int web_pointer_y(void);
@@ -120,6 +123,8 @@ class WebBackend final : public layer::Backend {
       uint32_t* out = rgba_.data() + static_cast<size_t>(y) * frame.width;
       for (int x = 0; x < frame.width; ++x) out[x] = ToRgba(in[x]);
     }
+    // The page keeps Enter and Space from the browser while the About box is open.
+    web_dialog_open(layer::AboutBoxOpen() ? 1 : 0);
     web_present(rgba_.data(), frame.width, frame.height, changedRows);
   }
 
@@ -228,13 +233,24 @@ void InstallBackend() {
   // page's device pixels in whole blocks of the scale a desktop of that
   // many dots per inch would have.
   const int width = web_device_width(), height = web_device_height();
+  const double ratio = web_device_ratio();
   char dpi[16];
-  std::snprintf(dpi, sizeof dpi, "%ld", std::lround(web_device_ratio() * 96));
-  const int scale = layer::DesktopScale(nullptr, dpi, width, height);
+  std::snprintf(dpi, sizeof dpi, "%ld", std::lround(ratio * 96));
+  int scale = layer::DesktopScale(nullptr, dpi, width, height);
+  int screenWidth = width / scale, screenHeight = height / scale;
+  // A finger must hit a 32-pixel cell, which wants a game pixel of at least
+  // 3/4 of a CSS pixel. Where whole blocks would make it smaller (a phone's
+  // small, dense screen), the screen is the page's shape at 3/4 of a CSS
+  // pixel a game pixel, never under 640 x 480, and is scaled to fill the page.
+  if (web_touch_screen() && scale < 0.75 * ratio) {
+    const double cssWidth = width / ratio, cssHeight = height / ratio;
+    screenHeight = std::max(480, static_cast<int>(cssHeight * 4 / 3));
+    screenWidth = std::max(640, static_cast<int>(std::lround(screenHeight * cssWidth / cssHeight)));
+    scale = 0;
+  }
   using layer::InputEvent;
-  web_start(width / scale, height / scale, scale, InputEvent::LeftDown, InputEvent::LeftUp,
-            InputEvent::KeyDown, InputEvent::KeyUp, InputEvent::SysKeyDown, InputEvent::SysChar,
-            InputEvent::MouseMove);
+  web_start(screenWidth, screenHeight, scale, InputEvent::LeftDown, InputEvent::LeftUp, InputEvent::KeyDown,
+            InputEvent::KeyUp, InputEvent::SysKeyDown, InputEvent::SysChar, InputEvent::MouseMove);
   layer::InstallBackend(&TheBackend());
 }
 
