@@ -124,7 +124,7 @@ class WebBackend final : public layer::Backend {
       for (int x = 0; x < frame.width; ++x) out[x] = ToRgba(in[x]);
     }
     // The page keeps Enter and Space from the browser while the About box is open.
-    web_dialog_open(layer::AboutBoxOpen() ? 1 : 0);
+    web_dialog_open(layer::DialogOpen() ? 1 : 0);
     web_present(rgba_.data(), frame.width, frame.height, changedRows);
   }
 
