@@ -156,14 +156,17 @@ def check_shrunk_screen(s, game, counts, area):
     time.sleep(2.0)
     after = counts.read()
     warps, frames = after[WARPS] - before[WARPS], after[FRAMES] - before[FRAMES]
-    log("screen at %s: %d warps and %d frames sent in 2 s with the pointer at rest at %s" % (
-        SMALL, warps, frames, s.pointer()))
+    waits = after[WAITS] - before[WAITS]
+    log("screen at %s: %d warps, %d waits and %d frames sent in 2 s with the pointer at rest at %s" % (
+        SMALL, warps, waits, frames, s.pointer()))
     if warps != 0:
         raise AssertionError("%d warps in 2 s with the pointer at rest on a %s screen" % (warps, SMALL))
-    # 40 ticks, each sending the frame (the witch flies): half of them at
-    # least, however busy the machine, unless the game has stopped.
-    if frames < 20:
-        raise AssertionError("only %d frames sent in 2 s on the shrunk screen: the game stopped" % frames)
+    # 40 ticks, the loop waiting once before each while nothing else comes:
+    # half of them at least, however busy the machine, unless the game has
+    # stopped. (Frames are not counted: with the witch between crossings and
+    # the dragon still, no row changes and none is sent.)
+    if waits < 20:
+        raise AssertionError("only %d waits in 2 s on the shrunk screen: the game stopped" % waits)
     for to in [(5, 5), (SMALL[0] - 1, SMALL[1] - 1), (300, 440), (2000, 2000)]:
         before = counts.read()[WARPS]
         s.move(*to)
