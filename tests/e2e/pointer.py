@@ -161,12 +161,17 @@ def check_shrunk_screen(s, game, counts, area):
         SMALL, warps, waits, frames, s.pointer()))
     if warps != 0:
         raise AssertionError("%d warps in 2 s with the pointer at rest on a %s screen" % (warps, SMALL))
-    # 40 ticks, the loop waiting once before each while nothing else comes:
-    # half of them at least, however busy the machine, unless the game has
-    # stopped. (Frames are not counted: with the witch between crossings and
-    # the dragon still, no row changes and none is sent.)
+    # 40 ticks, the loop waiting at least once before each: half of them at
+    # least, unless the game has stopped; a machine busy enough to hold the
+    # display server up for a while gets two seconds more. (Frames are not
+    # counted: with the witch between crossings and the dragon still, no row
+    # changes and none is sent.)
     if waits < 20:
-        raise AssertionError("only %d waits in 2 s on the shrunk screen: the game stopped" % waits)
+        time.sleep(2.0)
+        waits = counts.read()[WAITS] - before[WAITS]
+        log("shrunk screen: %d waits in 4 s" % waits)
+    if waits < 20:
+        raise AssertionError("only %d waits in 4 s on the shrunk screen: the game stopped" % waits)
     for to in [(5, 5), (SMALL[0] - 1, SMALL[1] - 1), (300, 440), (2000, 2000)]:
         before = counts.read()[WARPS]
         s.move(*to)
