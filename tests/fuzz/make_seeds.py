@@ -4,7 +4,10 @@ script in seeds/wave and seeds/font: small WAV files of every encoding the
 reader knows, and small TrueType faces with every table the face reader
 and stb_truetype read (simple and composite glyphs, short and long glyph
 offsets, character maps of formats 4, 6 and 12, an hdmx table).  Run it
-again only to change them: `python3 tests/fuzz/make_seeds.py`.
+again only to change them: `python3 tests/fuzz/make_seeds.py`.  Beside
+them, seeds/font/found-by-fuzzing.ttf is a face with which the fuzzer once
+made stb_truetype fail before the face checks knew better; it is kept, not
+written here, so that every run tries it again.
 """
 
 import os
