@@ -42,41 +42,23 @@ def check_blocks(s, img, label):
     log("%s: every pixel a 2 x 2 block" % label)
 
 
-class ScaledSession:
+class ScaledSession(driver.GameView):
     """The session as the game sees it: a screenshot keeps one pixel of each
     block, and positions are multiplied on the way out and divided on the
-    way in.  What scenario.Game asks of a session."""
+    way in."""
 
     def __init__(self, session, scale):
-        self.s = session
+        super().__init__(session, session.width // scale, session.height // scale)
         self.k = scale
-        self.width = session.width // scale
-        self.height = session.height // scale
-        self.last = None
 
-    def shrink(self, img):
-        self.last = driver.Image(self.width, self.height, img.a[::self.k, ::self.k][:self.height, :self.width])
-        return self.last
+    def to_game(self, img):
+        return driver.Image(self.width, self.height, img.a[::self.k, ::self.k][:self.height, :self.width])
 
-    def screenshot(self):
-        return self.shrink(self.s.screenshot())
+    def to_display(self, x, y):
+        return x * self.k, y * self.k
 
-    def wait_for(self, predicate, timeout, what, describe=None, watch=None):
-        return self.s.wait_for(lambda im: predicate(self.shrink(im)), timeout, what,
-                               describe=(lambda im: describe(self.shrink(im))) if describe else None, watch=watch)
-
-    def click(self, x, y):
-        self.s.click(x * self.k, y * self.k)
-
-    def move(self, x, y):
-        self.s.move(x * self.k, y * self.k)
-
-    def pointer(self):
-        x, y = self.s.pointer()
+    def from_display(self, x, y):
         return x // self.k, y // self.k
-
-    def save(self, image, label):
-        return self.s.save(image, label)
 
 
 def wait_screen_pointer(s, want, timeout=3.0):

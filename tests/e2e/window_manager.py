@@ -36,39 +36,21 @@ RULES = """<?xml version="1.0" encoding="UTF-8"?>
 """ % AT
 
 
-class PlacedSession:
+class PlacedSession(driver.GameView):
     """The session as the game sees it in a window at AT: screenshots cut to
-    the game's part, positions moved by AT on the way out and back on the
-    way in.  What scenario.Game asks of a session."""
+    the game's part, positions moved by AT."""
 
     def __init__(self, session):
-        self.s = session
-        self.width, self.height = W, H
-        self.last = None
+        super().__init__(session, W, H)
 
-    def cut(self, img):
-        self.last = driver.Image(W, H, img.a[AT[1]:AT[1] + H, AT[0]:AT[0] + W])
-        return self.last
+    def to_game(self, img):
+        return driver.Image(W, H, img.a[AT[1]:AT[1] + H, AT[0]:AT[0] + W])
 
-    def screenshot(self):
-        return self.cut(self.s.screenshot())
+    def to_display(self, x, y):
+        return x + AT[0], y + AT[1]
 
-    def wait_for(self, predicate, timeout, what, describe=None, watch=None):
-        return self.s.wait_for(lambda im: predicate(self.cut(im)), timeout, what,
-                               describe=(lambda im: describe(self.cut(im))) if describe else None, watch=watch)
-
-    def click(self, x, y):
-        self.s.click(x + AT[0], y + AT[1])
-
-    def move(self, x, y):
-        self.s.move(x + AT[0], y + AT[1])
-
-    def pointer(self):
-        x, y = self.s.pointer()
+    def from_display(self, x, y):
         return x - AT[0], y - AT[1]
-
-    def save(self, image, label):
-        return self.s.save(image, label)
 
 
 def wait_window_manager(s, timeout=10):

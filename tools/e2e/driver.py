@@ -489,6 +489,44 @@ class Session:
             self.xvfb = None
 
 
+class GameView:
+    """A session as the game sees it when its screen is not the display's
+    (a window placed off the corner, a desktop scale): screenshots turned
+    into the game's pixels, positions turned into the display's on the way
+    out and back on the way in.  What scenario.Game asks of a session.
+    A view says how with to_game(image), to_display(x, y) and
+    from_display(x, y)."""
+
+    def __init__(self, session, width, height):
+        self.s = session
+        self.width, self.height = width, height
+        self.last = None
+
+    def game_image(self, img):
+        self.last = self.to_game(img)
+        return self.last
+
+    def screenshot(self):
+        return self.game_image(self.s.screenshot())
+
+    def wait_for(self, predicate, timeout, what, describe=None, watch=None):
+        return self.s.wait_for(lambda im: predicate(self.game_image(im)), timeout, what,
+                               describe=(lambda im: describe(self.game_image(im))) if describe else None,
+                               watch=watch)
+
+    def click(self, x, y):
+        self.s.click(*self.to_display(x, y))
+
+    def move(self, x, y):
+        self.s.move(*self.to_display(x, y))
+
+    def pointer(self):
+        return self.from_display(*self.s.pointer())
+
+    def save(self, image, label):
+        return self.s.save(image, label)
+
+
 @contextlib.contextmanager
 def windows_game(name, width, height, exe, args=()):
     """The Windows build under Wine, in a prefix and a display of its own,
