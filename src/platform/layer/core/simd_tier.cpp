@@ -10,8 +10,10 @@ namespace layer {
 
 SimdTier MachineSimdTier() {
 #if defined(__GNUC__) && defined(__x86_64__)
-  static const SimdTier tier = __builtin_cpu_supports("avx2") ? SimdTier::Avx2 : SimdTier::Sse2;
-  return tier;
+  // Asked during static initialisation too, before libgcc's own start-up
+  // code may have read the CPU's features.
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? SimdTier::Avx2 : SimdTier::Sse2;
 #elif defined(__SSE2__)
   return SimdTier::Sse2;
 #else
@@ -32,15 +34,10 @@ SimdTier StartingTier() {
   return std::min(tier, best);
 }
 
-SimdTier& TierInForce() {
-  static SimdTier tier = StartingTier();
-  return tier;
-}
-
 }  // namespace
 
-SimdTier CurrentSimdTier() { return TierInForce(); }
+SimdTier simdTierInForce = StartingTier();
 
-void ForceSimdTier(SimdTier tier) { TierInForce() = std::min(tier, MachineSimdTier()); }
+void ForceSimdTier(SimdTier tier) { simdTierInForce = std::min(tier, MachineSimdTier()); }
 
 }  // namespace layer

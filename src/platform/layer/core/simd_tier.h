@@ -10,10 +10,14 @@ namespace layer {
 // searches, the row hash, the inked glyph rows): plain C++, 8 pixels a step
 // (SSE2) or 16 (AVX2). Each loop takes the best form up to the tier in
 // force: the best this CPU runs, unless VARDHOLM_SIMD=scalar|sse2|avx2
-// (read once, at the first pixel loop) or a test asks for a lower one.
+// (read once, at start-up) or a test asks for a lower one.
 enum class SimdTier : uint8_t { Scalar, Sse2, Avx2 };
 SimdTier MachineSimdTier();
-SimdTier CurrentSimdTier();
+// The tier is asked for at every span and search, thousands of times a
+// frame, so it is a plain variable read inline (3 % of a tick when it was a
+// call). Until start-up has set it, it reads Scalar, which every machine runs.
+extern SimdTier simdTierInForce;
+inline SimdTier CurrentSimdTier() { return simdTierInForce; }
 inline bool UseSse2() { return CurrentSimdTier() >= SimdTier::Sse2; }
 inline bool HasAvx2() { return CurrentSimdTier() >= SimdTier::Avx2; }
 // For tests: every vectorised loop in the given form from now on (a tier
