@@ -4,14 +4,19 @@
 // The alternating cases change the frame on every tick: swapping the
 // building player moves the message, the highlight and the counter; swapping
 // the introduction and a building turn changes nearly every row, the worst
-// case for the present. The budget at 1920 x 1080 is 1 ms a tick in every
-// state, and no allocation.
+// case for the present. The budget at 1920 x 1080 is 1 ms a warm tick in
+// every state, and no allocation.
 //
 // The paced cases sleep 50 ms before each tick, as the running game does, so
 // each tick starts with the frame out of the cache and the core idle: that
-// is what the game's share of a core in Xvfb reflects. The frame-write cases
-// are the machine's yardstick, one frame's worth of pixels stored by the
-// standard library, warm and paced, to tell a slow machine from a slow tick.
+// is what the game's share of a core in Xvfb reflects. Before each paced
+// tick, after pauses of their own, they also time two yardsticks: one frame
+// of pixels stored by the standard library (`frame_write_us`, also alone in
+// the frame-write cases, warm and paced) and the work the game's drawing
+// order makes any plain layer do, 2.5 frames written and one read
+// (`yardstick_us`, the running game's yardstick). `yardstick_ratio`, the
+// paced tick's median over the second's, is the budget's figure (at most
+// 1.2); `ratio`, over the first's, is reported beside it.
 //
 //   build/native/bench/tick_bench
 #include <benchmark/benchmark.h>
@@ -26,6 +31,7 @@
 #include <vector>
 
 #include "game_setup.h"
+#include "yardstick_work.h"
 
 // Every allocation of the process is counted. The replacements pair malloc
 // with free themselves, which the compiler cannot see across the calls.
@@ -67,6 +73,58 @@ void Iterate(benchmark::State& st, bool paced, Work&& work) {
   }
 }
 
+// One 1920 x 1080 RGB565 frame filled with one colour by std::fill: the
+// machine's yardstick.
+struct FrameWrite {
+  std::vector<uint16_t> frame = std::vector<uint16_t>(1920 * 1080);
+  uint16_t colour = 0;
+  void operator()() {
+    std::fill(frame.begin(), frame.end(), ++colour);
+    benchmark::DoNotOptimize(frame.data());
+    benchmark::ClobberMemory();
+  }
+};
+
+double Median(std::vector<double> values) {
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
+// The paced form beside the two yardsticks in the same windows: each
+// iteration sleeps 50 ms and writes the frame-write yardstick's frame,
+// sleeps and does the plain layer's tick of work (yardstick_work.h), then
+// sleeps and does the work measured, so that all three see the machine as
+// it is at that moment (a shared machine's other work moves any of them by
+// half from one second to the next). The iteration's time is the work's;
+// the counters give the three medians and the work's ratio to each
+// yardstick's, the figures the budgets are about.
+template <typename Work>
+void IteratePacedBeside(benchmark::State& st, Work&& work) {
+  FrameWrite frameWrite;
+  YardstickFrames plainLayer;
+  uint64_t read = 0;
+  std::vector<double> works, frameWrites, plainLayers;
+  auto timed = [](auto&& run) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  for (auto _ : st) {
+    frameWrites.push_back(timed(frameWrite));
+    plainLayers.push_back(timed([&] { read += plainLayer.Tick(); }));
+    works.push_back(timed(work));
+    st.SetIterationTime(works.back());
+  }
+  benchmark::DoNotOptimize(read);
+  const double worked = Median(works), written = Median(frameWrites), plain = Median(plainLayers);
+  st.counters["median_us"] = worked * 1e6;
+  st.counters["frame_write_us"] = written * 1e6;
+  st.counters["yardstick_us"] = plain * 1e6;
+  st.counters["ratio"] = worked / written;
+  st.counters["yardstick_ratio"] = worked / plain;
+}
+
 // A frame in the given state with a few parts on both castles, then ticks.
 void TickFrames(benchmark::State& st, Alternation alternate, bool paced = false) {
   const int width = static_cast<int>(st.range(0));
@@ -90,10 +148,19 @@ void TickFrames(benchmark::State& st, Alternation alternate, bool paced = false)
   // The first frames of a state make the caches it needs (fonts, glyphs).
   tick();
   tick();
-  const long before = allocations.load();
-  Iterate(st, paced, tick);
+  // Only the ticks' own allocations are counted, not the benchmark's.
+  long tickAllocations = 0;
+  auto counted = [&] {
+    const long before = allocations.load();
+    tick();
+    tickAllocations += allocations.load() - before;
+  };
+  if (paced)
+    IteratePacedBeside(st, counted);
+  else
+    Iterate(st, false, counted);
   st.counters["allocs_per_tick"] =
-      static_cast<double>(allocations.load() - before) / static_cast<double>(st.iterations());
+      static_cast<double>(tickAllocations) / static_cast<double>(st.iterations());
   st.SetLabel(alternate == kBuilders           ? "both builders in turn"
               : alternate == kIntroAndBuilding ? "intro and building in turn"
                                                : kStateNames[state]);
@@ -104,16 +171,10 @@ void BM_TickFramePaced(benchmark::State& st) { TickFrames(st, kNone, true); }
 void BM_TickFrameBuildersInTurn(benchmark::State& st) { TickFrames(st, kBuilders); }
 void BM_TickFrameIntroAndBuildingInTurn(benchmark::State& st) { TickFrames(st, kIntroAndBuilding); }
 
-// One 1920 x 1080 RGB565 frame filled with one colour by std::fill; paced
-// when the argument is 1.
+// The yardstick alone, warm and paced (argument 1).
 void BM_FrameWrite(benchmark::State& st) {
-  std::vector<uint16_t> frame(1920 * 1080);
-  uint16_t colour = 0;
-  Iterate(st, st.range(0) != 0, [&] {
-    std::fill(frame.begin(), frame.end(), ++colour);
-    benchmark::DoNotOptimize(frame.data());
-    benchmark::ClobberMemory();
-  });
+  FrameWrite yardstick;
+  Iterate(st, st.range(0) != 0, yardstick);
   st.SetLabel(st.range(0) != 0 ? "paced" : "warm");
 }
 
