@@ -6,10 +6,12 @@
 // and neither), narrow and as wide as screens. Each runs under every tier
 // of the vectorised loops the machine has; the row hash and the glyph rows,
 // which have no plain rule to check them by pixel, must give under each
-// tier what the plain form gives.
+// tier what the plain form gives; the search for where two rows differ
+// must find what a pixel-by-pixel search finds.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "canvas.h"
@@ -214,6 +216,43 @@ TEST_P(RasterReference, RowHashIsThePlainOneAndSeesEveryPixel) {
       std::vector<uint16_t> changed = row;
       changed[static_cast<size_t>(at)] ^= 1;
       ASSERT_NE(layer::RowHash(changed.data(), n), here) << "length " << n << ", pixel " << at;
+    }
+  }
+}
+
+// Where two rows first and last differ, against the plain answer: rows
+// alike, then one pixel changed at every place, then two at every pair of
+// places a few steps apart, searched over the whole row and over parts of
+// it that start and end off the 8-pixel steps.
+TEST_P(RasterReference, RowDifferencesFindTheFirstAndLastChangedPixel) {
+  auto plainFirst = [](const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, int from, int to) {
+    for (int i = from; i < to; ++i)
+      if (a[i] != b[i]) return i;
+    return to;
+  };
+  auto plainEnd = [](const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, int from, int to) {
+    for (int i = to; i > from; --i)
+      if (a[i - 1] != b[i - 1]) return i;
+    return from;
+  };
+  uint32_t state = 3;
+  for (int n : {1, 7, 8, 9, 15, 16, 17, 31, 33, 63, 1366, 1024}) {
+    std::vector<uint16_t> row(static_cast<size_t>(n));
+    for (uint16_t& p : row) p = static_cast<uint16_t>(Next(state));
+    std::vector<std::pair<int, int>> changes = {{-1, -1}};
+    for (int at = 0; at < n; ++at) changes.push_back({at, -1});
+    for (int at = 0; at < n; at += 5)
+      for (int gap : {1, 8, 13}) changes.push_back({at, at + gap < n ? at + gap : -1});
+    for (const auto& [one, two] : changes) {
+      std::vector<uint16_t> other = row;
+      if (one >= 0) other[static_cast<size_t>(one)] ^= 0x8001;
+      if (two >= 0) other[static_cast<size_t>(two)] ^= 1;
+      for (const auto& [from, to] : {std::pair<int, int>{0, n}, {n / 3, n}, {0, n - n / 4}, {n / 5, n - n / 6}}) {
+        ASSERT_EQ(layer::FirstDifference(row.data(), other.data(), from, to), plainFirst(row, other, from, to))
+            << "length " << n << ", changed " << one << " and " << two << ", in [" << from << ", " << to << ")";
+        ASSERT_EQ(layer::DifferenceEnd(row.data(), other.data(), from, to), plainEnd(row, other, from, to))
+            << "length " << n << ", changed " << one << " and " << two << ", in [" << from << ", " << to << ")";
+      }
     }
   }
 }

@@ -1,4 +1,5 @@
-// The row fill every solid span, line and box of the rasteriser ends in.
+// The row fill every solid span, line and box of the rasteriser ends in,
+// and the search for where two rows of pixels differ.
 #include <cstring>
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -70,6 +71,40 @@ void FillPixels(uint16_t* p, int n, uint16_t colour) {
 #endif
   for (; i + 4 <= n; i += 4) std::memcpy(p + i, &four, 8);
   if (i < n) std::memcpy(p + n - 4, &four, 8);
+}
+
+int FirstDifference(const uint16_t* a, const uint16_t* b, int from, int to) {
+  int i = from;
+#if defined(__SSE2__)
+  if (UseSse2()) {
+    for (; i + 8 <= to; i += 8) {
+      const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)))));
+      if (same != 0xFFFF) return i + (__builtin_ctz(~same) >> 1);
+    }
+  }
+#endif
+  for (; i < to; ++i)
+    if (a[i] != b[i]) return i;
+  return to;
+}
+
+int DifferenceEnd(const uint16_t* a, const uint16_t* b, int from, int to) {
+  int i = to;
+#if defined(__SSE2__)
+  if (UseSse2()) {
+    for (; i - 8 >= from; i -= 8) {
+      const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i - 8)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i - 8)))));
+      if (same != 0xFFFF) return i - 8 + ((31 - __builtin_clz(~same & 0xFFFF)) >> 1) + 1;
+    }
+  }
+#endif
+  for (; i > from; --i)
+    if (a[i - 1] != b[i - 1]) return i;
+  return from;
 }
 
 }  // namespace layer

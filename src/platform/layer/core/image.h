@@ -31,6 +31,13 @@ inline COLORREF FromRgb565(uint16_t p) {
 // one primitive under every solid span, line and box.
 void FillPixels(uint16_t* p, int n, uint16_t colour);
 
+// Where rows a and b first differ in [from, to) (`to` when they are alike
+// there), and one past where they last differ (`from` when alike): 8 pixels
+// a step where the CPU allows, so finding the few changed pixels of a row
+// is one pass over it.
+int FirstDifference(const uint16_t* a, const uint16_t* b, int from, int to);
+int DifferenceEnd(const uint16_t* a, const uint16_t* b, int from, int to);
+
 // A W x H image of RGB565 pixels, rows top-down, no padding: what a 16-bit
 // surface holds. Every drawing call writes its pixels here when it is made.
 class Image565 {

@@ -154,14 +154,8 @@ void SdlBackend::ShowChangedSpans(const layer::Image565& frame, SDL_Surface& sur
     }
     const uint16_t* in = frame.Row(y);
     uint16_t* kept = shown565_.data() + static_cast<size_t>(y) * width;
-    // In blocks of 32 pixels first: memcmp runs at the memory's speed.
-    constexpr int kBlock = 32;
-    int left = 0, right = width;
-    while (left + kBlock <= right && std::memcmp(kept + left, in + left, kBlock * 2) == 0) left += kBlock;
-    while (left < right && kept[left] == in[left]) ++left;
-    while (right - kBlock >= left && std::memcmp(kept + right - kBlock, in + right - kBlock, kBlock * 2) == 0)
-      right -= kBlock;
-    while (right > left && kept[right - 1] == in[right - 1]) --right;
+    const int left = layer::FirstDifference(kept, in, 0, width);
+    const int right = layer::DifferenceEnd(kept, in, left, width);
     if (left == right) {
       endBand(y);
       continue;
