@@ -5,6 +5,11 @@
 // first play, so a game that never fires never touches audio; with no
 // device every sound is silent, which is said once on standard error.
 // ALSA's own complaints are silenced first: that one line is all.
+//
+// An open device wakes its thread at every buffer, 43 times a second,
+// whether anything plays or not (pausing it does not stop that), which is
+// some 8 % of the game's time in a state that only animates. So after a few
+// seconds of quiet the device is closed, and the next play opens it again.
 #include <SDL.h>
 #include <dlfcn.h>
 
@@ -19,9 +24,13 @@ namespace sdl {
 
 namespace {
 
-enum class Device { Untried, Open, Unavailable };
+enum class Device { Untried, Open, Resting, Unavailable };
 Device device = Device::Untried;
 SDL_AudioDeviceID deviceId = 0;
+// How long the sounds must have been quiet before the device rests.
+constexpr uint64_t kRestAfterMs = 3000;
+bool quiet = false;         // the sounds were quiet when last looked at
+uint64_t quietSinceMs = 0;  // since when
 
 // The audio thread.
 void Mix(void* /*unused*/, Uint8* stream, int bytes) {
@@ -43,6 +52,28 @@ void SilenceAlsa() {
   if (setHandler != nullptr) setHandler(Silent);
 }
 
+// Opens the device in the mixer's format and starts it; false, said on
+// standard error and with SDL's audio ended, when there is none.
+bool StartDevice() {
+  SDL_AudioSpec want{};
+  want.freq = layer::kSoundRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = layer::kSoundChannels;
+  want.samples = 1024;
+  want.callback = Mix;
+  SDL_AudioSpec got{};
+  deviceId = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);  // SDL converts for the device
+  if (deviceId == 0) {
+    layer::Complain("no sound: no audio device: %s", SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    device = Device::Unavailable;
+    return false;
+  }
+  SDL_PauseAudioDevice(deviceId, 0);
+  device = Device::Open;
+  return true;
+}
+
 bool OpenDevice() {
   if (device == Device::Untried) {
     device = Device::Unavailable;
@@ -51,22 +82,11 @@ bool OpenDevice() {
       layer::Complain("no sound: %s", SDL_GetError());
       return false;
     }
-    SDL_AudioSpec want{};
-    want.freq = layer::kSoundRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = layer::kSoundChannels;
-    want.samples = 1024;
-    want.callback = Mix;
-    SDL_AudioSpec got{};
-    deviceId = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);  // SDL converts for the device
-    if (deviceId == 0) {
-      layer::Complain("no sound: no audio device: %s", SDL_GetError());
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      return false;
-    }
-    SDL_PauseAudioDevice(deviceId, 0);
-    device = Device::Open;
+    StartDevice();
+  } else if (device == Device::Resting) {
+    StartDevice();
   }
+  quiet = false;
   return device == Device::Open;
 }
 
@@ -77,12 +97,31 @@ void PlayAudio(const char* file) {
 }
 
 void StopAudio(const char* file) {
-  if (device == Device::Open) layer::StopSoundFile(file);
+  if (device == Device::Open || device == Device::Resting) layer::StopSoundFile(file);
 }
 
-void CloseAudio() {
+void RestAudio(uint64_t nowMs) {
   if (device != Device::Open) return;
+  if (!layer::SoundsQuiet()) {
+    quiet = false;
+    return;
+  }
+  if (!quiet) {
+    quiet = true;
+    quietSinceMs = nowMs;
+    return;
+  }
+  if (nowMs - quietSinceMs < kRestAfterMs) return;
   SDL_CloseAudioDevice(deviceId);  // the audio thread has stopped when this returns
+  deviceId = 0;
+  device = Device::Resting;
+}
+
+bool AudioDeviceOpen() { return device == Device::Open; }
+
+void CloseAudio() {
+  if (device != Device::Open && device != Device::Resting) return;
+  if (device == Device::Open) SDL_CloseAudioDevice(deviceId);  // the audio thread has stopped
   deviceId = 0;
   layer::ResetSounds();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -22,6 +22,11 @@ void Shutdown();
 void PlayAudio(const char* file);
 void StopAudio(const char* file);
 void CloseAudio();
+// Called as the program waits for its next message: once the sounds have
+// been quiet for a few seconds (by the clock's `nowMs`), the device is
+// closed until the next play. Whether it is open, for tests.
+void RestAudio(uint64_t nowMs);
+bool AudioDeviceOpen();
 
 // The X resource database's Xft.dpi, as Xft and GTK read it ("" when it has
 // none, or there is no X display), from a connection of its own (x11.cpp).

@@ -57,6 +57,7 @@ bool SdlBackend::PollEvent(layer::InputEvent& event) {
 }
 
 void SdlBackend::WaitForEvent(uint32_t timeoutMs) {
+  RestAudio(MonotonicMs());
   if (!video_) {
     SDL_Delay(timeoutMs < 100 ? timeoutMs : 100);
     return;

@@ -220,6 +220,16 @@ void MixSounds(int16_t* out, size_t count) {
   }
 }
 
+bool SoundsQuiet() {
+  Mixer& m = TheMixer();
+  std::lock_guard<std::mutex> hold(m.lock);
+  for (const Voice& voice : m.voices)
+    if (voice.sound != nullptr) return false;
+  for (int i = 0; i < m.soundCount; ++i)
+    if (m.sounds[i].playWhenRead) return false;
+  return true;
+}
+
 void ResetSounds() {
   Mixer& m = TheMixer();
   std::lock_guard<std::mutex> hold(m.lock);

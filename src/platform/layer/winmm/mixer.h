@@ -23,6 +23,10 @@ void StopSoundFile(const char* name);
 // the sum of every voice, clipped.
 void MixSounds(int16_t* out, size_t count);
 
+// Whether nothing plays and no play waits for its file: the device may
+// rest.
+bool SoundsQuiet();
+
 // Back to no sounds and no voices (the headless backend's Install, and the
 // end of the program's audio).
 void ResetSounds();
