@@ -52,9 +52,9 @@ void SilenceAlsa() {
   if (setHandler != nullptr) setHandler(Silent);
 }
 
-// Opens the device in the mixer's format and starts it; false, said on
-// standard error and with SDL's audio ended, when there is none.
-bool StartDevice() {
+// Opens the device in the mixer's format and starts it; where there is
+// none, says so on standard error and ends SDL's audio.
+void StartDevice() {
   SDL_AudioSpec want{};
   want.freq = layer::kSoundRate;
   want.format = AUDIO_S16SYS;
@@ -67,11 +67,10 @@ bool StartDevice() {
     layer::Complain("no sound: no audio device: %s", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     device = Device::Unavailable;
-    return false;
+    return;
   }
   SDL_PauseAudioDevice(deviceId, 0);
   device = Device::Open;
-  return true;
 }
 
 bool OpenDevice() {
@@ -82,10 +81,9 @@ bool OpenDevice() {
       layer::Complain("no sound: %s", SDL_GetError());
       return false;
     }
-    StartDevice();
-  } else if (device == Device::Resting) {
-    StartDevice();
+    device = Device::Resting;  // SDL's audio is up; the device is opened below
   }
+  if (device == Device::Resting) StartDevice();
   quiet = false;
   return device == Device::Open;
 }
