@@ -68,6 +68,16 @@ size_t GlyphAt(const Bytes& b, unsigned g) {
   return TableAt(b, "glyf") + (LongLoca(b) ? Get32(b, entry) : 2 * Get16(b, entry));
 }
 
+// Makes glyph 4 a composite of one component, `component`, with the
+// component's flags; returns where its offsets start.
+size_t OneComponent(Bytes& b, unsigned flags, unsigned component) {
+  const size_t g = GlyphAt(b, 4);
+  Put16(b, g, 0xFFFF);
+  Put16(b, g + 10, flags);
+  Put16(b, g + 12, component);
+  return g + 14;
+}
+
 // An hdmx table of `records` records of which only the first is there,
 // for 16 pixels per em, every glyph 9 pixels wide.
 Bytes Hdmx(const Bytes& face, unsigned records) {
@@ -182,29 +192,22 @@ TEST_F(FontTables, AFaceWhoseTablesLieIsRefusedWithItsReason) {
        "glyph 4 has a contour of one point off the curve"},
       {"a component moved past 16-bit coordinates",
        [](Bytes& b) {
-         const size_t g = GlyphAt(b, 4);
-         Put16(b, g, 0xFFFF);
-         Put16(b, g + 10, 0x0003);  // offsets as x, y words; no more components
-         Put16(b, g + 12, 36);      // 'A'
-         Put16(b, g + 14, 0x7FFF);
-         Put16(b, g + 16, 0);
+         // Offsets as x, y words, no more components; the component is 'A'.
+         const size_t offsets = OneComponent(b, 0x0003, 36);
+         Put16(b, offsets, 0x7FFF);
+         Put16(b, offsets + 2, 0);
        },
        "reach past the coordinates"},
       {"a composite glyph that contains itself",
        [](Bytes& b) {
-         // Glyph 4 becomes one component, glyph 4 itself.
-         const size_t g = GlyphAt(b, 4);
-         Put16(b, g, 0xFFFF);
-         Put16(b, g + 10, 0x0002);  // offsets as x, y bytes; no more components
-         Put16(b, g + 12, 4);
+         // Glyph 4 becomes one component, glyph 4 itself (offsets as x, y
+         // bytes; no more components).
+         OneComponent(b, 0x0002, 4);
        },
        "glyph 4 contains itself"},
       {"a composite glyph naming a glyph that is not there",
        [](Bytes& b) {
-         const size_t g = GlyphAt(b, 4);
-         Put16(b, g, 0xFFFF);
-         Put16(b, g + 10, 0x0002);
-         Put16(b, g + 12, 0xFFF0);
+         OneComponent(b, 0x0002, 0xFFF0);
        },
        "which the face does not have"},
       {"a character map at 0x7FFFFF00",
