@@ -8,6 +8,7 @@
 #include "game/cannon.h"
 #include "game/castle.h"
 #include "game/game_state.h"
+#include "game/layout.h"
 #include "scenery/scenery.h"
 
 char counterText[100];
@@ -62,10 +63,7 @@ bool TickFrame(HWND hwnd) {
   DeleteObject(sky);
   DrawHills(hdc, W, H);
 
-  castle1.x = 50;
-  castle1.y = H - 306;
-  castle2.x = W - 306;
-  castle2.y = H - 306;
+  LayOut(W, H);
 
   LOGBRUSH hollowStyle = {BS_NULL, 0, 0};
   HBRUSH hollow = CreateBrushIndirect(&hollowStyle);
@@ -94,24 +92,19 @@ bool TickFrame(HWND hwnd) {
   SelectObject(hdc, smallFont);
   DeleteObject(messageFont);
 
-  Palette.x = 50;
-  Palette.y = 50;
-  ReadyButton.x = 5;
-  ReadyButton.y = H - 30;
-  Rectangle(hdc, ReadyButton.x, ReadyButton.y, ReadyButton.x + 100, ReadyButton.y + 25);
+  Rectangle(hdc, ReadyButton.x, ReadyButton.y, ReadyButton.x + kReadyButtonWidth,
+            ReadyButton.y + kReadyButtonHeight);
 
   POINT cursor;
   GetCursorPos(&cursor);
-  const bool hover = ReadyButton.x < cursor.x && cursor.x < ReadyButton.x + 100 &&
-                     ReadyButton.y < cursor.y && cursor.y < ReadyButton.y + 25;
-  SetBkColor(hdc, hover ? kLabelHover : kLabelGrey);
-  TextOutA(hdc, ReadyButton.x + 5, ReadyButton.y + 5, "\xC3\xCE\xD2\xCE\xC2\xCE", 6);  // "ГОТОВО"
+  SetBkColor(hdc, OnReadyButton(cursor.x, cursor.y) ? kLabelHover : kLabelGrey);
+  TextOutA(hdc, ReadyButton.x + kReadyLabelInset, ReadyButton.y + kReadyLabelInset, "\xC3\xCE\xD2\xCE\xC2\xCE", 6);  // "ГОТОВО"
 
   HBRUSH highlight = NULL;
   if (GameState != Intro) {
-    Rectangle(hdc, Palette.x, Palette.y, Palette.x + 160, Palette.y + 32);
-    for (int slot = 0; slot <= 4; ++slot) {
-      DrawIcon(hdc, Palette.x + 32 * slot, Palette.y, partIcons[slot]);
+    Rectangle(hdc, Palette.x, Palette.y, Palette.x + kPaletteSlots * kCellSize, Palette.y + kCellSize);
+    for (int slot = 0; slot < kPaletteSlots; ++slot) {
+      DrawIcon(hdc, Palette.x + kCellSize * slot, Palette.y, partIcons[slot]);
     }
 
     AnimateScenery(hdc);
@@ -120,7 +113,7 @@ bool TickFrame(HWND hwnd) {
       const Castle& building = GameState == Player1Builds ? castle1 : castle2;
       highlight = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
       SelectObject(hdc, highlight);
-      Rectangle(hdc, building.x, building.y, building.x + 256, building.y + 256);
+      Rectangle(hdc, building.x, building.y, building.x + kCastleSize, building.y + kCastleSize);
       DrawPartsCounter(hdc, &textRect);
     }
 
@@ -128,8 +121,9 @@ bool TickFrame(HWND hwnd) {
     DrawCastle(castle2, hdc);
     StepProjectile(projectile);
     DrawCannonball(hdc, projectile.x, projectile.y);
-    DrawCannon(hdc, castle1.x + 288, castle1.y + 256);
-    DrawCannon(hdc, castle2.x - 32, castle2.y + 256);
+    const ScreenPoint left = LeftMuzzle(castle1), right = RightMuzzle(castle2);
+    DrawCannon(hdc, left.x, left.y);
+    DrawCannon(hdc, right.x, right.y);
   }
 
   SelectObject(hdc, originalBrush);

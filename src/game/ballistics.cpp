@@ -1,7 +1,6 @@
 #include "game/ballistics.h"
 
-#include <algorithm>
-#include <cstdlib>
+#include "game/layout.h"
 
 const float gravity = 9.81f;
 
@@ -13,8 +12,8 @@ int32_t RoundHalfAway(float value) {
 int StruckCell(const Castle& castle, int32_t px, int32_t py) {
   const int32_t dx = px - castle.x;
   const int32_t dy = py - castle.y;
-  if (dx < 0 || dx > 255 || dy < 32 || dy > 287) return -1;
-  const int index = (dx / 32) * 8 + (dy / 32 - 1);
+  if (dx < 0 || dx >= kCastleSize || dy < kCellSize || dy >= kCastleSize + kCellSize) return -1;
+  const int index = (dx / kCellSize) * kGridCells + (dy / kCellSize - 1);
   return castle.cells[index] != Empty ? index : -1;
 }
 
@@ -39,20 +38,17 @@ static void Hit(Castle& castle, int index) {
 BallStrike FlyOneTick(Projectile& ball, const Castle& left, const Castle& right, int32_t H) {
   const int32_t x0 = ball.x, y0 = ball.y, vx = ball.vx, vy = ball.vy;
 
-  // A ball at or below H + 10 that is not rising can neither come back into
-  // view nor strike a cell, so it rests there until the next shot. This keeps
-  // the work of a tick bounded and the integers from overflowing.
-  if (y0 >= H + 10 && vy >= 0) return BallStrike{};
+  if (BallAtRest(ball, H)) return BallStrike{};
 
   const int32_t nextVy = static_cast<int32_t>(static_cast<double>(vy) + gravity);
-  const int32_t n = 2 * std::max(std::abs(vx), std::abs(nextVy));
+  const int32_t n = SubStepsOfNextTick(ball);
   for (int32_t t = 0; n != 0 && t <= n; ++t) {
     const float s = static_cast<float>(static_cast<double>(t) / n);
     const int32_t px = RoundHalfAway(static_cast<float>(
         static_cast<double>(static_cast<float>(x0)) + static_cast<double>(vx) * s));
     int32_t py = RoundHalfAway(static_cast<float>(static_cast<double>(static_cast<float>(y0)) +
                                                   (static_cast<double>(vy) + gravity) * s));
-    if (py < H + 10) py += vy;
+    if (py < H + kRestDepth) py += vy;
     ball.x = px;
     ball.y = py;
     for (int which = 1; which <= 2; ++which) {

@@ -1,17 +1,23 @@
 #include "game/castle.h"
 
 #include "game/asset_handles.h"
+#include "game/layout.h"
 
 void PickPalettePart(int x, int y) {
-  if (!(Palette.x < x && x < Palette.x + 160 && Palette.y < y && y < Palette.y + 32)) return;
-  selectedPart = static_cast<PartKind>((x - Palette.x) / 32);
+  if (!(Palette.x < x && x < Palette.x + kPaletteSlots * kCellSize && Palette.y < y &&
+        y < Palette.y + kCellSize)) {
+    return;
+  }
+  selectedPart = static_cast<PartKind>((x - Palette.x) / kCellSize);
 }
 
 void EditCell(Castle& castle, int x, int y) {
-  if (!(castle.x < x && x < castle.x + 256 && castle.y < y && y < castle.y + 256)) return;
-  const int column = (x - castle.x) / 32;
-  const int row = (y - castle.y) / 32;
-  PartKind& cell = castle.cells[column * 8 + row];
+  if (!(castle.x < x && x < castle.x + kCastleSize && castle.y < y && y < castle.y + kCastleSize)) {
+    return;
+  }
+  const int column = (x - castle.x) / kCellSize;
+  const int row = (y - castle.y) / kCellSize;
+  PartKind& cell = castle.cells[column * kGridCells + row];
   if (cell == selectedPart) return;
   if (selectedPart == Empty) {
     cell = Empty;
@@ -23,11 +29,11 @@ void EditCell(Castle& castle, int x, int y) {
 }
 
 void DrawCastle(const Castle& castle, HDC hdc) {
-  for (int column = 0; column < 8; ++column) {
-    for (int row = 0; row < 8; ++row) {
-      const PartKind part = castle.cells[column * 8 + row];
+  for (int column = 0; column < kGridCells; ++column) {
+    for (int row = 0; row < kGridCells; ++row) {
+      const PartKind part = castle.cells[column * kGridCells + row];
       if (part == Empty) continue;  // no icon: nothing to draw
-      DrawIcon(hdc, castle.x + 32 * column, castle.y + 32 * row, partIcons[part]);
+      DrawIcon(hdc, castle.x + kCellSize * column, castle.y + kCellSize * row, partIcons[part]);
     }
   }
 }

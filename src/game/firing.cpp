@@ -1,6 +1,7 @@
 #include "game/firing.h"
 
 #include "game/game_state.h"
+#include "game/layout.h"
 
 int32_t AimMarginFor(int width) { return static_cast<int32_t>(width * 0.078125); }
 
@@ -8,7 +9,7 @@ RECT Player1AimArea() {
   RECT area;
   area.left = 0;
   area.top = castle1.y - aimMargin;
-  area.right = castle1.x + 256 + aimMargin;
+  area.right = castle1.x + kCastleSize + aimMargin;
   area.bottom = GetSystemMetrics(SM_CYSCREEN);
   return area;
 }
@@ -23,13 +24,9 @@ RECT Player2AimArea() {
 }
 
 void FireShot(int shooter) {
-  if (shooter == 1) {
-    projectile.x = castle1.x + 288;
-    projectile.y = castle1.y + 256;
-  } else {
-    projectile.x = castle2.x - 32;
-    projectile.y = castle2.y + 256;
-  }
+  const ScreenPoint muzzle = shooter == 1 ? LeftMuzzle(castle1) : RightMuzzle(castle2);
+  projectile.x = muzzle.x;
+  projectile.y = muzzle.y;
   POINT cursor;
   GetCursorPos(&cursor);
   projectile.vx = cursor.x - projectile.x;

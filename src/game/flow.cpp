@@ -4,6 +4,7 @@
 #include "game/castle.h"
 #include "game/firing.h"
 #include "game/game_state.h"
+#include "game/layout.h"
 
 void OnLeftClick(HWND hwnd, LPARAM lParam) {
   POINT point;
@@ -44,14 +45,11 @@ void OnLeftClick(HWND hwnd, LPARAM lParam) {
 }
 
 bool PressReadyButton(int x, int y) {
-  if (!(ReadyButton.x < x && x < ReadyButton.x + 100 && ReadyButton.y < y &&
-        y < ReadyButton.y + 25)) {
-    return false;
-  }
+  if (!OnReadyButton(x, y)) return false;
   switch (GameState) {
     case Player1Won:
     case Player2Won:
-      for (int i = 0; i < 64; ++i) {
+      for (int i = 0; i < kGridCells * kGridCells; ++i) {
         castle1.cells[i] = Empty;
         castle2.cells[i] = Empty;
       }

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "game/flow.h"
+#include "game/layout.h"
 #include "game_fixture.h"
 
 namespace {
@@ -15,9 +16,8 @@ namespace {
 // The sub-step intervals the next tick will test: the work of that tick.
 int64_t NextTickWork(const Projectile& ball, int height) {
   if (GameState == Intro) return 0;  // the ball does not move in the introduction
-  if (ball.y >= height + 10 && ball.vy >= 0) return 0;
-  const int64_t vy = static_cast<int64_t>(ball.vy + 9.81);
-  return 2 * std::max<int64_t>(std::llabs(ball.vx), std::llabs(vy));
+  if (BallAtRest(ball, height)) return 0;
+  return SubStepsOfNextTick(ball);
 }
 
 TEST(Soak, AMillionTicksOfRandomPlay) {

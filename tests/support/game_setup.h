@@ -12,6 +12,7 @@
 #include "display/frame.h"
 #include "game/asset_handles.h"
 #include "game/game_state.h"
+#include "game/layout.h"
 #include "layer/headless/headless.h"
 #include "layer/user/dialog.h"
 #include "layer/user/window.h"
@@ -25,14 +26,7 @@ inline void ResetGame(int width, int height) {
 }
 
 // The positions every frame writes, without drawing one.
-inline void SetLayout(int width, int height) {
-  castle1.x = 50;
-  castle1.y = height - 306;
-  castle2.x = width - 306;
-  castle2.y = height - 306;
-  Palette = {50, 50};
-  ReadyButton = {5, height - 30};
-}
+inline void SetLayout(int width, int height) { LayOut(width, height); }
 
 // The game's start-up without the timer (StartGame): its window with the
 // assets loaded and the display taken; nullptr if either failed.

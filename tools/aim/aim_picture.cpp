@@ -19,6 +19,7 @@
 
 #include "game/ballistics.h"
 #include "game/firing.h"
+#include "game/layout.h"
 #include "game_setup.h"
 
 namespace {
@@ -50,7 +51,8 @@ void Fly(const Castle& start1, const Castle& start2, POINT click, int width, int
   hitPoints1 = 1000;
   hitPoints2 = 1000;
   GameState = Player2Shoots;
-  Projectile ball = {castle1.x + 288, castle1.y + 256, 0, 0};
+  const ScreenPoint muzzle = LeftMuzzle(castle1);
+  Projectile ball = {muzzle.x, muzzle.y, 0, 0};
   ball.vx = click.x - ball.x;
   ball.vy = click.y - ball.y;
   std::vector<POINT> path = {{ball.x, ball.y}};
@@ -68,7 +70,7 @@ void Fly(const Castle& start1, const Castle& start2, POINT click, int width, int
       break;
     }
     // Below the screen and falling, or beyond its sides: it never comes back.
-    const bool below = ball.y >= height + 10 && ball.vy >= 0;
+    const bool below = BallAtRest(ball, height);
     const bool beside = (ball.x < -50 && ball.vx <= 0) || (ball.x > width + 50 && ball.vx >= 0);
     if (below || beside) {
       fate = "off";
@@ -90,8 +92,9 @@ int main(int argc, char** argv) {
   }
   const int width = std::atoi(argv[1]);
   const int height = std::atoi(argv[2]);
-  Castle start1 = {50, height - 306, {}};
-  Castle start2 = {width - 306, height - 306, {}};
+  LayOut(width, height);
+  Castle start1 = {castle1.x, castle1.y, {}};
+  Castle start2 = {castle2.x, castle2.y, {}};
   std::vector<POINT> clicks;
   for (int i = 6; i < argc; ++i) {
     POINT p;

@@ -23,6 +23,7 @@
 
 #include "game/firing.h"
 #include "game/game_state.h"
+#include "game/layout.h"
 #include "layer/headless/headless.h"
 #include "opponent/aim.h"
 
@@ -45,7 +46,8 @@ ShotOutcome Fly(const Castle& start1, const Castle& start2, int shooter, int cx,
 // ball strikes castle 2 from the height `up` above the muzzle; "none" when
 // no offset in the aiming area does.
 std::string StrikingOffsets(const Castle& start1, const Castle& start2, const RECT& area, int up, int height) {
-  const int mx = start1.x + 288, my = start1.y + 256;
+  const ScreenPoint muzzle = LeftMuzzle(start1);
+  const int mx = muzzle.x, my = muzzle.y;
   std::string ranges;
   int first = 0;
   bool in = false;
@@ -94,14 +96,16 @@ int PrintTable(int count, char** sizes) {
     std::sscanf(sizes[i], "%dx%d", &width, &height);
     if (i == 0) headless::Install(width, height);
     else headless::SetScreenSize(width, height);
-    Castle start1 = {50, height - 306, {}};
-    Castle start2 = {width - 306, height - 306, {}};
+    LayOut(width, height);
+    Castle start1 = {castle1.x, castle1.y, {}};
+    Castle start2 = {castle2.x, castle2.y, {}};
     for (PartKind& cell : start2.cells) cell = Wall;
     castle1 = start1;
     castle2 = start2;
     aimMargin = AimMarginFor(width);
     const RECT area = Player1AimArea();
-    const int mx = start1.x + 288, my = start1.y + 256;
+    const ScreenPoint muzzle = LeftMuzzle(start1);
+    const int mx = muzzle.x, my = muzzle.y;
     std::printf("%s%d x %d: muzzle at (%d, %d); the aiming area reaches %d right and %d up of it\n",
                 i ? "\n" : "", width, height, mx, my, static_cast<int>(area.right - 1 - mx),
                 static_cast<int>(my - area.top));
@@ -125,8 +129,9 @@ int main(int argc, char** argv) {
   const int width = std::atoi(argv[1]);
   const int height = std::atoi(argv[2]);
   const int shooter = std::atoi(argv[3]);
-  Castle start1 = {50, height - 306, {}};
-  Castle start2 = {width - 306, height - 306, {}};
+  LayOut(width, height);
+  Castle start1 = {castle1.x, castle1.y, {}};
+  Castle start2 = {castle2.x, castle2.y, {}};
   if (width < 640 || height < 480 || (shooter != 1 && shooter != 2) ||
       !ParseCastle(argv[4], start1) || !ParseCastle(argv[5], start2)) {
     std::fprintf(stderr, "aim_solver: bad arguments\n");
