@@ -294,13 +294,87 @@ HRESULT layer::Surface::SetClipper(LPDIRECTDRAWCLIPPER clipper) {
 
 namespace {
 
-// The blit both BltFast and Blt make: the source rectangle to (x, y) of the
-// surface whose state this is.
-HRESULT Blit(layer::SurfaceState* state, DWORD x, DWORD y, layer::Surface* source,
-             LPRECT sourceRect) {
+// Why no blit from source onto the surface of this state can even be asked
+// for (no source, or a surface not made), or DD_OK.
+HRESULT Unusable(const layer::SurfaceState* state, const layer::Surface* source) {
   if (source == nullptr) return DDERR_INVALIDPARAMS;
   if (!state->created || !source->state->created) return DDERR_NOTINITIALIZED;
+  return DD_OK;
+}
 
+// The part of a blit that both images hold: source rows top to bottom and
+// columns left to right, landing at (dx, dy).
+struct BlitArea {
+  LONG left, top, right, bottom;
+  int dx, dy;
+  bool Empty() const { return right <= left || bottom <= top; }
+};
+
+BlitArea ClipBlit(const RECT& rect, LONG destX, LONG destY, const layer::Image565& from,
+                  const layer::Image565& to) {
+  BlitArea area;
+  area.left = std::max<LONG>(rect.left, 0);
+  area.top = std::max<LONG>(rect.top, 0);
+  area.right = std::min<LONG>({rect.right, static_cast<LONG>(from.width),
+                               rect.left + static_cast<LONG>(to.width) - destX});
+  area.bottom = std::min<LONG>({rect.bottom, static_cast<LONG>(from.height),
+                                rect.top + static_cast<LONG>(to.height) - destY});
+  area.dx = static_cast<int>(destX + (area.left - rect.left));
+  area.dy = static_cast<int>(destY + (area.top - rect.top));
+  return area;
+}
+
+// A whole frame onto the primary surface: each row compared by its hash with
+// the one shown, and by its pixels in the rows whose audit turn it is; the
+// rows that differ are copied and flagged.
+void CopyChangedRows(const layer::Image565& from, layer::Image565& to) {
+  const size_t span = static_cast<size_t>(to.width) * sizeof(uint16_t);
+  const bool known = shownRowHashes.size() == static_cast<size_t>(to.height);
+  if (!known) shownRowHashes.assign(static_cast<size_t>(to.height), 0);
+  for (int row = 0; row < to.height; ++row) {
+    uint16_t* const target = to.Row(row);
+    const uint16_t* const frame = from.Row(row);
+    const uint64_t hash = layer::RowHash(frame, to.width);
+    if (known && row % kAuditStride != auditPhase) {
+      if (hash == shownRowHashes[row]) continue;
+    } else if (std::memcmp(target, frame, span) == 0) {
+      shownRowHashes[row] = hash;
+      continue;
+    }
+    std::memcpy(target, frame, span);
+    shownRowHashes[row] = hash;
+    changedRows[row] = 1;
+  }
+  auditPhase = (auditPhase + 1) % kAuditStride;
+}
+
+// Any other rectangle: its rows compared and copied one by one; onto the
+// same image the rows may overlap, and are copied away from the overlap.
+void CopyRectangle(const layer::Image565& from, layer::Image565& to, const BlitArea& area) {
+  const size_t span = static_cast<size_t>(area.right - area.left) * sizeof(uint16_t);
+  const bool upwards = &from == &to && area.dy > area.top;
+  for (LONG row = area.top; row < area.bottom; ++row) {
+    const LONG r = upwards ? area.bottom - 1 - (row - area.top) : row;
+    const int targetRow = area.dy + static_cast<int>(r - area.top);
+    uint16_t* const target = to.Row(targetRow) + area.dx;
+    const uint16_t* const pixels = from.Row(r) + area.left;
+    if (std::memcmp(target, pixels, span) == 0) continue;
+    std::memmove(target, pixels, span);
+    changedRows[targetRow] = 1;
+  }
+}
+
+bool IsWholeFrame(const layer::SurfaceState& state, const layer::Image565& from,
+                  const layer::Image565& to, const BlitArea& area) {
+  return state.primary && &from != &to && from.width == to.width && from.height == to.height &&
+         area.dx == 0 && area.dy == 0 && area.left == 0 && area.top == 0 && area.right == to.width &&
+         area.bottom == to.height;
+}
+
+// The blit both BltFast and Blt make, once Unusable has passed: the source
+// rectangle to (x, y) of the surface whose state this is.
+HRESULT Blit(layer::SurfaceState* state, DWORD x, DWORD y, layer::Surface* source,
+             const RECT* sourceRect) {
   // A busy blitter, or lost surface memory, as a test asks.
   const HRESULT refused = layer::RefusedBlit();
   if (refused == DDERR_SURFACELOST) MarkChainLost();
@@ -309,58 +383,21 @@ HRESULT Blit(layer::SurfaceState* state, DWORD x, DWORD y, layer::Surface* sourc
   // A surface whose device context is out is locked.
   if (state->dc != nullptr || source->state->dc != nullptr) return kSurfaceBusy;
 
-  layer::Image565& from = source->state->image;
+  const layer::Image565& from = source->state->image;
   layer::Image565& to = state->image;
-  RECT rect = sourceRect != nullptr ? *sourceRect : RECT{0, 0, from.width, from.height};
+  const RECT rect = sourceRect != nullptr ? *sourceRect : RECT{0, 0, from.width, from.height};
   if (rect.left >= rect.right || rect.top >= rect.bottom) return DDERR_INVALIDPARAMS;
-  // Clip the source rectangle to both surfaces.
   const LONG destX = static_cast<LONG>(x), destY = static_cast<LONG>(y);
   if (destX < 0 || destY < 0) return DDERR_INVALIDPARAMS;
-  const LONG left = std::max<LONG>(rect.left, 0);
-  const LONG top = std::max<LONG>(rect.top, 0);
-  const LONG right = std::min<LONG>({rect.right, static_cast<LONG>(from.width),
-                                     rect.left + static_cast<LONG>(to.width) - destX});
-  const LONG bottom = std::min<LONG>({rect.bottom, static_cast<LONG>(from.height),
-                                      rect.top + static_cast<LONG>(to.height) - destY});
+
+  const BlitArea area = ClipBlit(rect, destX, destY, from, to);
   changedRows.assign(static_cast<size_t>(to.height), 0);
-  if (right > left && bottom > top) {
-    const int dx = static_cast<int>(destX + (left - rect.left));
-    const int dy = static_cast<int>(destY + (top - rect.top));
-    const size_t span = static_cast<size_t>(right - left) * sizeof(uint16_t);
-    if (state->primary && &from != &to && from.width == to.width && from.height == to.height &&
-        dx == 0 && dy == 0 && left == 0 && top == 0 && right == to.width && bottom == to.height) {
-      // A whole frame onto the primary: compared by the rows' hashes.
-      const bool known = shownRowHashes.size() == static_cast<size_t>(to.height);
-      if (!known) shownRowHashes.assign(static_cast<size_t>(to.height), 0);
-      for (int y = 0; y < to.height; ++y) {
-        uint16_t* const target = to.Row(y);
-        const uint16_t* const source = from.Row(y);
-        const uint64_t hash = layer::RowHash(source, to.width);
-        if (known && y % kAuditStride != auditPhase) {
-          if (hash == shownRowHashes[y]) continue;
-        } else if (std::memcmp(target, source, span) == 0) {
-          shownRowHashes[y] = hash;
-          continue;
-        }
-        std::memcpy(target, source, span);
-        shownRowHashes[y] = hash;
-        changedRows[y] = 1;
-      }
-      auditPhase = (auditPhase + 1) % kAuditStride;
-      layer::ShowPrimary(to, changedRows.data(), !ClipsToMainWindow(*state));
-      return DD_OK;
-    }
-    if (state->primary) shownRowHashes.clear();  // a part of the primary changes
-    // Onto itself the rows may overlap: copied away from the overlap.
-    const bool upwards = &from == &to && dy > top;
-    for (LONG row = top; row < bottom; ++row) {
-      const LONG r = upwards ? bottom - 1 - (row - top) : row;
-      const int y = dy + static_cast<int>(r - top);
-      uint16_t* const target = to.Row(y) + dx;
-      const uint16_t* const source = from.Row(r) + left;
-      if (std::memcmp(target, source, span) == 0) continue;
-      std::memmove(target, source, span);
-      changedRows[y] = 1;
+  if (!area.Empty()) {
+    if (IsWholeFrame(*state, from, to, area)) {
+      CopyChangedRows(from, to);
+    } else {
+      if (state->primary) shownRowHashes.clear();  // a part of the primary changes
+      CopyRectangle(from, to, area);
     }
   }
   if (state->primary) layer::ShowPrimary(to, changedRows.data(), !ClipsToMainWindow(*state));
@@ -369,21 +406,22 @@ HRESULT Blit(layer::SurfaceState* state, DWORD x, DWORD y, layer::Surface* sourc
 
 }  // namespace
 
-HRESULT layer::Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT sourceRect,
+HRESULT layer::Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface* sourceSurface, LPRECT sourceRect,
                                 DWORD /*flags*/) {
   if (state->clipper != nullptr) return kBltFastCantClip;
-  return Blit(state, x, y, AsSurface(source), sourceRect);
+  layer::Surface* source = AsSurface(sourceSurface);
+  if (const HRESULT unusable = Unusable(state, source); unusable != DD_OK) return unusable;
+  return Blit(state, x, y, source, sourceRect);
 }
 
 HRESULT layer::Surface::Blt(LPRECT destRect, IDirectDrawSurface* sourceSurface, LPRECT sourceRect,
                             DWORD /*flags*/, LPDDBLTFX /*fx*/) {
   layer::Surface* source = AsSurface(sourceSurface);
-  if (source == nullptr) return DDERR_INVALIDPARAMS;
-  if (!state->created || !source->state->created) return DDERR_NOTINITIALIZED;
+  if (const HRESULT unusable = Unusable(state, source); unusable != DD_OK) return unusable;
   const layer::Image565& from = source->state->image;
   const RECT whole = {0, 0, state->image.width, state->image.height};
   const RECT to = destRect != nullptr ? *destRect : whole;
-  RECT rect = sourceRect != nullptr ? *sourceRect : RECT{0, 0, from.width, from.height};
+  const RECT rect = sourceRect != nullptr ? *sourceRect : RECT{0, 0, from.width, from.height};
   if (to.left < 0 || to.top < 0) return DDERR_INVALIDPARAMS;
   // This subset copies; it does not stretch.
   if (to.right - to.left != rect.right - rect.left || to.bottom - to.top != rect.bottom - rect.top)
