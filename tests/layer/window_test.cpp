@@ -11,6 +11,7 @@
 #include "layer/core/screen.h"
 #include "layer/headless/headless.h"
 #include "layer/user/dialog.h"
+#include "layer/user/keyboard.h"
 #include "layer/user/resources.h"
 #include "layer/user/window.h"
 #include "resource.h"
@@ -276,8 +277,8 @@ TEST_F(WindowTest, KeyMessagesCarryTheScanCodeAndFlagsWindowsGives) {
       {"M pressed", K::KeyDown, 'M', WM_KEYDOWN, 0x00320001},
       {"0 pressed", K::KeyDown, '0', WM_KEYDOWN, 0x000B0001},
       {"F12 pressed", K::KeyDown, VK_F12, WM_KEYDOWN, 0x00580001},
-      {"Left pressed, an extended key", K::KeyDown, 0x25, WM_KEYDOWN, 0x014B0001},
-      {"Delete released, an extended key", K::KeyUp, 0x2E, WM_KEYUP, 0xC1530001},
+      {"Left pressed, an extended key", K::KeyDown, VK_LEFT, WM_KEYDOWN, 0x014B0001},
+      {"Delete released, an extended key", K::KeyUp, VK_DELETE, WM_KEYUP, 0xC1530001},
       {"Alt+F4", K::SysKeyDown, VK_F4, WM_SYSKEYDOWN, 0x203E0001},
       {"Alt+/", K::SysChar, '/', WM_SYSCHAR, 0x20350001},
       {"Alt+? (Shift+/)", K::SysChar, '?', WM_SYSCHAR, 0x20350001},
@@ -293,6 +294,25 @@ TEST_F(WindowTest, KeyMessagesCarryTheScanCodeAndFlagsWindowsGives) {
     EXPECT_EQ(msg.wParam, static_cast<WPARAM>(c.code)) << c.what;
     EXPECT_EQ(msg.lParam, c.lParam) << c.what << ": scan code " << ((msg.lParam >> 16) & 0xFF);
   }
+}
+
+// A key released with Alt held is a system key's release: Alt's bit, and
+// both of a release's bits, as for WM_KEYUP.
+TEST(KeyMessages, SystemKeyReleasesCarryAltAndBothReleaseBits) {
+  struct Case {
+    const char* what;
+    UINT message;
+    unsigned key;
+    LPARAM lParam;
+  };
+  const Case cases[] = {
+      {"Alt+F4 released", WM_SYSKEYUP, VK_F4, 0xE03E0001},
+      {"Alt+Left released, an extended key", WM_SYSKEYUP, VK_LEFT, 0xE14B0001},
+      {"Alt+X released", WM_SYSKEYUP, 'X', 0xE02D0001},
+      {"X released without Alt", WM_KEYUP, 'X', 0xC02D0001},
+      {"a key the layer does not know", WM_SYSKEYUP, 0xE7, 0xE0000001},
+  };
+  for (const Case& c : cases) EXPECT_EQ(layer::KeyMessageLParam(c.message, c.key), c.lParam) << c.what;
 }
 
 TEST_F(WindowTest, TheWindowManagersCloseDestroysTheWindowThroughDefWindowProc) {

@@ -143,6 +143,7 @@ struct LOGBRUSH {
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
 #define WM_SYSKEYDOWN 0x0104
+#define WM_SYSKEYUP 0x0105
 #define WM_SYSCHAR 0x0106
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
@@ -152,11 +153,37 @@ struct LOGBRUSH {
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
 
+// Virtual keys; the letters and digits are their own ASCII capitals.
+#define VK_BACK 0x08
+#define VK_TAB 0x09
 #define VK_RETURN 0x0D
+#define VK_SHIFT 0x10
+#define VK_CONTROL 0x11
 #define VK_ESCAPE 0x1B
 #define VK_SPACE 0x20
+#define VK_PRIOR 0x21
+#define VK_NEXT 0x22
+#define VK_END 0x23
+#define VK_HOME 0x24
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
+#define VK_INSERT 0x2D
+#define VK_DELETE 0x2E
+#define VK_F1 0x70
 #define VK_F4 0x73
+#define VK_F10 0x79
+#define VK_F11 0x7A
 #define VK_F12 0x7B
+#define VK_OEM_2 0xBF  // the "/?" key of a US keyboard
+
+// What a key message's lParam holds besides the repeat count (bits 0-15)
+// and the scan code (bits 16-23).
+#define KF_EXTENDED 0x0100  // of HIWORD(lParam): bit 24
+#define KF_ALTDOWN 0x2000   // bit 29
+#define KF_REPEAT 0x4000    // bit 30: the key was down before
+#define KF_UP 0x8000        // bit 31: the key is being released
 #define SC_CLOSE 0xF060
 #define MK_LBUTTON 0x0001
 

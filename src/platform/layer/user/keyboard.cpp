@@ -4,59 +4,78 @@
 
 namespace layer {
 
-unsigned ScanCodeOf(unsigned vk) {
-  // The letter rows of the US layout, from their first key's code.
-  static const char kTop[] = "QWERTYUIOP", kMiddle[] = "ASDFGHJKL", kBottom[] = "ZXCVBNM";
-  for (unsigned i = 0; kTop[i] != 0; ++i)
-    if (vk == static_cast<unsigned char>(kTop[i])) return 0x10 + i;
-  for (unsigned i = 0; kMiddle[i] != 0; ++i)
-    if (vk == static_cast<unsigned char>(kMiddle[i])) return 0x1E + i;
-  for (unsigned i = 0; kBottom[i] != 0; ++i)
-    if (vk == static_cast<unsigned char>(kBottom[i])) return 0x2C + i;
-  if (vk >= '1' && vk <= '9') return 0x02 + (vk - '1');
-  if (vk >= 0x70 && vk <= 0x79) return 0x3B + (vk - 0x70);  // F1 to F10
-  switch (vk) {
-    case '0': return 0x0B;
-    case VK_ESCAPE: return 0x01;
-    case 0x08: return 0x0E;  // Backspace
-    case 0x09: return 0x0F;  // Tab
-    case VK_RETURN: return 0x1C;
-    case 0x11: return 0x1D;  // Ctrl
-    case 0x10: return 0x2A;  // Shift
-    case 0xBF: return 0x35;  // the "/?" key
-    case 0x20: return 0x39;  // Space
-    case 0x7A: return 0x57;  // F11
-    case 0x7B: return 0x58;  // F12
-    case 0x24: return 0x47;  // Home
-    case 0x26: return 0x48;  // Up
-    case 0x21: return 0x49;  // Page Up
-    case 0x25: return 0x4B;  // Left
-    case 0x27: return 0x4D;  // Right
-    case 0x23: return 0x4F;  // End
-    case 0x28: return 0x50;  // Down
-    case 0x22: return 0x51;  // Page Down
-    case 0x2D: return 0x52;  // Insert
-    case 0x2E: return 0x53;  // Delete
-    default: return 0;
-  }
+namespace {
+
+// Every key the layer knows: its virtual key, the scan code a US PC
+// keyboard makes for it (set 1), and whether it is one of the extended keys
+// (the arrows and the block of six above them), which the keyboard sends
+// behind a prefix byte.
+struct Key {
+  unsigned virtualKey;
+  unsigned scanCode;
+  bool extended;
+};
+
+constexpr Key kKeys[] = {
+    {VK_ESCAPE, 0x01, false}, {'1', 0x02, false},      {'2', 0x03, false},
+    {'3', 0x04, false},       {'4', 0x05, false},      {'5', 0x06, false},
+    {'6', 0x07, false},       {'7', 0x08, false},      {'8', 0x09, false},
+    {'9', 0x0A, false},       {'0', 0x0B, false},      {VK_BACK, 0x0E, false},
+    {VK_TAB, 0x0F, false},    {'Q', 0x10, false},      {'W', 0x11, false},
+    {'E', 0x12, false},       {'R', 0x13, false},      {'T', 0x14, false},
+    {'Y', 0x15, false},       {'U', 0x16, false},      {'I', 0x17, false},
+    {'O', 0x18, false},       {'P', 0x19, false},      {VK_RETURN, 0x1C, false},
+    {VK_CONTROL, 0x1D, false}, {'A', 0x1E, false},     {'S', 0x1F, false},
+    {'D', 0x20, false},       {'F', 0x21, false},      {'G', 0x22, false},
+    {'H', 0x23, false},       {'J', 0x24, false},      {'K', 0x25, false},
+    {'L', 0x26, false},       {VK_SHIFT, 0x2A, false}, {'Z', 0x2C, false},
+    {'X', 0x2D, false},       {'C', 0x2E, false},      {'V', 0x2F, false},
+    {'B', 0x30, false},       {'N', 0x31, false},      {'M', 0x32, false},
+    {VK_OEM_2, 0x35, false},  {VK_SPACE, 0x39, false}, {VK_F1, 0x3B, false},
+    {VK_F1 + 1, 0x3C, false}, {VK_F1 + 2, 0x3D, false}, {VK_F4, 0x3E, false},
+    {VK_F1 + 4, 0x3F, false}, {VK_F1 + 5, 0x40, false}, {VK_F1 + 6, 0x41, false},
+    {VK_F1 + 7, 0x42, false}, {VK_F1 + 8, 0x43, false}, {VK_F10, 0x44, false},
+    {VK_HOME, 0x47, true},    {VK_UP, 0x48, true},     {VK_PRIOR, 0x49, true},
+    {VK_LEFT, 0x4B, true},    {VK_RIGHT, 0x4D, true},  {VK_END, 0x4F, true},
+    {VK_DOWN, 0x50, true},    {VK_NEXT, 0x51, true},   {VK_INSERT, 0x52, true},
+    {VK_DELETE, 0x53, true},  {VK_F11, 0x57, false},   {VK_F12, 0x58, false},
+};
+
+const Key* FindKey(unsigned virtualKey) {
+  for (const Key& key : kKeys)
+    if (key.virtualKey == virtualKey) return &key;
+  return nullptr;
 }
 
-bool IsExtendedKey(unsigned vk) { return vk >= 0x21 && vk <= 0x2E && ScanCodeOf(vk) >= 0x47; }
+}  // namespace
+
+unsigned ScanCodeOf(unsigned virtualKey) {
+  const Key* key = FindKey(virtualKey);
+  return key != nullptr ? key->scanCode : 0;
+}
+
+bool IsExtendedKey(unsigned virtualKey) {
+  const Key* key = FindKey(virtualKey);
+  return key != nullptr && key->extended;
+}
 
 unsigned KeyOfCharacter(unsigned c) {
   if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
-  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ') return c;
-  if (c == '/' || c == '?') return 0xBF;
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return c;
+  if (c == ' ') return VK_SPACE;
+  if (c == '/' || c == '?') return VK_OEM_2;
   return 0;
 }
 
 LPARAM KeyMessageLParam(UINT message, unsigned key, bool repeat) {
-  LPARAM lParam = 1 | (static_cast<LPARAM>(ScanCodeOf(key)) << 16);
-  if (IsExtendedKey(key)) lParam |= LPARAM{1} << 24;
-  if (message == WM_SYSKEYDOWN || message == WM_SYSCHAR) lParam |= LPARAM{1} << 29;
-  if (repeat) lParam |= LPARAM{1} << 30;
-  if (message == WM_KEYUP) lParam |= LPARAM{3} << 30;
-  return lParam;
+  const bool system = message == WM_SYSKEYDOWN || message == WM_SYSKEYUP || message == WM_SYSCHAR;
+  const bool release = message == WM_KEYUP || message == WM_SYSKEYUP;
+  unsigned flags = ScanCodeOf(key);
+  if (IsExtendedKey(key)) flags |= KF_EXTENDED;
+  if (system) flags |= KF_ALTDOWN;
+  if (repeat || release) flags |= KF_REPEAT;
+  if (release) flags |= KF_UP;
+  return 1 | (static_cast<LPARAM>(flags) << 16);
 }
 
 }  // namespace layer

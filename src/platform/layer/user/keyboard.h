@@ -1,5 +1,6 @@
 // What a key message says of its key besides the virtual key: the lParam
-// Windows fills in for WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN and WM_SYSCHAR.
+// Windows fills in for WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP and
+// WM_SYSCHAR.
 #pragma once
 
 #include "layer/core/win32.h"
@@ -17,9 +18,9 @@ unsigned KeyOfCharacter(unsigned character);
 
 // The lParam of a key message for one press, repeat or release: repeat
 // count 1 (bits 0-15), the scan code (16-23), the extended-key flag (24),
-// Alt held (29: always for WM_SYSKEYDOWN and WM_SYSCHAR), the key down
-// before (30: a repeat, and every WM_KEYUP) and being released (31, for
-// WM_KEYUP). For WM_SYSCHAR, `key` is the key that typed the character.
+// Alt held (29: always for the WM_SYS messages), the key down before (30: a
+// repeat, and every release) and being released (31: WM_KEYUP and
+// WM_SYSKEYUP). For WM_SYSCHAR, `key` is the key that typed the character.
 LPARAM KeyMessageLParam(UINT message, unsigned key, bool repeat = false);
 
 }  // namespace layer
