@@ -8,7 +8,11 @@ windows a state. Beside it, in the same windows, runs the yardstick
 (bench/yardstick: 2.5 frames of 1920 x 1080 16-bit pixels written and one
 read every 50 ms, what the game's drawing order costs any plain layer);
 the figure that counts is the game's share over the yardstick's, which
-moves far less with the machine than either share. The game runs with
+moves far less with the machine than either share. Each state is measured
+with the pointer at rest and with it moving: 50 relative moves a second,
+a few pixels back and forth inside the state's own area (the aiming area
+in a shooting turn), sent through XTEST as a mouse sends them, during the
+game's and the yardstick's windows alike. The game runs with
 tools/call_counts.so preloaded, which counts its heap allocations and the
 frames it sends; allocations are given per tick (20 a second). It prints
 each window's figures, the median of each state, and the load average the
@@ -16,15 +20,19 @@ machine had meanwhile.
 
     bench/cpu_in_xvfb.py build/native/vardholm [--seconds 15] [--rounds 3]
                          [--states intro,building,shooting,victory]
+                         [--pointer rest,moving]
 """
 
 import argparse
+import ctypes
+import ctypes.util
 import os
 import statistics
 import struct
 import subprocess
 import tempfile
 import sys
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -61,6 +69,47 @@ def counts(path):
     return values[0], values[3]
 
 
+class MovingPointer:
+    """While it runs, 50 relative pointer moves a second on the display:
+    (+dx, +dy) and back in turn, so the pointer stays where it was put.
+    XTEST's relative motion goes through the server's pointer acceleration
+    and barriers as a mouse's does."""
+
+    def __init__(self, display, dx=6, dy=3, per_second=50):
+        self.xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
+        self.xlib.XOpenDisplay.restype = ctypes.c_void_p
+        self.xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.xlib.XFlush.argtypes = [ctypes.c_void_p]
+        self.xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeRelativeMotionEvent.argtypes = [
+            ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+        self.dpy = self.xlib.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError("cannot open the display %s" % display)
+        self.step, self.period = (dx, dy), 1.0 / per_second
+        self.stop = threading.Event()
+        self.thread = threading.Thread(target=self.run, daemon=True)
+
+    def run(self):
+        sign, due = 1, time.monotonic()
+        while not self.stop.is_set():
+            self.xtst.XTestFakeRelativeMotionEvent(self.dpy, sign * self.step[0], sign * self.step[1], 0)
+            self.xlib.XFlush(self.dpy)
+            sign = -sign
+            due += self.period
+            self.stop.wait(max(0.0, due - time.monotonic()))
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stop.set()
+        self.thread.join()
+        self.xlib.XCloseDisplay(self.dpy)
+
+
 def measure(prog, yardstick, counts_path, seconds, rounds, label):
     """The game's and the yardstick's shares of one core in `rounds`
     windows of `seconds` each, the game's allocations a tick and frames
@@ -81,7 +130,7 @@ def measure(prog, yardstick, counts_path, seconds, rounds, label):
         loads.append(load_average())
         if not prog.running():
             raise RuntimeError("the game ended while measuring %s" % label)
-    print("%-9s game %s %%  yardstick %s %%  game/yardstick %s  median %.2f  "
+    print("%-14s game %s %%  yardstick %s %%  game/yardstick %s  median %.2f  "
           "(allocations a tick %s, frames sent a second %s; load average %s)" % (
               label, " ".join("%.2f" % x for x in shares), " ".join("%.2f" % x for x in yards),
               " ".join("%.2f" % x for x in ratios), statistics.median(ratios),
@@ -96,8 +145,13 @@ def main():
     ap.add_argument("--seconds", type=float, default=15.0)
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--states", default="intro,building,shooting,victory")
+    ap.add_argument("--pointer", default="rest,moving",
+                    help="measure each state with the pointer at rest, moving, or both")
     args = ap.parse_args()
     wanted = args.states.split(",")
+    pointers = args.pointer.split(",")
+    if not pointers or set(pointers) - {"rest", "moving"}:
+        ap.error("--pointer takes rest, moving or rest,moving")
     exe = os.path.abspath(args.program)
     os.environ.setdefault("VARDHOLM", exe)
 
@@ -120,10 +174,17 @@ def main():
             s.move(*rest)
             time.sleep(1.0)  # past the first frames of the state
 
+        def measure_state(label):
+            if "rest" in pointers:
+                measure(prog, yardstick, counts_path, args.seconds, args.rounds, label)
+            if "moving" in pointers:
+                with MovingPointer(s.display):
+                    measure(prog, yardstick, counts_path, args.seconds, args.rounds, label + "+move")
+
         game.wait_for(game.is_intro, 20, "the intro")
         if "intro" in wanted:
             settle()
-            measure(prog, yardstick, counts_path, args.seconds, args.rounds, "intro")
+            measure_state("intro")
         if not set(wanted) & {"building", "shooting", "victory"}:
             return
         game.press_ready()
@@ -132,7 +193,7 @@ def main():
         game.wait_castle(1)
         if "building" in wanted:
             settle()
-            measure(prog, yardstick, counts_path, args.seconds, args.rounds, "building")
+            measure_state("building")
         if not set(wanted) & {"shooting", "victory"}:
             return
         game.build(1, scenario.CASTLE_PLAN[10:])
@@ -145,13 +206,13 @@ def main():
         game.wait_for(game.is_shooting, 5, "player 1's first shooting turn")
         if "shooting" in wanted:
             settle()
-            measure(prog, yardstick, counts_path, args.seconds, args.rounds, "shooting")
+            measure_state("shooting")
         if "victory" not in wanted:
             return
         winner = game.battle()
         game.wait_for(game.is_victory, 5, "the victory message of player %d" % winner)
         settle()
-        measure(prog, yardstick, counts_path, args.seconds, args.rounds, "victory")
+        measure_state("victory")
 
 
 if __name__ == "__main__":
