@@ -161,6 +161,11 @@ class BrowserSession(driver.Session):
                     "--user-data-dir=" + self.profile, "--window-size=%d,%d" % (self.width, self.height + 200),
                     "--autoplay-policy=no-user-gesture-required", "--no-first-run"]:
             options.add_argument(arg)
+        # The page's languages (navigator.languages) choose the game's: the
+        # tests' browser speaks Russian, the game's own, as the C locale
+        # does natively; a test asks for English with ?lang=en.
+        options.add_argument("--lang=ru")
+        options.add_experimental_option("prefs", {"intl.accept_languages": "ru-RU,ru"})
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         try:
             self.browser = webdriver.Chrome(service=Service(chromedriver), options=options)
