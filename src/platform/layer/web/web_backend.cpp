@@ -31,7 +31,7 @@
 #include "web_backend.h"
 
 // The page's script (web.js).
-#include <emscripten/em_js.h>
+#include <emscripten.h>
 
 // The browser's languages, most wanted first, as "de-DE,de,en" (the first
 // `size` - 1 bytes).
