@@ -46,6 +46,13 @@ inline constexpr int kIconIds[] = {
 #define IDS_TREE_FAILED_CAPTION 210
 #define IDS_DRAGON_FAILED 211
 #define IDS_DRAGON_FAILED_CAPTION 212
+// In a match against the computer, the messages of its turns, each with
+// "%s" where the name of its skill goes, and the skills' names,
+// IDS_COMPUTER_SKILL + the skill (easy, normal, hard).
+#define IDS_COMPUTER_BUILDS 224
+#define IDS_COMPUTER_SHOOTS 225
+#define IDS_COMPUTER_WON 226
+#define IDS_COMPUTER_SKILL 227
 // The same in every language: a block of their own.
 #define IDS_INIT_FAILED 240
 #define IDS_INIT_FAILED_CAPTION 241

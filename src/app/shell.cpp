@@ -74,6 +74,7 @@ HWND StartGame(HINSTANCE instance, int cmdShow) {
   LoadStringA(instance, IDS_TITLE, windowTitle, 100);
   LoadStringA(instance, IDS_CLASS, windowClassName, 100);
   LoadGameTexts(instance);
+  if (opponentPlays) LoadComputerTexts(instance, opponentSkill);
   RegisterMainClass(instance);
   HWND hwnd = CreateWindowExA(WS_EX_TOPMOST, windowClassName, windowTitle, WS_POPUP, 0, 0,
                               GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), NULL,

@@ -2,6 +2,9 @@
 // start-up, in the language the resource loader picks for the player.
 #include "game/game_state.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "resource.h"
 
 char stateMessages[7][kMessageSize];
@@ -14,4 +17,23 @@ void LoadGameTexts(HINSTANCE instance) {
     LoadStringA(instance, IDS_STATE_MESSAGE + state, stateMessages[state], kMessageSize);
   readyLabelLength = LoadStringA(instance, IDS_READY, readyLabel, kLabelSize);
   LoadStringA(instance, IDS_PARTS_COUNTER, partsCounterFormat, kLabelSize);
+}
+
+// The text of `templateId` with the skill's name where its one "%s" stands;
+// a text without exactly one "%s" and no other "%" is taken as it is.
+static void LoadComputerText(HINSTANCE instance, UINT templateId, const char* skill, char* out) {
+  char text[kMessageSize];
+  LoadStringA(instance, templateId, text, kMessageSize);
+  const char* mark = std::strstr(text, "%s");
+  const bool oneName = mark != nullptr && std::strchr(text, '%') == mark && std::strchr(mark + 2, '%') == nullptr;
+  if (oneName) std::snprintf(out, kMessageSize, "%.*s%s%s", static_cast<int>(mark - text), text, skill, mark + 2);
+  else std::snprintf(out, kMessageSize, "%s", text);
+}
+
+void LoadComputerTexts(HINSTANCE instance, int skill) {
+  char name[kLabelSize];
+  LoadStringA(instance, IDS_COMPUTER_SKILL + skill, name, kLabelSize);
+  LoadComputerText(instance, IDS_COMPUTER_BUILDS, name, stateMessages[Player2Builds]);
+  LoadComputerText(instance, IDS_COMPUTER_SHOOTS, name, stateMessages[Player2Shoots]);
+  LoadComputerText(instance, IDS_COMPUTER_WON, name, stateMessages[Player2Won]);
 }

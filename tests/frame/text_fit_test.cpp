@@ -11,6 +11,7 @@
 
 #include "app/language.h"
 #include "game_fixture.h"
+#include "opponent/opponent.h"
 
 namespace {
 
@@ -32,9 +33,12 @@ struct Texts {
   RECT label{}, counter{};
 };
 
-Texts FrameTexts(const Size& size, LANGID language, uint8_t state) {
+// computer: the skill of a computer playing player 2, or -1 for two players.
+Texts FrameTexts(const Size& size, LANGID language, uint8_t state, int computer = -1) {
   ResetGame(size.width, size.height);
   ForceLanguage(language);
+  opponentPlays = false;
+  if (computer >= 0) StartOpponent(static_cast<OpponentSkill>(computer), 1);
   HWND hwnd = StartGameWindow();
   EXPECT_NE(hwnd, nullptr);
   GameState = state;
@@ -44,6 +48,7 @@ Texts FrameTexts(const Size& size, LANGID language, uint8_t state) {
   layer::WatchText(OnText);
   TickFrame(hwnd);
   layer::WatchText(nullptr);
+  opponentPlays = false;
   Texts texts;
   bool labelSeen = false;
   for (const RECT& run : runsSeen) {
@@ -98,6 +103,24 @@ TEST(TextFit, EveryTranslatedTextFitsWhereTheRussianFitsAtEveryGoldenSize) {
         if (state == Player1Builds || state == Player2Builds) {
           EXPECT_TRUE(Within(other.counter, ru.counter))
               << "the counter takes " << Describe(other.counter) << ", the Russian " << Describe(ru.counter);
+        }
+      }
+    }
+  }
+}
+
+// Against the computer its turns' messages name it and its skill: the
+// translated ones fit where the Russian ones do, at every skill.
+TEST(TextFit, TheComputersMessagesFitAsTheRussianOnesDo) {
+  for (const Size& size : kSizes) {
+    for (LANGID language : kTranslations) {
+      for (uint8_t state : {Player2Builds, Player2Shoots, Player2Won}) {
+        for (int skill : {Easy, Normal, Hard}) {
+          SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " state " << int(state)
+                                          << " skill " << skill);
+          const RECT ru = Union(FrameTexts(size, kGameLanguage, state, skill).message);
+          const RECT other = Union(FrameTexts(size, language, state, skill).message);
+          EXPECT_TRUE(Within(other, ru)) << "takes " << Describe(other) << ", the Russian " << Describe(ru);
         }
       }
     }

@@ -5,6 +5,7 @@
 
 #include "app/language.h"
 #include "game_fixture.h"
+#include "opponent/opponent.h"
 #include "resource.h"
 
 namespace {
@@ -91,6 +92,48 @@ TEST_F(LanguageTest, EveryStateHasItsMessageInEveryLanguage) {
     EXPECT_EQ(format.find('%', second + 2), std::string::npos) << language;
     EXPECT_EQ(format.find('%', first + 2), second) << language;
   }
+}
+
+// Against the computer, player 2's messages name it and its skill, in the
+// player's language; player 1's stay.
+TEST_F(LanguageTest, TheComputersTurnsNameItAndItsSkill) {
+  struct Case {
+    LANGID language;
+    OpponentSkill skill;
+    const char* builds;
+    const char* shoots;
+    const char* won;
+  };
+  const Case cases[] = {
+      {kEnglishUs, Easy, "Computer (novice). Now it builds its castle.", "Computer (novice). Its turn to shoot.",
+       "Computer (novice) won a splendid victory."},
+      {kEnglishUk, Hard, "Computer (master). Now it builds its castle.", "Computer (master). Its turn to shoot.",
+       "Computer (master) won a splendid victory."},
+      // "Компьютер (бывалый). Теперь он строит свой замок." and so on.
+      {kRussian, Normal,
+       "\xCA\xEE\xEC\xEF\xFC\xFE\xF2\xE5\xF0 (\xE1\xFB\xE2\xE0\xEB\xFB\xE9). \xD2\xE5\xEF\xE5\xF0\xFC "
+       "\xEE\xED \xF1\xF2\xF0\xEE\xE8\xF2 \xF1\xE2\xEE\xE9 \xE7\xE0\xEC\xEE\xEA.",
+       "\xCA\xEE\xEC\xEF\xFC\xFE\xF2\xE5\xF0 (\xE1\xFB\xE2\xE0\xEB\xFB\xE9). \xC5\xE3\xEE "
+       "\xEE\xF7\xE5\xF0\xE5\xE4\xFC \xF1\xF2\xF0\xE5\xEB\xFF\xF2\xFC.",
+       "\xCA\xEE\xEC\xEF\xFC\xFE\xF2\xE5\xF0 (\xE1\xFB\xE2\xE0\xEB\xFB\xE9) \xEE\xE4\xE5\xF0\xE6\xE0\xEB "
+       "\xE2\xE5\xEB\xE8\xEA\xEE\xEB\xE5\xEF\xED\xF3\xFE \xEF\xEE\xE1\xE5\xE4\xF3."},
+  };
+  for (const Case& c : cases) {
+    ResetGame(W, H);
+    headless::SetUserLanguage(c.language);
+    StartOpponent(c.skill, 1);
+    ASSERT_NE(StartGameWindow(), nullptr);
+    EXPECT_EQ(std::string(stateMessages[Player2Builds]), c.builds);
+    EXPECT_EQ(std::string(stateMessages[Player2Shoots]), c.shoots);
+    EXPECT_EQ(std::string(stateMessages[Player2Won]), c.won);
+    EXPECT_EQ(std::string(stateMessages[Player1Shoots]).substr(0, 7),
+              c.language == kRussian ? "\xC8\xE3\xF0\xEE\xEA" "1." : "Player1");
+  }
+  opponentPlays = false;
+  ResetGame(W, H);
+  ASSERT_NE(StartGameWindow(), nullptr);
+  EXPECT_EQ(std::string(stateMessages[Player2Shoots]).substr(0, 7), "\xC8\xE3\xF0\xEE\xEA" "2.")
+      << "two players: player 2 is a player";
 }
 
 }  // namespace
