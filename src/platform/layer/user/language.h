@@ -5,8 +5,9 @@
 // rules of resources.h.
 //
 // A language is a LANGID. No setting at all, the C and POSIX locales and a
-// name the layer cannot read give 0: no language asked for, and the
-// resources' first language (the program's own) is loaded.
+// name the layer cannot read give 0, no language: GetThreadUILanguage says
+// so, a program may then choose one of its own, and resources asked for
+// with none come in the module's first language.
 #pragma once
 
 #include "layer/core/win32.h"
