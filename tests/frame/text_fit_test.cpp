@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app/language.h"
@@ -87,6 +89,9 @@ std::string Describe(const RECT& r) {
 }
 
 TEST(TextFit, EveryTranslatedTextFitsWhereTheRussianFitsAtEveryGoldenSize) {
+  // The least room a message leaves on the right, for the output.
+  int tightest = 1 << 30;
+  std::string where;
   for (const Size& size : kSizes) {
     for (LANGID language : kTranslations) {
       for (uint8_t state = Intro; state <= Player2Won; ++state) {
@@ -99,6 +104,12 @@ TEST(TextFit, EveryTranslatedTextFitsWhereTheRussianFitsAtEveryGoldenSize) {
         const RECT ruBox = Union(ru.message), otherBox = Union(other.message);
         EXPECT_TRUE(Within(otherBox, ruBox))
             << "the message takes " << Describe(otherBox) << ", the Russian " << Describe(ruBox);
+        if (ruBox.right - otherBox.right < tightest) {
+          tightest = ruBox.right - otherBox.right;
+          where = std::to_string(size.width) + "x" + std::to_string(size.height) + ", state " +
+                  std::to_string(state) + " (" + std::to_string(otherBox.right - otherBox.left) + " of " +
+                  std::to_string(ruBox.right - ruBox.left) + " pixels)";
+        }
         EXPECT_LE(other.label.right, ru.label.right) << "the ready button's label";
         if (state == Player1Builds || state == Player2Builds) {
           EXPECT_TRUE(Within(other.counter, ru.counter))
@@ -107,6 +118,7 @@ TEST(TextFit, EveryTranslatedTextFitsWhereTheRussianFitsAtEveryGoldenSize) {
       }
     }
   }
+  std::printf("the tightest message: %d pixels to spare on each side at %s\n", tightest, where.c_str());
 }
 
 // Against the computer its turns' messages name it and its skill: the
