@@ -37,6 +37,27 @@ inline constexpr int kIconIds[] = {
 #define IDC_ABOUT_ICON 2
 #define IDC_ABOUT_CREDITS 1000
 
+// The texts the game draws and shows, in every language of the script. The
+// state messages are IDS_STATE_MESSAGE + the state, Intro to Player2Won.
+#define IDS_STATE_MESSAGE 200
+#define IDS_READY 207
+#define IDS_PARTS_COUNTER 208
+#define IDS_TREE_FAILED 209
+#define IDS_TREE_FAILED_CAPTION 210
+#define IDS_DRAGON_FAILED 211
+#define IDS_DRAGON_FAILED_CAPTION 212
+// In a match against the computer, the messages of its turns, each with
+// "%s" where the name of its skill goes, and the skills' names,
+// IDS_COMPUTER_SKILL + the skill (easy, normal, hard).
+#define IDS_COMPUTER_BUILDS 224
+#define IDS_COMPUTER_SHOOTS 225
+#define IDS_COMPUTER_WON 226
+#define IDS_COMPUTER_SKILL 227
+// The same in every language: a block of their own.
+#define IDS_INIT_FAILED 240
+#define IDS_INIT_FAILED_CAPTION 241
+#define IDS_PART_ICON_FAILED 242
+
 // The About box's layout in dialog units: the box's client area at its place
 // on the owner, then each control's left, top, width and height.
 #define ABOUT_LEFT 22

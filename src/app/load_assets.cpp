@@ -10,6 +10,15 @@ static const int kDragonFrameIds[9] = {
     IDI_DRAGON_LEFT_1, IDI_DRAGON_LEFT_2, IDI_DRAGON_RIGHT_1, IDI_DRAGON_RIGHT_2};
 static const int kPartIconIds[5] = {0, IDI_ROOF, IDI_TOWER, IDI_WALL, IDI_WINDOW};
 
+// A box whose text and caption are strings of the resources.
+static void ShowFailure(HINSTANCE instance, HWND hwnd, UINT textId, UINT captionId, UINT type) {
+  char text[256], caption[100];
+  LoadStringA(instance, textId, text, sizeof text);
+  if (captionId != 0) LoadStringA(instance, captionId, caption, sizeof caption);
+  else caption[0] = '\0';
+  MessageBoxA(hwnd, text, caption, type);
+}
+
 void LoadAssets(HINSTANCE instance, HWND hwnd) {
   smallFont = CreateFontA(15, 9, 0, 0, FW_THIN, TRUE, TRUE, FALSE, RUSSIAN_CHARSET,
                           OUT_CHARACTER_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
@@ -22,22 +31,10 @@ void LoadAssets(HINSTANCE instance, HWND hwnd) {
   }
 
   treeIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_TREE));
-  if (treeIcon == NULL) {
-    // "Не удалось загрузить иконку с деревом." / "Ошибка"
-    MessageBoxA(hwnd,
-                "\xCD\xE5 \xF3\xE4\xE0\xEB\xEE\xF1\xFC \xE7\xE0\xE3\xF0\xF3\xE7\xE8\xF2\xFC "
-                "\xE8\xEA\xEE\xED\xEA\xF3 \xF1 \xE4\xE5\xF0\xE5\xE2\xEE\xEC.",
-                "\xCE\xF8\xE8\xE1\xEA\xE0", MB_ICONERROR);
-  }
+  if (treeIcon == NULL) ShowFailure(instance, hwnd, IDS_TREE_FAILED, IDS_TREE_FAILED_CAPTION, MB_ICONERROR);
   for (int frame = 1; frame <= 8; ++frame) {
-    if (dragonFrames[frame] == NULL) {
-      // "не удалось загрузить одну из иконок Змея Горыныча." / "Ошибка загрузки"
-      MessageBoxA(hwnd,
-                  "\xED\xE5 \xF3\xE4\xE0\xEB\xEE\xF1\xFC \xE7\xE0\xE3\xF0\xF3\xE7\xE8\xF2\xFC "
-                  "\xEE\xE4\xED\xF3 \xE8\xE7 \xE8\xEA\xEE\xED\xEE\xEA \xC7\xEC\xE5\xFF "
-                  "\xC3\xEE\xF0\xFB\xED\xFB\xF7\xE0.",
-                  "\xCE\xF8\xE8\xE1\xEA\xE0 \xE7\xE0\xE3\xF0\xF3\xE7\xEA\xE8", MB_OK);
-    }
+    if (dragonFrames[frame] == NULL)
+      ShowFailure(instance, hwnd, IDS_DRAGON_FAILED, IDS_DRAGON_FAILED_CAPTION, MB_OK);
   }
 
   witchIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_WITCH));
@@ -48,7 +45,5 @@ void LoadAssets(HINSTANCE instance, HWND hwnd) {
     partIcons[kind] = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(kPartIconIds[kind]),
                                                     IMAGE_ICON, 32, 32, LR_DEFAULTSIZE));
   }
-  if (partIcons[1] == NULL) {
-    MessageBoxA(hwnd, "Error Loading Icon", "", MB_OK);
-  }
+  if (partIcons[1] == NULL) ShowFailure(instance, hwnd, IDS_PART_ICON_FAILED, 0, MB_OK);
 }

@@ -1,6 +1,7 @@
 // The program's start-up, its window procedure and the About box's procedure.
 #include "app/shell.h"
 
+#include "app/language.h"
 #include "app/load_assets.h"
 #include "display/display.h"
 #include "display/frame.h"
@@ -26,8 +27,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int cmdShow
   if (ParseComputerSwitch(commandLine, skill))
     StartOpponent(skill, static_cast<uint32_t>(ClockSeconds()));
 
+  // The player's language, unless the command line names another.
+  LANGID language = 0;
+  if (ParseLanguageSwitch(commandLine, language)) ForceLanguage(language);
+
   if (!InitGame(instance, cmdShow)) {
-    MessageBoxA(NULL, "Error of initialization", "ERROE", MB_ICONERROR);
+    char text[100], caption[100];
+    LoadStringA(instance, IDS_INIT_FAILED, text, sizeof text);
+    LoadStringA(instance, IDS_INIT_FAILED_CAPTION, caption, sizeof caption);
+    MessageBoxA(NULL, text, caption, MB_ICONERROR);
     return 1;
   }
 
@@ -61,8 +69,12 @@ void RegisterMainClass(HINSTANCE instance) {
 
 HWND StartGame(HINSTANCE instance, int cmdShow) {
   appInstance = instance;
+  // Where the system names no language, the game speaks its own.
+  if (PRIMARYLANGID(GetThreadUILanguage()) == LANG_NEUTRAL) ForceLanguage(kGameLanguage);
   LoadStringA(instance, IDS_TITLE, windowTitle, 100);
   LoadStringA(instance, IDS_CLASS, windowClassName, 100);
+  LoadGameTexts(instance);
+  if (opponentPlays) LoadComputerTexts(instance, opponentSkill);
   RegisterMainClass(instance);
   HWND hwnd = CreateWindowExA(WS_EX_TOPMOST, windowClassName, windowTitle, WS_POPUP, 0, 0,
                               GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), NULL,

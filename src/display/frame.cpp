@@ -33,11 +33,7 @@ static void DrawHills(HDC hdc, int W, int H) {
 }
 
 static void DrawPartsCounter(HDC hdc, RECT* textRect) {
-  // "Использовано деталей: %i/%i"
-  std::snprintf(counterText, sizeof(counterText),
-                "\xC8\xF1\xEF\xEE\xEB\xFC\xE7\xEE\xE2\xE0\xED\xEE "
-                "\xE4\xE5\xF2\xE0\xEB\xE5\xE9: %i/%i",
-                partsUsed, partsBudget);
+  std::snprintf(counterText, sizeof(counterText), partsCounterFormat, partsUsed, partsBudget);
   // From green with no part used to red with the budget spent.
   const int v = static_cast<int>(static_cast<double>(partsBudget - partsUsed) /
                                  static_cast<double>(partsBudget) * 255);
@@ -98,7 +94,8 @@ bool TickFrame(HWND hwnd) {
   POINT cursor;
   GetCursorPos(&cursor);
   SetBkColor(hdc, OnReadyButton(cursor.x, cursor.y) ? kLabelHover : kLabelGrey);
-  TextOutA(hdc, ReadyButton.x + kReadyLabelInset, ReadyButton.y + kReadyLabelInset, "\xC3\xCE\xD2\xCE\xC2\xCE", 6);  // "ГОТОВО"
+  TextOutA(hdc, ReadyButton.x + kReadyLabelInset, ReadyButton.y + kReadyLabelInset, readyLabel,
+           readyLabelLength);
 
   HBRUSH highlight = NULL;
   if (GameState != Intro) {

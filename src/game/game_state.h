@@ -66,8 +66,20 @@ extern ScreenPoint ReadyButton;
 // worked out at every click.
 extern int32_t aimMargin;
 
-// The texts of the seven states, in code page 1251.
-extern const char* const stateMessages[7];
+// The texts the frame draws, in code page 1251, read from the resources by
+// LoadGameTexts: the message of each state, the ready button's label (its
+// length beside it) and the parts counter's format, "...: %i/%i" with the
+// parts used and the budget.
+constexpr int kMessageSize = 2048;
+constexpr int kLabelSize = 100;
+extern char stateMessages[7][kMessageSize];
+extern char readyLabel[kLabelSize];
+extern int readyLabelLength;
+extern char partsCounterFormat[kLabelSize];
+void LoadGameTexts(HINSTANCE instance);
+// In a match against the computer, player 2's messages say that it plays
+// and at which skill (0 easy, 1 normal, 2 hard).
+void LoadComputerTexts(HINSTANCE instance, int skill);
 
 // Every global above and the generator's state back to their values when
 // the program starts: the start of WinMain, and of every test of a game.

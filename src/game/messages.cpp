@@ -1,67 +1,39 @@
-// The message shown for each state, in code page 1251. Lines are joined by a
-// single line feed; the frame centres each line on its own width.
+// The texts the frame draws, read from the program's resources once at
+// start-up, in the language the resource loader picks for the player.
 #include "game/game_state.h"
 
-const char* const stateMessages[7] = {
-    // Intro:
-    //   (empty)
-    //   Вардхольм. Воюют два замка. Раз из одного вылетает
-    //   ядро - на другом отваливается кусок стены.
-    //   Раз из другого вылетает ядро - на первом отваливается башня.
-    //   Так неделю. Вдруг затишье. Из первого кричат:
-    //    - Ей, почему не стреляете?
-    //    - Не можем, ядро у вас.
-    //   (empty)
-    //   Нажмите "ГОТОВО"
-    //    (это такая кнопка в правом нижнем углу экрана. 
-    //   "Нажмите" - значит щёлкните по ней мышкой)
-    //   (empty)
-    //   Игру сделал проект Vardholm.
-    //   Сайт: https://vardholm.example
-    //   Почта: team@vardholm.example
-    "\n"
-    "\xC2\xE0\xF0\xE4\xF5\xEE\xEB\xFC\xEC. \xC2\xEE\xFE\xFE\xF2 \xE4\xE2\xE0 \xE7\xE0\xEC\xEA\xE0. \xD0\xE0\xE7 \xE8\xE7 \xEE\xE4\xED\xEE\xE3\xEE \xE2\xFB\xEB\xE5\xF2\xE0\xE5\xF2\n"
-    "\xFF\xE4\xF0\xEE - \xED\xE0 \xE4\xF0\xF3\xE3\xEE\xEC \xEE\xF2\xE2\xE0\xEB\xE8\xE2\xE0\xE5\xF2\xF1\xFF \xEA\xF3\xF1\xEE\xEA \xF1\xF2\xE5\xED\xFB.\n"
-    "\xD0\xE0\xE7 \xE8\xE7 \xE4\xF0\xF3\xE3\xEE\xE3\xEE \xE2\xFB\xEB\xE5\xF2\xE0\xE5\xF2 \xFF\xE4\xF0\xEE - \xED\xE0 \xEF\xE5\xF0\xE2\xEE\xEC \xEE\xF2\xE2\xE0\xEB\xE8\xE2\xE0\xE5\xF2\xF1\xFF \xE1\xE0\xF8\xED\xFF.\n"
-    "\xD2\xE0\xEA \xED\xE5\xE4\xE5\xEB\xFE. \xC2\xE4\xF0\xF3\xE3 \xE7\xE0\xF2\xE8\xF8\xFC\xE5. \xC8\xE7 \xEF\xE5\xF0\xE2\xEE\xE3\xEE \xEA\xF0\xE8\xF7\xE0\xF2:\n"
-    " - \xC5\xE9, \xEF\xEE\xF7\xE5\xEC\xF3 \xED\xE5 \xF1\xF2\xF0\xE5\xEB\xFF\xE5\xF2\xE5?\n"
-    " - \xCD\xE5 \xEC\xEE\xE6\xE5\xEC, \xFF\xE4\xF0\xEE \xF3 \xE2\xE0\xF1.\n"
-    "\n"
-    "\xCD\xE0\xE6\xEC\xE8\xF2\xE5 \"\xC3\xCE\xD2\xCE\xC2\xCE\"\n"
-    " (\xFD\xF2\xEE \xF2\xE0\xEA\xE0\xFF \xEA\xED\xEE\xEF\xEA\xE0 \xE2 \xEF\xF0\xE0\xE2\xEE\xEC \xED\xE8\xE6\xED\xE5\xEC \xF3\xE3\xEB\xF3 \xFD\xEA\xF0\xE0\xED\xE0. \n"
-    "\"\xCD\xE0\xE6\xEC\xE8\xF2\xE5\" - \xE7\xED\xE0\xF7\xE8\xF2 \xF9\xB8\xEB\xEA\xED\xE8\xF2\xE5 \xEF\xEE \xED\xE5\xE9 \xEC\xFB\xF8\xEA\xEE\xE9)\n"
-    "\n"
-    "\xC8\xE3\xF0\xF3 \xF1\xE4\xE5\xEB\xE0\xEB \xEF\xF0\xEE\xE5\xEA\xF2 Vardholm.\n"
-    "\xD1\xE0\xE9\xF2: https://vardholm.example\n"
-    "\xCF\xEE\xF7\xF2\xE0: team@vardholm.example",
-    // Player1Builds:
-    //   Игрок1. Постройте свой замок. Когда вы используете
-    //   всё данное вам количество деталей
-    //   нажмите "ГОТОВО".
-    //   Вы можете менять вид деталей.
-    //    Для этого щёлкните мышкой
-    //    на соответствующей детали на панели
-    //   в левом верхнем углу экрана.
-    "\xC8\xE3\xF0\xEE\xEA" "1. \xCF\xEE\xF1\xF2\xF0\xEE\xE9\xF2\xE5 \xF1\xE2\xEE\xE9 \xE7\xE0\xEC\xEE\xEA. \xCA\xEE\xE3\xE4\xE0 \xE2\xFB \xE8\xF1\xEF\xEE\xEB\xFC\xE7\xF3\xE5\xF2\xE5\n"
-    "\xE2\xF1\xB8 \xE4\xE0\xED\xED\xEE\xE5 \xE2\xE0\xEC \xEA\xEE\xEB\xE8\xF7\xE5\xF1\xF2\xE2\xEE \xE4\xE5\xF2\xE0\xEB\xE5\xE9\n"
-    "\xED\xE0\xE6\xEC\xE8\xF2\xE5 \"\xC3\xCE\xD2\xCE\xC2\xCE\".\n"
-    "\xC2\xFB \xEC\xEE\xE6\xE5\xF2\xE5 \xEC\xE5\xED\xFF\xF2\xFC \xE2\xE8\xE4 \xE4\xE5\xF2\xE0\xEB\xE5\xE9.\n"
-    " \xC4\xEB\xFF \xFD\xF2\xEE\xE3\xEE \xF9\xB8\xEB\xEA\xED\xE8\xF2\xE5 \xEC\xFB\xF8\xEA\xEE\xE9\n"
-    " \xED\xE0 \xF1\xEE\xEE\xF2\xE2\xE5\xF2\xF1\xF2\xE2\xF3\xFE\xF9\xE5\xE9 \xE4\xE5\xF2\xE0\xEB\xE8 \xED\xE0 \xEF\xE0\xED\xE5\xEB\xE8\n"
-    "\xE2 \xEB\xE5\xE2\xEE\xEC \xE2\xE5\xF0\xF5\xED\xE5\xEC \xF3\xE3\xEB\xF3 \xFD\xEA\xF0\xE0\xED\xE0.",
-    // Player2Builds:
-    //   Игрок2. Теперь вы постройте замок и нажмите "ГОТОВО".
-    "\xC8\xE3\xF0\xEE\xEA" "2. \xD2\xE5\xEF\xE5\xF0\xFC \xE2\xFB \xEF\xEE\xF1\xF2\xF0\xEE\xE9\xF2\xE5 \xE7\xE0\xEC\xEE\xEA \xE8 \xED\xE0\xE6\xEC\xE8\xF2\xE5 \"\xC3\xCE\xD2\xCE\xC2\xCE\".",
-    // Player1Shoots:
-    //   Игрок1. Ваша очередь стрелять.
-    "\xC8\xE3\xF0\xEE\xEA" "1. \xC2\xE0\xF8\xE0 \xEE\xF7\xE5\xF0\xE5\xE4\xFC \xF1\xF2\xF0\xE5\xEB\xFF\xF2\xFC.",
-    // Player2Shoots:
-    //   Игрок2. Ваша очередь стрелять.
-    "\xC8\xE3\xF0\xEE\xEA" "2. \xC2\xE0\xF8\xE0 \xEE\xF7\xE5\xF0\xE5\xE4\xFC \xF1\xF2\xF0\xE5\xEB\xFF\xF2\xFC.",
-    // Player1Won:
-    //   Игрок1 победил в честном бою.
-    "\xC8\xE3\xF0\xEE\xEA" "1 \xEF\xEE\xE1\xE5\xE4\xE8\xEB \xE2 \xF7\xE5\xF1\xF2\xED\xEE\xEC \xE1\xEE\xFE.",
-    // Player2Won:
-    //   Игрок2 одержал великолепную победу.
-    "\xC8\xE3\xF0\xEE\xEA" "2 \xEE\xE4\xE5\xF0\xE6\xE0\xEB \xE2\xE5\xEB\xE8\xEA\xEE\xEB\xE5\xEF\xED\xF3\xFE \xEF\xEE\xE1\xE5\xE4\xF3.",
-};
+#include <cstdio>
+#include <cstring>
+
+#include "resource.h"
+
+char stateMessages[7][kMessageSize];
+char readyLabel[kLabelSize];
+int readyLabelLength = 0;
+char partsCounterFormat[kLabelSize];
+
+void LoadGameTexts(HINSTANCE instance) {
+  for (int state = Intro; state <= Player2Won; ++state)
+    LoadStringA(instance, IDS_STATE_MESSAGE + state, stateMessages[state], kMessageSize);
+  readyLabelLength = LoadStringA(instance, IDS_READY, readyLabel, kLabelSize);
+  LoadStringA(instance, IDS_PARTS_COUNTER, partsCounterFormat, kLabelSize);
+}
+
+// The text of `templateId` with the skill's name where its one "%s" stands;
+// a text without exactly one "%s" and no other "%" is taken as it is.
+static void LoadComputerText(HINSTANCE instance, UINT templateId, const char* skill, char* out) {
+  char text[kMessageSize];
+  LoadStringA(instance, templateId, text, kMessageSize);
+  const char* mark = std::strstr(text, "%s");
+  const bool oneName = mark != nullptr && std::strchr(text, '%') == mark && std::strchr(mark + 2, '%') == nullptr;
+  if (oneName) std::snprintf(out, kMessageSize, "%.*s%s%s", static_cast<int>(mark - text), text, skill, mark + 2);
+  else std::snprintf(out, kMessageSize, "%s", text);
+}
+
+void LoadComputerTexts(HINSTANCE instance, int skill) {
+  char name[kLabelSize];
+  LoadStringA(instance, IDS_COMPUTER_SKILL + skill, name, kLabelSize);
+  LoadComputerText(instance, IDS_COMPUTER_BUILDS, name, stateMessages[Player2Builds]);
+  LoadComputerText(instance, IDS_COMPUTER_SHOOTS, name, stateMessages[Player2Shoots]);
+  LoadComputerText(instance, IDS_COMPUTER_WON, name, stateMessages[Player2Won]);
+}

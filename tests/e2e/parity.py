@@ -23,7 +23,12 @@ SetTextJustification's extra pixel per break goes to no character of the
 game's texts under Wine, while Windows (and the layer) give it to every
 space.  A native text box may therefore be wider than Wine's by one pixel
 per space of its line (centred lines: half of that on each side); this is
-printed, and only text extents are allowed that difference.
+printed, and only text extents are allowed that difference (with the 3
+columns right of such a box, where the italic stroke of its last letter
+then stands at another place).
+
+The test runs in each language of the game, the locale of both builds
+(Wine's LANG) choosing it: test_parity[ru] and test_parity[en].
 
 Writes each pair of screenshots and, for a picture below the bar, its
 difference image into $VARDHOLM_ARTIFACTS.  Skipped without a Windows build.
@@ -42,6 +47,7 @@ import pytest
 
 import compare
 import driver
+import resource_texts
 import scenario
 from driver import log
 from resource_ids import ID
@@ -84,24 +90,10 @@ def shooting_point(W, H):
 # The game's texts: how many break characters (spaces) each line has.
 
 
-def message_lines():
-    """The state messages of src/game/messages.cpp as lists of lines (bytes
-    in code page 1251)."""
-    with open(os.path.join(SOURCE, "src", "game", "messages.cpp"), encoding="ascii", errors="replace") as f:
-        text = f.read()
-    body = text[text.index("{", text.index("stateMessages")) + 1:text.index("};")]
-    body = re.sub(r"//[^\n]*", "", body)
-    out = []
-    for element in re.split(r",\s*(?=\"|$)", body.strip()):
-        raw = b""
-        for lit in re.findall(r'"((?:[^"\\]|\\.)*)"', element):
-            raw += re.sub(rb"\\x([0-9A-Fa-f]{2})|\\(.)",
-                          lambda m: bytes([int(m.group(1), 16)]) if m.group(1) else
-                          {b"n": b"\n", b"\\": b"\\", b'"': b'"', b"t": b"\t"}[m.group(2)],
-                          lit.encode("latin-1"))
-        if element.strip():
-            out.append(raw.split(b"\n"))
-    return out
+def message_lines(language):
+    """The seven state messages in `language` as the resource script holds
+    them, each a list of lines (bytes in code page 1251)."""
+    return [resource_texts.state_message(language, state) for state in range(7)]
 
 
 # The message font's cell as the Windows build realises a request of W / 80
@@ -113,15 +105,15 @@ def message_cell(W):
     return MESSAGE_CELLS.get(W, W // 80)
 
 
-def spaces_by_top(state, W):
+def spaces_by_top(state, W, language):
     """For the message of `state`: the top row of each line's box -> the
     number of spaces in that line."""
-    lines = message_lines()[state]
+    lines = message_lines(language)[state]
     h = message_cell(W)
     return {k * h: line.count(b" ") for k, line in enumerate(lines)}
 
 
-def message_boxes(img, state, W):
+def message_boxes(img, state, W, language):
     """The opaque box of each line of the state's message, found where the
     layout puts it: line k fills the rows from k * cell for one cell, and
     its left and right edges are the outermost pixels of its grey background
@@ -129,7 +121,7 @@ def message_boxes(img, state, W):
     smallest message font, whose glyphs leave little background.  Returns
     the boxes and the height of the message's band."""
     cell = message_cell(W)
-    lines = message_lines()[state]
+    lines = message_lines(language)[state]
     boxes = []
     for k, line in enumerate(lines):
         top = k * cell
@@ -154,8 +146,9 @@ def is_intro(game, img):
 class Run:
     """One build at W x H: its session, program and screenshots by label."""
 
-    def __init__(self, kind, W, H, full):
+    def __init__(self, kind, W, H, full, language="ru"):
         self.kind = kind
+        self.language = language
         self.W, self.H = W, H
         self.full = full
         self.shots = {}
@@ -165,18 +158,21 @@ class Run:
         if self.kind == "native":
             exe = os.path.abspath(os.environ["VARDHOLM"])
             return s.start([exe], cwd=os.path.dirname(exe),
-                           env={"SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": "x11"})
+                           env=dict(driver.locale_env(self.language), SDL_AUDIODRIVER="dummy",
+                                    SDL_VIDEODRIVER="x11"))
         exe = os.path.abspath(os.environ["VARDHOLM_WINDOWS_EXE"])
-        return s.start(["wine", exe], cwd=os.path.dirname(exe), env=prefix.env(s.display), name="vardholm.exe")
+        return s.start(["wine", exe], cwd=os.path.dirname(exe), env=prefix.env(s.display, self.language),
+                       name="vardholm.exe")
 
     def run(self):
         try:
             if self.kind == "native":
-                with driver.Session("parity_native_%dx%d" % (self.W, self.H), self.W, self.H) as s:
+                with driver.Session("parity_%s_native_%dx%d" % (self.language, self.W, self.H), self.W, self.H) as s:
                     self.play(s, self.start(s))
             else:
                 with driver.WinePrefix() as prefix, \
-                        driver.Session("parity_windows_%dx%d" % (self.W, self.H), self.W, self.H) as s:
+                        driver.Session("parity_%s_windows_%dx%d" % (self.language, self.W, self.H), self.W,
+                                       self.H) as s:
                     try:
                         self.play(s, self.start(s, prefix))
                     finally:
@@ -314,7 +310,7 @@ def cannon_rims(W, H):
     return out
 
 
-def check_picture(label, a, b, state, W, H, icons, artifacts, report, wine=True, unhinted=False):
+def check_picture(label, a, b, state, W, H, icons, artifacts, report, wine=True, unhinted=False, language="ru"):
     """Compares native picture a with Windows picture b; appends lines to
     report and returns the list of faults. wine: boxes wider in a by the
     break characters that Wine does not justify pass (b is the Windows build
@@ -334,7 +330,7 @@ def check_picture(label, a, b, state, W, H, icons, artifacts, report, wine=True,
         # parts counter in the middle of the screen: runs of a text colour
         # anywhere else (the dragon's and the castles' pixels) are no text.
         for boxes, img in ((ta, a), (tb, b)):
-            lines, band = message_boxes(img, STATE_NUMBERS[state], W)
+            lines, band = message_boxes(img, STATE_NUMBERS[state], W, language)
             boxes[:] = [t for t in boxes
                         if t[1] >= band and (t[1] >= H - 30 or abs((t[1] + t[3]) // 2 - H // 2) <= 12)] + lines
 
@@ -355,6 +351,14 @@ def check_picture(label, a, b, state, W, H, icons, artifacts, report, wine=True,
     text = ta + tb
     if unhinted:
         text = [(l, t, r + 3, bt) + tuple(rest) for l, t, r, bt, *rest in text]
+    elif wine:
+        # A line whose spaces Wine leaves unjustified ends further left
+        # under Wine: the italic stroke of its last letter (an "l", a "d")
+        # reaches past the box on the right at another place in each
+        # picture, so those 3 columns of both boxes go with the text.
+        for ba, bb, _ in compare.pair_boxes(ta, tb)[0]:
+            if 0 < (ba[2] - ba[0]) - (bb[2] - bb[0]):
+                text += [(box[0], box[1], box[2] + 3, box[3]) + tuple(box[4:]) for box in (ba, bb)]
     res = compare.compare(a, b, masks=masks, text=text, rims=rims, max_region=MAX_REGION)
     line = "%-22s %s" % (label, compare.describe(res, limit=4))
     if masks:
@@ -366,7 +370,7 @@ def check_picture(label, a, b, state, W, H, icons, artifacts, report, wine=True,
         faults.append("%s: %d differing pixels together at %s" % (label, n, bbox))
 
     # Text boxes.
-    spaces = spaces_by_top(STATE_NUMBERS[state], W) if state in STATE_NUMBERS else {}
+    spaces = spaces_by_top(STATE_NUMBERS[state], W, language) if state in STATE_NUMBERS else {}
     pairs, lone_a, lone_b = compare.pair_boxes(ta, tb)
 
     # The witch and the dragon fly in front of the text in one picture and
@@ -427,7 +431,8 @@ def masked(img, boxes, grey=(160, 160, 160)):
 STATE_NUMBERS = {"intro": 0, "building-1": 1, "building-2": 2, "shooting": 3, "victory": 5}
 
 
-def test_parity():
+@pytest.mark.parametrize("language", ["ru", "en"])
+def test_parity(language):
     if driver.windows_program() is None:
         pytest.skip("VARDHOLM_WINDOWS_EXE is empty: no Windows build to compare with")
     driver.native_program()
@@ -436,7 +441,7 @@ def test_parity():
 
     runs = []
     for W, H, full in SIZES:
-        runs.append((Run("native", W, H, full), Run("windows", W, H, full)))
+        runs.append((Run("native", W, H, full, language), Run("windows", W, H, full, language)))
     threads = [threading.Thread(target=r.run, daemon=True) for pair in runs for r in pair]
     for t in threads:
         t.start()
@@ -454,9 +459,9 @@ def test_parity():
     for native, windows in runs:
         W, H = native.W, native.H
         for state in [st for st in native.shots if st in windows.shots]:
-            label = "%s-%dx%d" % (state, W, H)
+            label = "%s-%s-%dx%d" % (language, state, W, H)
             f, res = check_picture(label, native.shots[state], windows.shots[state], state, W, H, icons,
-                                   artifacts, report)
+                                   artifacts, report, language=language)
             faults += f
             results[label] = res
     if all("building-1" in r.shots for r in runs[0]):
@@ -465,7 +470,8 @@ def test_parity():
         # with grey squares where either run has them.
         a, b = runs[0][0].shots["building-1"], runs[0][1].shots["building-1"]
         boxes = [(x, y, x + 32, y + 32) for img in (a, b) for _, x, y, _ in scenery_boxes(img, icons, a.width, a.height)]
-        path = os.path.join(artifacts, "parity-building.png")
+        path = os.path.join(artifacts, "parity-building.png" if language == "ru" else
+                            "parity-building-%s.png" % language)
         compare.side_by_side(masked(a, boxes), masked(b, boxes)).save_png(path)
         log("side by side (native left, Windows under Wine right, the moving scenery masked):", path)
     log("agreement per picture (native vs Windows under Wine):\n" + "\n".join(report))

@@ -264,6 +264,28 @@ def test_page(session_factory):
     check_escape(s, page, game)
 
 
+def test_language(session_factory):
+    """The browser's languages (navigator.languages) choose the game's, and
+    ?lang= overrides them: each page's introduction, which stands still,
+    is the Russian or the English one."""
+    w, h = 800, 600
+    pictures = {}
+    for name, languages, query in [("ru", "ru-RU,ru", "?nolock"), ("en", "en-GB,en", "?nolock"),
+                                   ("de", "de-DE,de", "?nolock"), ("en_by_query", "ru-RU,ru", "?nolock&lang=en"),
+                                   ("ru_by_query", "en-GB,en", "?nolock&lang=ru")]:
+        s = session_factory("web_language_" + name, w, h, languages=languages)
+        page = s.open(query=query)
+        game = scenario.Game(s, page, solver=None, width=w, height=h)
+        s.move(w // 2, h - 100)
+        game.wait_for(game.is_intro, 10, "the intro")
+        time.sleep(0.3)
+        pictures[name] = s.screenshot().a[:h - 200].copy()
+    assert (pictures["ru"] != pictures["en"]).any(), "the Russian and the English introductions look the same"
+    for name, want in [("de", "en"), ("en_by_query", "en"), ("ru_by_query", "ru")]:
+        assert (pictures[name] == pictures[want]).all(), "%s: not the %s introduction" % (name, want)
+    log("ok: the page's languages and ?lang= choose the game's language")
+
+
 def test_computer(session_factory):
     """?computer=hard: the person builds and fires with real pointer events,
     the computer builds its castle and fires back (computer.py's checks)."""

@@ -5,7 +5,8 @@
 // presented is hashed (FNV-1a over its RGB565 pixels, row by row, and a
 // 16-bit hash of each of 8 x 8 tiles) and compared with the hashes kept in
 // tests/golden/<W>x<H>.txt, made from a build whose frames agree with the
-// Windows build under Wine. Every frame must also stand on the screen
+// Windows build under Wine; the English game's at three sizes in
+// tests/golden/en/. Every frame must also stand on the screen
 // exactly as it was composed. A mismatch names the frame and writes it,
 // with a picture of what differs, as PNG files in the build folder's
 // golden/ folder.
@@ -77,17 +78,36 @@ const Aims kAims[] = {
     {{1440, 900}, {412, 783}, {1026, 722}, {412, 786}},
 };
 
+// The game in its own Russian at every size, and in each other language of
+// the script at three (its frames kept in tests/golden/<language>/), played
+// with the command line's switch.
+struct Language {
+  const char* name;         // "" for the game's own
+  const char* commandLine;
+};
+const Language kRussian = {"", ""};
+const Language kTranslations[] = {{"en", "--lang=en"}};
+const Size kTranslatedSizes[] = {{640, 480}, {1024, 768}, {1920, 1080}};
+
 struct Run {
   Aims aims;
   layer::SimdTier tier;
+  Language language;
 };
-void PrintTo(const Run& run, std::ostream* out) {
-  *out << SizeName(run.aims.size) << " " << TierName(run.tier);
+std::string RunName(const Run& run) {
+  return (*run.language.name ? std::string(run.language.name) + "_" : std::string()) +
+         SizeName(run.aims.size) + "_" + TierName(run.tier);
 }
+void PrintTo(const Run& run, std::ostream* out) { *out << RunName(run); }
 std::vector<Run> Runs() {
   std::vector<Run> runs;
   for (const Aims& aims : kAims)
-    for (layer::SimdTier tier : MachineTiers()) runs.push_back({aims, tier});
+    for (layer::SimdTier tier : MachineTiers()) runs.push_back({aims, tier, kRussian});
+  for (const Language& language : kTranslations)
+    for (const Size& size : kTranslatedSizes)
+      for (const Aims& aims : kAims)
+        if (aims.size.width == size.width && aims.size.height == size.height)
+          for (layer::SimdTier tier : MachineTiers()) runs.push_back({aims, tier, language});
   return runs;
 }
 
@@ -316,6 +336,7 @@ class GoldenFrames : public ::testing::TestWithParam<Run> {
   void SetUp() override {
     size = GetParam().aims.size;
     outputDir = std::string(VARDHOLM_BINARY_DIR) + "/golden";
+    if (*GetParam().language.name) outputDir += std::string("/") + GetParam().language.name;
     std::filesystem::create_directories(outputDir);
   }
 
@@ -410,8 +431,10 @@ class GoldenFrames : public ::testing::TestWithParam<Run> {
 };
 
 TEST_P(GoldenFrames, EveryFrameOfAScriptedGameIsTheKeptOne) {
-  const std::string file =
-      std::string(VARDHOLM_SOURCE_DIR) + "/tests/golden/" + SizeName(size) + ".txt";
+  const Language& language = GetParam().language;
+  const std::string folder = std::string(VARDHOLM_SOURCE_DIR) + "/tests/golden/" +
+                             (*language.name ? std::string(language.name) + "/" : std::string());
+  const std::string file = folder + SizeName(size) + ".txt";
   const bool update = std::getenv("VARDHOLM_GOLDEN_UPDATE") != nullptr;
   if (update && (GetParam().tier != layer::MachineSimdTier() ||
                  std::getenv("VARDHOLM_GOLDEN_OTHER_FACES") != nullptr))
@@ -466,8 +489,9 @@ TEST_P(GoldenFrames, EveryFrameOfAScriptedGameIsTheKeptOne) {
     headless::SetClock(kStartSeconds + frame / 20);
     script.RunFrame(frame);
   });
-  EXPECT_EQ(WinMain(reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000)), NULL,
-                    const_cast<char*>(""), SW_SHOWNORMAL),
+  std::string commandLine = language.commandLine;
+  EXPECT_EQ(WinMain(reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000)), NULL, &commandLine[0],
+                    SW_SHOWNORMAL),
             0);
   headless::OnPresent(nullptr);
   layer::WatchText(nullptr);
@@ -479,8 +503,10 @@ TEST_P(GoldenFrames, EveryFrameOfAScriptedGameIsTheKeptOne) {
 
   const std::string fonts = layer::FontEnvironment();
   if (update) {
+    std::filesystem::create_directories(folder);
     std::ofstream out(file);
     out << "# Golden frames of tests/golden/golden_test.cpp at " << SizeName(size)
+        << (*language.name ? std::string(" in ") + language.name : std::string())
         << ": size, frame, state, FNV-1a of the pixels, 16-bit hashes of 8 x 8 tiles,\n"
         << "# the tiles that hold text or the About box (bit row * 8 + column).\n"
         << "# fonts: " << fonts << "\n";
@@ -517,7 +543,7 @@ TEST_P(GoldenFrames, EveryFrameOfAScriptedGameIsTheKeptOne) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, GoldenFrames, ::testing::ValuesIn(Runs()),
                          [](const ::testing::TestParamInfo<Run>& info) {
-                           return SizeName(info.param.aims.size) + "_" + TierName(info.param.tier);
+                           return RunName(info.param);
                          });
 
 }  // namespace

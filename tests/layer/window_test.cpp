@@ -807,6 +807,34 @@ TEST_F(SampleDialogTest, ItsButtonsAndKeysSendTheirOwnIds) {
   }
 }
 
+// Dialog 301 has a German block of its own, whose button sends 52: the box
+// comes in the thread's language, or the user's, by the loader's rules.
+TEST_F(SampleDialogTest, ItsBoxComesInTheLanguageOfTheThreadOrTheUser) {
+  struct Case {
+    const char* what;
+    LANGID user, thread;
+    WORD command;
+  };
+  const Case cases[] = {
+      {"no language: the neutral box", 0, 0, 51},
+      {"a German user", 0x0407, 0, 52},
+      {"an Austrian user: the same primary language", 0x0C07, 0, 52},
+      {"a French user: the neutral box", 0x040C, 0, 51},
+      {"a German thread for a French user", 0x040C, 0x0407, 52},
+      {"a French thread for a German user", 0x0407, 0x040C, 51},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    headless::SetUserLanguage(c.user);
+    if (c.thread != 0) SetThreadUILanguage(c.thread);
+    Open(301);
+    TickWith(nullptr, [] { headless::PushClick(kSample51.x, kSample51.y); });
+    headless::PushSysChar('/');
+    EXPECT_EQ(RunLoop(), 7) << c.what;
+    EXPECT_EQ(commandsSeen, std::vector<WORD>{c.command}) << c.what;
+  }
+}
+
 TEST_F(SampleDialogTest, ItsCaptionTextsAndIconStandWhereTheTemplateSays) {
   // Dialog 300: the caption above the client area, a centred line 280
   // pixels wide at (40, 56) in the client area's units doubled.

@@ -126,8 +126,10 @@ class BrowserSession(driver.Session):
     saving pictures and waiting on them are the same; the screen, the
     pointer and the input are the page's."""
 
-    def __init__(self, name, site, width=1024, height=768, ratio=1, headers=(), subpath="", mobile=False):
+    def __init__(self, name, site, width=1024, height=768, ratio=1, headers=(), subpath="", mobile=False,
+                 languages="ru-RU,ru"):
         self.name = name
+        self.languages = languages  # the browser's, most wanted first
         self.headers = headers
         self.subpath = subpath
         self.mobile = mobile    # an emulated phone or tablet: touch input, a coarse pointer
@@ -161,6 +163,11 @@ class BrowserSession(driver.Session):
                     "--user-data-dir=" + self.profile, "--window-size=%d,%d" % (self.width, self.height + 200),
                     "--autoplay-policy=no-user-gesture-required", "--no-first-run"]:
             options.add_argument(arg)
+        # The page's languages (navigator.languages) choose the game's: the
+        # tests' browser speaks Russian, the game's own, as the C locale
+        # does natively, unless a test gives it others.
+        options.add_argument("--lang=" + self.languages.split(",")[0])
+        options.add_experimental_option("prefs", {"intl.accept_languages": self.languages})
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         try:
             self.browser = webdriver.Chrome(service=Service(chromedriver), options=options)

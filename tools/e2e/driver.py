@@ -162,8 +162,40 @@ def runs_of(flags, min_len=1):
 # Wine prefixes
 
 
-def _wine_env(prefix, display=None):
+# The locale each language of the game is tested in. Wine takes the user's
+# interface language from the locale, and only from one the C library has:
+# the tests make their own (localedef, in the build folder) and point
+# LOCPATH at them.
+LOCALES = {"ru": "ru_RU.UTF-8", "en": "en_US.UTF-8"}
+
+
+def locales_dir():
+    """A folder with the locales of LOCALES, made once per build folder."""
+    cache = os.environ.get("VARDHOLM_BINARY_DIR") or tempfile.gettempdir()
+    path = os.path.join(cache, "locales")
+    os.makedirs(cache, exist_ok=True)
+    with open(path + ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)  # parallel tests make them only once
+        for name in LOCALES.values():
+            if not os.path.exists(os.path.join(path, name, "LC_MESSAGES")):
+                language, charset = name.split(".")
+                os.makedirs(path, exist_ok=True)
+                subprocess.run(["localedef", "-i", language, "-f", charset, os.path.join(path, name)],
+                               check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, timeout=120)
+    return path
+
+
+def locale_env(language):
+    """The variables that give a program the locale of `language` ("ru",
+    "en"): LANG alone, with LOCPATH where the locale is."""
+    return {"LANG": LOCALES[language], "LOCPATH": locales_dir()}
+
+
+def _wine_env(prefix, display=None, language="ru"):
     env = dict(os.environ)
+    for name in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
+        env.pop(name, None)
+    env.update(locale_env(language))
     env["WINEPREFIX"] = prefix
     env["WINEDEBUG"] = "-all"
     # No Mono or Gecko installer dialogs, no desktop menu entries.
@@ -260,8 +292,10 @@ class WinePrefix:
         log("wine prefix %s copied in %.1f s" % (self.path, time.monotonic() - t))
         return self
 
-    def env(self, display):
-        return _wine_env(self.path, display)
+    def env(self, display, language="ru"):
+        """Wine's environment on display, in the locale of `language`, which
+        chooses the game's language as a Windows user's setting does."""
+        return _wine_env(self.path, display, language)
 
     def kill_server(self):
         if self.path:
@@ -374,6 +408,12 @@ class Session:
     def env(self, extra=None):
         env = dict(os.environ)
         env.pop("WAYLAND_DISPLAY", None)
+        # The game speaks the locale's language: the tests' programs start
+        # in the C locale, the game's own Russian, unless a test asks for
+        # another.
+        for name in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
+            env.pop(name, None)
+        env["LANG"] = "C.UTF-8"
         env["DISPLAY"] = self.display
         env.update(extra or {})
         return env

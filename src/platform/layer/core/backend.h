@@ -53,6 +53,9 @@ class Backend {
   // Every message box as the game passed it (code page 1251 bytes), before
   // ShowMessageBox; only the headless backend keeps them.
   virtual void RecordMessageBox(const char* /*text*/, const char* /*caption*/, unsigned /*type*/) {}
+  // The user's interface language (layer/user/language.h); 0 when the
+  // system sets none.
+  virtual LANGID UserLanguage() { return 0; }
 };
 
 Backend& CurrentBackend();

@@ -34,6 +34,10 @@ typedef char* LPSTR;
 typedef const char* LPCSTR;
 typedef void* LPVOID;
 typedef DWORD MCIERROR;
+typedef uint16_t WCHAR;  // a UTF-16 code unit, as on Windows
+typedef const WCHAR* LPCWSTR;
+typedef WORD LANGID;
+typedef DWORD LCID;
 
 #ifndef TRUE
 #define TRUE 1
@@ -367,6 +371,28 @@ BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
 UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, void* timerProc);
 
 int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int bufferSize);
+
+// ---------------------------------------------------------------- languages
+// A LANGID: the primary language in the low 10 bits, the sublanguage above.
+#define MAKELANGID(primary, sub) ((WORD)((((WORD)(sub)) << 10) | (WORD)(primary)))
+#define PRIMARYLANGID(language) ((WORD)(language) & 0x3FF)
+#define SUBLANGID(language) ((WORD)(language) >> 10)
+#define MAKELCID(language, sort) ((DWORD)((((DWORD)((WORD)(sort))) << 16) | (DWORD)((WORD)(language))))
+#define LANGIDFROMLCID(lcid) ((WORD)(lcid))
+#define SORT_DEFAULT 0x0
+#define LANG_NEUTRAL 0x00
+#define LANG_ENGLISH 0x09
+#define LANG_RUSSIAN 0x19
+#define SUBLANG_NEUTRAL 0x00
+#define SUBLANG_DEFAULT 0x01
+#define SUBLANG_ENGLISH_US 0x01
+#define SUBLANG_ENGLISH_UK 0x02
+
+LANGID WINAPI GetUserDefaultUILanguage();
+LANGID WINAPI GetThreadUILanguage();
+LANGID WINAPI SetThreadUILanguage(LANGID language);
+BOOL WINAPI SetThreadLocale(LCID locale);
+LCID WINAPI LocaleNameToLCID(LPCWSTR name, DWORD flags);
 HACCEL WINAPI LoadAcceleratorsA(HINSTANCE instance, LPCSTR name);
 int WINAPI TranslateAcceleratorA(HWND hwnd, HACCEL table, LPMSG msg);
 HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name);

@@ -6,6 +6,8 @@
 // really sleeps and the timer's ticks come as fast as they are taken.
 #include "layer/headless/headless.h"
 
+#include "layer/user/language.h"
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -36,6 +38,7 @@ class HeadlessBackend final : public layer::Backend {
     return true;
   }
   void CloseWindow() override { windowOpen_ = false; }
+  LANGID UserLanguage() override { return userLanguage_; }
 
   bool PollEvent(layer::InputEvent& event) override {
     if (next_ == events_.size()) return false;
@@ -108,6 +111,7 @@ class HeadlessBackend final : public layer::Backend {
 
   int width_, height_;
   bool windowOpen_ = false;
+  LANGID userLanguage_ = 0;  // none set, as in the C locale
   bool windowTopmost_ = false;
   bool cursorHidden_ = false;
   std::vector<layer::InputEvent> events_;
@@ -144,6 +148,7 @@ void Install(int width, int height) {
   layer::ResetDialogState();
   layer::ResetScreenState();
   layer::ResetCursorState();
+  layer::ResetLanguageState();
   layer::ResetSounds();
   layer::SetSoundFolder("");
 }
@@ -153,6 +158,7 @@ void SetScreenSize(int width, int height) {
   Current().height_ = height;
 }
 
+void SetUserLanguage(LANGID language) { Current().userLanguage_ = language; }
 void SetPointer(int x, int y) { Current().pointer_ = POINT{x, y}; }
 POINT Pointer() { return Current().pointer_; }
 void SetClock(std::time_t seconds) { Current().wallSeconds_ = seconds; }

@@ -29,6 +29,8 @@ struct MessageBoxRecord {
 void Install(int width, int height);
 
 void SetScreenSize(int width, int height);
+// The user's interface language the system reports (0, none, until set).
+void SetUserLanguage(LANGID language);
 void SetPointer(int x, int y);        // moves the pointer (confinement applies on the next read)
 POINT Pointer();                      // where the pointer is, as the backend holds it
 void SetClock(std::time_t seconds);   // the wall clock the game reads

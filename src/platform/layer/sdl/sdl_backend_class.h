@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "layer/core/backend.h"
+#include "layer/user/language.h"
 
 namespace sdl {
 
@@ -44,6 +45,10 @@ class SdlBackend final : public layer::Backend {
   void ShowMessageBox(const char* textUtf8, const char* captionUtf8, bool error) override;
   void PlaySound(const char* file) override;
   void StopSound(const char* file) override;
+  // The language of the locale's messages (LC_ALL, LC_MESSAGES, LANG).
+  LANGID UserLanguage() override {
+    return layer::LanguageOfLocale(SDL_getenv("LC_ALL"), SDL_getenv("LC_MESSAGES"), SDL_getenv("LANG"));
+  }
 
  private:
   struct CachedCursor {

@@ -37,6 +37,7 @@
 #include "layer/gdi/font_cache.h"
 #include "layer/gdi/gdi_objects.h"
 #include "layer/user/dialog.h"
+#include "layer/user/language.h"
 #include "layer/user/resources.h"
 #include "layer/user/window.h"
 
@@ -582,7 +583,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
   if (ResourceHidden(id)) return -1;
   if (state.open) return -1;  // one box at a time
   Template dialog;
-  const ResourceBytes bytes = FindResourceBytes(instance, kDialogType, id);
+  const ResourceBytes bytes = FindResourceBytes(instance, kDialogType, id, ResourceLanguage());
   if (bytes.data == nullptr) return -1;
   if (!ParseTemplate(bytes, dialog)) {
     Complain("dialog %d: its template is damaged", id);

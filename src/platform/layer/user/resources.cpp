@@ -13,6 +13,7 @@
 #include "layer/core/backend.h"
 #include "layer/core/codepage.h"
 #include "layer/core/test_hooks.h"
+#include "layer/user/language.h"
 #include "layer/user/resources.h"
 
 namespace layer {
@@ -108,22 +109,29 @@ Module& ModuleOf(HINSTANCE instance) {
   return modules.program;
 }
 
-// The record for type and id as FindResourceEx picks among languages: the
-// one asked for, then one of the same primary language, then the neutral
-// one, then the first of any.
+constexpr WORD kEnglishUs = 0x0409;
+
+// The record for type and id as the loader picks among languages: the one
+// asked for, then one of the same primary language, then the neutral one,
+// then, for a language the module lacks, English (as Windows falls back to
+// it), then the first of any. With no language asked for (0) the first
+// comes before English: the program's own language.
 const Record* Find(const Module& module, int type, int id, WORD language) {
   const Record* samePrimary = nullptr;
   const Record* neutral = nullptr;
+  const Record* english = nullptr;
   const Record* first = nullptr;
   for (const Record& r : module.records) {
     if (r.type != type || r.id != id) continue;
     if (r.language == language) return &r;
     if (samePrimary == nullptr && (r.language & 0x3FF) == (language & 0x3FF)) samePrimary = &r;
     if (neutral == nullptr && r.language == 0) neutral = &r;
+    if (english == nullptr && r.language == kEnglishUs) english = &r;
     if (first == nullptr) first = &r;
   }
   if (samePrimary != nullptr) return samePrimary;
   if (neutral != nullptr) return neutral;
+  if (english != nullptr && language != 0) return english;
   return first;
 }
 
@@ -311,8 +319,8 @@ int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int bufferSize
   if (buffer == nullptr || bufferSize <= 0) return 0;
   buffer[0] = '\0';
   if (id > 0xFFFF || layer::ResourceHidden(static_cast<int>(id))) return 0;
-  const layer::ResourceBytes block =
-      layer::FindResourceBytes(instance, layer::kStringType, static_cast<int>(id / 16 + 1));
+  const layer::ResourceBytes block = layer::FindResourceBytes(
+      instance, layer::kStringType, static_cast<int>(id / 16 + 1), layer::ResourceLanguage());
   size_t at = 0;
   for (UINT i = 0; i < id % 16 && at + 2 <= block.size; ++i)
     at += 2 + 2 * static_cast<size_t>(layer::Read16(block.data + at));
@@ -335,7 +343,8 @@ HACCEL WINAPI LoadAcceleratorsA(HINSTANCE instance, LPCSTR name) {
   auto it = module.accelerators.find(id);
   if (it == module.accelerators.end()) {
     std::unique_ptr<layer::AcceleratorTable> table;
-    if (const layer::Record* r = layer::Find(module, layer::kAcceleratorType, id, 0)) {
+    if (const layer::Record* r =
+            layer::Find(module, layer::kAcceleratorType, id, layer::ResourceLanguage())) {
       table = std::make_unique<layer::AcceleratorTable>();
       for (size_t at = 0; at + 8 <= r->size; at += 8) {
         const WORD flags = layer::Read16(r->data + at);

@@ -35,8 +35,10 @@ HINSTANCE OpenResourceModule(const unsigned char* data, size_t size);
 
 // The bytes of the resource with this type and id in the module, in the
 // language asked for or, failing it, the language Windows would pick
-// (the same primary language, then the neutral one, then the first there
-// is); no bytes when the module has none.
+// (the same primary language, then the neutral one, then English, then the
+// first there is; with 0 asked for, the first before English); no bytes
+// when the module has none. The resource calls ask for the thread's
+// language (language.h).
 struct ResourceBytes {
   const unsigned char* data = nullptr;
   size_t size = 0;

@@ -26,10 +26,21 @@
 #include "layer/core/backend.h"
 #include "layer/user/desktop_scale.h"
 #include "layer/user/dialog.h"
+#include "layer/user/language.h"
 #include "layer/winmm/wave.h"
 #include "web_backend.h"
 
 // The page's script (web.js).
+#include <emscripten.h>
+
+// The browser's languages, most wanted first, as "de-DE,de,en" (the first
+// `size` - 1 bytes).
+EM_JS(void, web_languages, (char* out, int size), {
+  var list = navigator.languages && navigator.languages.length ? navigator.languages
+                                                                : [navigator.language || ""];
+  stringToUTF8(Array.prototype.join.call(list, ","), out, size);
+});
+
 extern "C" {
 int web_device_width(void);
 int web_device_height(void);
@@ -168,6 +179,11 @@ class WebBackend final : public layer::Backend {
     web_play_sound(file);
   }
   void StopSound(const char* file) override { web_stop_sound(file); }
+  LANGID UserLanguage() override {
+    char languages[256] = {};
+    web_languages(languages, static_cast<int>(sizeof languages));
+    return layer::LanguageOfBrowser(languages);
+  }
 
  private:
   // What web_sound_fetch says of a file.
