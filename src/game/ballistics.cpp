@@ -1,5 +1,8 @@
 #include "game/ballistics.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "game/layout.h"
 
 const float gravity = 9.81f;
@@ -33,6 +36,11 @@ static void Hit(Castle& castle, int index) {
     ClipCursor(&screen);
     SetCursor(LoadCursorA(NULL, IDC_ARROW));
   }
+}
+
+int32_t SubStepsOfNextTick(const Projectile& ball) {
+  const int32_t nextVy = static_cast<int32_t>(static_cast<double>(ball.vy) + gravity);
+  return 2 * std::max(std::abs(ball.vx), std::abs(nextVy));
 }
 
 BallStrike FlyOneTick(Projectile& ball, const Castle& left, const Castle& right, int32_t H) {

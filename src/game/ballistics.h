@@ -23,6 +23,10 @@ struct BallStrike {
 // can fly a shot that is only being considered.
 BallStrike FlyOneTick(Projectile& ball, const Castle& left, const Castle& right, int32_t H);
 
+// The sub-steps the next tick of flight tests the ball at: twice its larger
+// speed, sideways or after the tick's gravity downwards (the work of a tick).
+int32_t SubStepsOfNextTick(const Projectile& ball);
+
 // Advances the ball by one tick; at the first occupied cell a sub-step meets,
 // knocks it out, bounces the ball and takes a hit point from its castle.
 void StepProjectile(Projectile& ball);

@@ -1,10 +1,5 @@
 #include "game/layout.h"
 
-#include <algorithm>
-#include <cstdlib>
-
-#include "game/ballistics.h"
-
 void LayOut(int32_t W, int32_t H) {
   castle1.x = kCastleInset;
   castle1.y = H - kCastleInset - kCastleSize;
@@ -26,8 +21,3 @@ bool OnReadyButton(int32_t x, int32_t y) {
 }
 
 bool BallAtRest(const Projectile& ball, int32_t H) { return ball.y >= H + kRestDepth && ball.vy >= 0; }
-
-int32_t SubStepsOfNextTick(const Projectile& ball) {
-  const int32_t nextVy = static_cast<int32_t>(static_cast<double>(ball.vy) + gravity);
-  return 2 * std::max(std::abs(ball.vx), std::abs(nextVy));
-}

@@ -48,7 +48,3 @@ bool OnReadyButton(int32_t x, int32_t y);
 // the work of a tick bounded and the integers from overflowing.
 constexpr int32_t kRestDepth = 10;
 bool BallAtRest(const Projectile& ball, int32_t H);
-
-// The sub-steps the next tick of flight tests the ball at: twice its larger
-// speed, sideways or after the tick's gravity downwards (the work of a tick).
-int32_t SubStepsOfNextTick(const Projectile& ball);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "game/ballistics.h"
 #include "game/flow.h"
 #include "game/layout.h"
 #include "game_fixture.h"
