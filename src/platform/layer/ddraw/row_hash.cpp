@@ -70,7 +70,7 @@ uint64_t RowHashPlain(const uint16_t* p, int n) {
 
 uint64_t RowHash(const uint16_t* p, int n) {
 #if defined(__GNUC__) && defined(__x86_64__)
-  if (HasAvx2()) return RowHashAvx2(p, n);
+  if (UseAvx2()) return RowHashAvx2(p, n);
 #endif
   return RowHashPlain(p, n);
 }
