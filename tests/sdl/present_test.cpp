@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -83,14 +84,26 @@ TEST_F(SdlPresentTest, EveryChangedPixelIsShownAndSent) {
   for (size_t i = 0; i < frame.Pixels().size(); ++i) frame.Pixels()[i] = static_cast<uint16_t>(random());
   backend.Present(frame, nullptr);
   std::vector<uint8_t> changed(static_cast<size_t>(frame.height));
+  layer::Image565 underBoxes = frame;
   for (int round = 0; round < 40; ++round) {
     const layer::Image565 before = frame;
     std::fill(changed.begin(), changed.end(), 0);
-    // A few boxes of any size anywhere, one of them at the row's ends, and
-    // some rows flagged though nothing in them changed.
-    for (int box = 0; box < 4; ++box) {
+    // Every other round puts back what the boxes of the round before drew
+    // over, as a sprite that moves on leaves its background: those pixels
+    // return to what the window showed two presents ago, so a backend that
+    // compares with a stale copy of the window finds nothing changed there.
+    if (round % 2 == 1) {
+      for (int y = 0; y < frame.height; ++y)
+        if (!std::equal(frame.Row(y), frame.Row(y) + frame.width, underBoxes.Row(y))) {
+          std::copy(underBoxes.Row(y), underBoxes.Row(y) + frame.width, frame.Row(y));
+          changed[y] = 1;
+        }
+    }
+    // Otherwise a few boxes of any size anywhere, one of them at the row's
+    // ends; and always some rows flagged though nothing in them changed.
+    for (int box = 0; box < 4 && round % 2 == 0; ++box) {
       const int w = 1 + static_cast<int>(random() % 200), h = 1 + static_cast<int>(random() % 40);
-      const int x = box == 0 ? (round % 2 == 0 ? 0 : frame.width - w) : static_cast<int>(random() % (frame.width - w));
+      const int x = box == 0 ? (round % 4 == 0 ? 0 : frame.width - w) : static_cast<int>(random() % (frame.width - w));
       const int y = static_cast<int>(random() % (frame.height - h));
       const uint16_t ink = static_cast<uint16_t>(random());
       for (int yy = y; yy < y + h; ++yy) {
@@ -99,6 +112,7 @@ TEST_F(SdlPresentTest, EveryChangedPixelIsShownAndSent) {
       }
     }
     for (int k = 0; k < 5; ++k) changed[random() % frame.height] = 1;
+    underBoxes = before;
     sent.clear();
     sentWhole = false;
     backend.Present(frame, changed.data());

@@ -152,6 +152,14 @@ TEST_F(SdlBackendTest, OnlyTheFlaggedRowsAreRewritten) {
       ASSERT_EQ(WrongPixels(before, y, y + 1, &first), 0) << "row " << y << " was not flagged: " << first;
     }
   }
+  // The flagged rows put back as they were: the window shows the first
+  // frame again, so a backend that compares with a copy of the window it
+  // forgot to update (still the first frame) and finds nothing changed shows.
+  Backend().Present(before, changed.data());
+  for (int y = 0; y < H; ++y) {
+    std::string first;
+    ASSERT_EQ(WrongPixels(before, y, y + 1, &first), 0) << "row " << y << " put back: " << first;
+  }
   // A whole frame again (nullptr: any row may have changed) puts all right.
   Backend().Present(after, nullptr);
   std::string first;
