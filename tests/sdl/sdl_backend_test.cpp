@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,66 @@ TEST_F(SdlBackendTest, PointerPositionsAreMappedThroughTheScale) {
     EXPECT_EQ(seen.x, p.x) << "warped to " << p.x << ", " << p.y;
     EXPECT_EQ(seen.y, p.y) << "warped to " << p.x << ", " << p.y;
   }
+}
+
+// Moves the pointer as a mouse does, by (dx, dy) window pixels from where
+// it is (xdotool's relative move, which the X server's pointer barriers
+// stop as they stop a mouse), and waits until the backend has seen the
+// move's end: its position stays put over a few polls.
+POINT MovedBy(int dx, int dy) {
+  const std::string command = "xdotool mousemove_relative -- " + std::to_string(dx) + " " + std::to_string(dy);
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  layer::Backend& backend = layer::CurrentBackend();
+  POINT seen = backend.PointerPosition();
+  for (int still = 0, round = 0; still < 5 && round < 200; ++round) {
+    layer::InputEvent event;
+    while (backend.PollEvent(event)) {
+    }
+    SDL_Delay(5);
+    const POINT now = backend.PointerPosition();
+    still = now.x == seen.x && now.y == seen.y ? still + 1 : 0;
+    seen = now;
+  }
+  return seen;
+}
+
+// A confinement in game pixels holds the pointer to the window pixels of
+// the game pixels' blocks: SDL is asked to hold it to the rectangle the
+// blocks make, and on X11 a relative move far past each edge stops on the
+// rectangle's edge pixels, where the game reads the first and last column
+// and row the rectangle holds. The rectangle's edges are odd, so that a
+// side left unscaled or scaled from the wrong corner lands elsewhere.
+TEST_F(SdlBackendTest, AConfinementHoldsThePointerToTheBlocksOfItsGamePixels) {
+  const RECT area = {W / 4 + 1, H / 3 + 1, W / 2 + 3, H / 2 + 5};
+  Backend().ConfinePointer(&area);
+  const SDL_Rect* held = SDL_GetWindowMouseRect(window);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->x, area.left * scale);
+  EXPECT_EQ(held->y, area.top * scale);
+  EXPECT_EQ(held->w, (area.right - area.left) * scale);
+  EXPECT_EQ(held->h, (area.bottom - area.top) * scale);
+  if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+    Backend().WarpPointer((area.left + area.right) / 2, (area.top + area.bottom) / 2);
+    struct Move {
+      const char* toward;
+      int dx, dy;
+      long x, y;  // the game pixel it stops on; -1: the one it started on
+    };
+    const Move moves[] = {
+        {"the right", 4 * W, 0, area.right - 1, -1},
+        {"the bottom", 0, 4 * H, -1, area.bottom - 1},
+        {"the left", -4 * W, 0, area.left, -1},
+        {"the top", 0, -4 * H, -1, area.top},
+    };
+    for (const Move& m : moves) {
+      const POINT from = Backend().PointerPosition();
+      const POINT at = MovedBy(m.dx, m.dy);
+      EXPECT_EQ(at.x, m.x < 0 ? from.x : m.x) << "moved toward " << m.toward << " at scale " << scale;
+      EXPECT_EQ(at.y, m.y < 0 ? from.y : m.y) << "moved toward " << m.toward << " at scale " << scale;
+    }
+  }
+  Backend().ConfinePointer(nullptr);
+  EXPECT_EQ(SDL_GetWindowMouseRect(window), nullptr);
 }
 
 // A key's press, its repeats while held, and its release, as SDL reports
