@@ -216,6 +216,14 @@ Bytes Format4(unsigned rangeOffset, size_t cut) {
   return m;
 }
 
+// The face as the change leaves it, held in a buffer of exactly its size.
+Bytes Changed(const Bytes& face, const std::function<void(Bytes&)>& change) {
+  Bytes changed = face;
+  change(changed);
+  changed.shrink_to_fit();
+  return changed;
+}
+
 // An hdmx table of `records` records of which only the first is there,
 // for 16 pixels per em, every glyph 9 pixels wide.
 Bytes Hdmx(const Bytes& face, unsigned records) {
@@ -376,9 +384,7 @@ TEST_F(FontTables, AFaceWhoseTablesLieIsRefusedWithItsReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Bytes face = face_;
-    c.change(face);
-    face.shrink_to_fit();
+    const Bytes face = Changed(face_, c.change);
     std::string why;
     EXPECT_FALSE(ft::CheckFace(face.data(), face.size(), why));
     EXPECT_NE(why.find(c.reason), std::string::npos) << why;
@@ -572,9 +578,7 @@ TEST_F(FontTables, EveryCheckIsTrippedJustPastItsBoundAndPassedAtIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Bytes face = face_;
-    c.change(face);
-    face.shrink_to_fit();
+    const Bytes face = Changed(face_, c.change);
     std::string why;
     const bool passed = ft::CheckFace(face.data(), face.size(), why);
     if (c.reason.empty()) {
@@ -617,9 +621,7 @@ TEST_F(FontTables, TablesTheLayerReadsItselfAreReadOnlyWhereTheyHoldWhatTheyClai
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Bytes face = face_;
-    c.change(face);
-    face.shrink_to_fit();
+    const Bytes face = Changed(face_, c.change);
     const uint8_t* widths = ft::DeviceWidths(face.data(), face.size(), 16, glyphs);
     EXPECT_EQ(widths != nullptr, c.widths);
     if (widths != nullptr) {
