@@ -2,6 +2,7 @@
 // steps, presentation and the loading of the assets.
 #include "game/flow.h"
 #include "game_fixture.h"
+#include "pixels.h"
 #include "resource.h"
 
 namespace {
@@ -183,7 +184,7 @@ TEST_F(ShellTest, TheScreensClipperKeepsTheAboutBoxAboveTheFrames) {
     std::vector<COLORREF> caption;  // at each present while the box is open
     headless::OnPresent([&] {
       if (!layer::DialogOpen()) return;
-      caption.push_back(layer::FromRgb565(headless::Screen().Row(captionY)[captionX]));
+      caption.push_back(ScreenPixel(captionX, captionY));
       if (caption.size() == 4) headless::PushKey(VK_ESCAPE);
     });
     MainWindowProc(hwnd, WM_COMMAND, IDM_ABOUT, 0);
