@@ -481,7 +481,8 @@ TEST_F(FontTables, EveryCheckIsTrippedJustPastItsBoundAndPassedAtIt) {
          Put32(b, Entry(b, "hmtx") + 12, 4 * Glyphs(b) - 1);
        },
        "horizontal metrics"},
-      {"loca a byte too short", [](Bytes& b) { Put32(b, Entry(b, "loca") + 12, 2 * (Glyphs(b) + 1) - 1); }, "loca table"},
+      {"loca a byte too short", [](Bytes& b) { Put32(b, Entry(b, "loca") + 12, 2 * (Glyphs(b) + 1) - 1); },
+       "loca table"},
       {"loca just long enough", [](Bytes& b) { Put32(b, Entry(b, "loca") + 12, 2 * (Glyphs(b) + 1)); }, ""},
       {"glyph offsets that go backwards",
        [](Bytes& b) { SetLoca(b, 5, GlyphAt(b, 4) - TableAt(b, "glyf") - 2); }, "its glyph 4 ends before it starts"},
@@ -490,7 +491,9 @@ TEST_F(FontTables, EveryCheckIsTrippedJustPastItsBoundAndPassedAtIt) {
       {"the last glyph ending past glyf",
        [](Bytes& b) { SetLoca(b, Glyphs(b), Get32(b, Entry(b, "glyf") + 12) + 2); }, "lies outside the glyf table"},
       {"the last glyph ending where glyf ends",
-       [](Bytes& b) { Put32(b, Entry(b, "glyf") + 12, static_cast<uint32_t>(GlyphAt(b, Glyphs(b)) - TableAt(b, "glyf"))); },
+       [](Bytes& b) {
+         Put32(b, Entry(b, "glyf") + 12, static_cast<uint32_t>(GlyphAt(b, Glyphs(b)) - TableAt(b, "glyf")));
+       },
        ""},
       {"a glyph of 9 bytes", glyphs({Bytes(9, 0)}), "shorter than its header"},
       {"a glyph of a header and no contours", glyphs({Bytes(10, 0)}), ""},
@@ -568,7 +571,8 @@ TEST_F(FontTables, EveryCheckIsTrippedJustPastItsBoundAndPassedAtIt) {
       {"a map of format 4 cut to 6 bytes", cmap(Cmap(3, 1, Map({4, 6, 0}, 0))), "format 4 runs past"},
       {"a map of format 4 cut to 13 bytes", cmap(Cmap(3, 1, Map({4, 13, 0, 2, 2, 0}, 1))), "format 4 runs past"},
       {"a map of format 4 of no segments", cmap(Cmap(3, 1, Map({4, 16, 0, 0, 0, 0, 0, 0}, 0))), "format 4 runs past"},
-      {"a map of format 4 a byte short of its segment", cmap(Cmap(3, 1, Map({4, 24, 0, 2, 2, 0, 0, 0xFFFF, 0, 0xFFFF, 1}, 1))),
+      {"a map of format 4 a byte short of its segment",
+       cmap(Cmap(3, 1, Map({4, 24, 0, 2, 2, 0, 0, 0xFFFF, 0, 0xFFFF, 1}, 1))),
        "format 4 runs past"},
       {"a map of format 4 of one segment", cmap(Cmap(3, 1, Map({4, 24, 0, 2, 2, 0, 0, 0xFFFF, 0, 0xFFFF, 1, 0}, 0))),
        ""},
