@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "layer/core/backend.h"
 #include "layer/core/image.h"
 #include "layer/sdl/sdl_backend.h"
+#include "sdl_window.h"
 
 namespace {
 
@@ -50,22 +50,11 @@ class SdlPresentTest : public ::testing::Test {
     layer::Backend& backend = layer::CurrentBackend();
     ASSERT_TRUE(backend.HasDisplay());
     ASSERT_TRUE(backend.OpenWindow("test", nullptr, false));
-    for (Uint32 id = 1; id < 64 && window == nullptr; ++id) window = SDL_GetWindowFromID(id);
+    window = TheWindow();
     ASSERT_NE(window, nullptr);
     frame.Resize(backend.ScreenWidth(), backend.ScreenHeight());
   }
   void TearDown() override { sdl::Shutdown(); }
-
-  // The window's pixel at (x, y) as a colour.
-  COLORREF Shown(int x, int y) {
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
-    const auto* row = static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch;
-    Uint32 value = 0;
-    std::memcpy(&value, row + x * surface->format->BytesPerPixel, surface->format->BytesPerPixel);
-    Uint8 r, g, b;
-    SDL_GetRGB(value, surface->format, &r, &g, &b);
-    return RGB(r, g, b);
-  }
 
   static bool InSent(int x, int y) {
     if (sentWhole) return true;
@@ -123,7 +112,7 @@ TEST_F(SdlPresentTest, EveryChangedPixelIsShownAndSent) {
     long wrong = 0, unsent = 0;
     for (int y = 0; y < frame.height; ++y)
       for (int x = 0; x < frame.width; ++x) {
-        wrong += Shown(x, y) != layer::FromRgb565(frame.Row(y)[x]);
+        wrong += WindowPixel(window, x, y) != layer::FromRgb565(frame.Row(y)[x]);
         if (frame.Row(y)[x] != before.Row(y)[x] && !InSent(x, y)) ++unsent;
       }
     ASSERT_EQ(wrong, 0) << "pixels the window shows wrong after present " << round;
@@ -153,8 +142,8 @@ TEST_F(SdlPresentTest, WholeFramesBetweenFramesOfRowsLeaveNothingStale) {
   std::fill(frame.Row(20), frame.Row(20) + frame.width, 0x1234);
   backend.Present(frame, changed.data());
   for (int x = 0; x < frame.width; x += 97) {
-    EXPECT_EQ(Shown(x, 20), layer::FromRgb565(0x1234)) << x;
-    EXPECT_EQ(Shown(x, 30), layer::FromRgb565(0x0F0F)) << x;
+    EXPECT_EQ(WindowPixel(window, x, 20), layer::FromRgb565(0x1234)) << x;
+    EXPECT_EQ(WindowPixel(window, x, 30), layer::FromRgb565(0x0F0F)) << x;
   }
 }
 

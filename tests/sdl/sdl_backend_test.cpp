@@ -17,6 +17,7 @@
 #include "canvas.h"
 #include "layer/core/backend.h"
 #include "layer/sdl/sdl_backend.h"
+#include "sdl_window.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ class SdlBackendTest : public ::testing::Test {
     layer::Backend& backend = layer::CurrentBackend();
     ASSERT_TRUE(backend.HasDisplay()) << "no SDL video: " << SDL_GetError();
     ASSERT_TRUE(backend.OpenWindow("sdl backend test", nullptr, false));
-    for (Uint32 id = 1; id < 64 && window == nullptr; ++id) window = SDL_GetWindowFromID(id);
+    window = TheWindow();
     ASSERT_NE(window, nullptr);
   }
   static void TearDownTestSuite() {
@@ -63,22 +64,6 @@ class SdlBackendTest : public ::testing::Test {
     return event;
   }
 
-  // The colour of window pixel (x, y), as 8-bit channels.
-  static COLORREF WindowPixel(int x, int y) {
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
-    const uint8_t* p = static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch +
-                       static_cast<size_t>(x) * surface->format->BytesPerPixel;
-    Uint32 value = 0;
-    switch (surface->format->BytesPerPixel) {
-      case 4: value = *reinterpret_cast<const Uint32*>(p); break;
-      case 2: value = *reinterpret_cast<const Uint16*>(p); break;
-      default: value = static_cast<Uint32>(p[0] | p[1] << 8 | p[2] << 16); break;
-    }
-    Uint8 r, g, b;
-    SDL_GetRGB(value, surface->format, &r, &g, &b);
-    return RGB(r, g, b);
-  }
-
   // The window pixels of rows [from, to) of the game that are not the
   // frame's pixel as the headless screen shows it; the first is described.
   int WrongPixels(const layer::Image565& frame, int from, int to, std::string* first) const {
@@ -88,7 +73,7 @@ class SdlBackendTest : public ::testing::Test {
         for (int dy = 0; dy < scale; ++dy)
           for (int dx = 0; dx < scale; ++dx) {
             const COLORREF want = layer::FromRgb565(frame.Row(y)[x]);
-            const COLORREF seen = WindowPixel(x * scale + dx, y * scale + dy);
+            const COLORREF seen = WindowPixel(window, x * scale + dx, y * scale + dy);
             if (seen == want) continue;
             if (wrong++ == 0 && first != nullptr)
               *first = "game pixel " + std::to_string(x) + ", " + std::to_string(y) + " block " +
