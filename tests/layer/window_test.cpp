@@ -70,7 +70,12 @@ const layer::AcceleratorTable kAccelerators = {
 
 class WindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Start(); }
+
+  // A fresh layer with the test window shown and nothing seen yet: each
+  // test starts so, and so does each case of a table of cases (wrapped in
+  // ASSERT_NO_FATAL_FAILURE, so that a start that fails ends the test).
+  virtual void Start() {
     headless::Install(W, H);
     seen.clear();
     onTick = nullptr;
@@ -320,7 +325,7 @@ TEST_F(WindowTest, AltF4ClosesTheWindowAsTheDefaultHandlingOfSystemKeysDoes) {
       {"F4 released", layer::InputEvent::KeyUp, VK_F4, {WM_KEYUP}},
   };
   for (const Case& c : cases) {
-    SetUp();
+    ASSERT_NO_FATAL_FAILURE(Start());
     headless::PushKey(c.key, c.kind);
     // The first tick comes after the key, and ends the loop if the window is left.
     ASSERT_NE(SetTimer(hwnd, 1, 50, NULL), 0u);
@@ -494,8 +499,8 @@ const POINT kCloseBox = {kBoxRight - 3 - 2 - 8, kBoxTop + 3 + 2 + 7};
 
 class AboutBoxTest : public WindowTest {
  protected:
-  void SetUp() override {
-    WindowTest::SetUp();
+  void Start() override {
+    WindowTest::Start();
     result = -5;
     dialogTicks = 0;
     frame.Resize(W, H);
@@ -601,7 +606,7 @@ TEST_F(AboutBoxTest, OkEnterEscapeAndTheCloseBoxEndItWithTheirResults) {
       {"Space pressed only: nothing yet", {key(K::KeyDown, VK_SPACE), escape}, IDCANCEL},
   };
   for (const Case& c : cases) {
-    SetUp();
+    ASSERT_NO_FATAL_FAILURE(Start());
     // A press just outside the button and another key first do nothing.
     TickWith(
         [] {
@@ -776,7 +781,7 @@ TEST_F(SampleDialogTest, ItsButtonsAndKeysSendTheirOwnIds) {
       {"Enter with no default button: IDOK", 301, key(VK_RETURN), IDOK},
   };
   for (const Case& c : cases) {
-    SetUp();
+    ASSERT_NO_FATAL_FAILURE(Start());
     Open(c.dialog);
     TickWith(nullptr, c.act);
     headless::PushSysChar('/');
@@ -807,7 +812,7 @@ TEST_F(SampleDialogTest, ItsCaptionTextsAndIconStandWhereTheTemplateSays) {
 
   // Dialog 301: no caption, an icon at (8, 8) and a right-aligned line in
   // (60, 8) to (192, 24) of the client area.
-  SetUp();
+  ASSERT_NO_FATAL_FAILURE(Start());
   looked = false;
   Open(301);
   const int x = kCentredLeft, y = kCentredTop;
