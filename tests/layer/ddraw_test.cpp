@@ -66,12 +66,12 @@ TEST(DirectDrawSequence, FailsAtTheStepThatCannotBeDone) {
   };
   layer::Faults* faults = nullptr;
   const Case cases[] = {
-      {"no DirectDraw", [&](FlipChain& c) { faults->directDrawCreate = true; c.Run(); },
+      {"no DirectDraw", [&](FlipChain& c) { (*faults)[layer::Call::DirectDrawCreate] = true; c.Run(); },
        FlipChain::Create, DDERR_GENERIC},
-      {"cooperative level refused", [&](FlipChain& c) { faults->setCooperativeLevel = true; c.Run(); },
+      {"cooperative level refused", [&](FlipChain& c) { (*faults)[layer::Call::SetCooperativeLevel] = true; c.Run(); },
        FlipChain::Cooperate, DD_OK},
       {"no window", [](FlipChain& c) { c.Run(nullptr); }, FlipChain::Cooperate, DD_OK},
-      {"mode refused", [&](FlipChain& c) { faults->setDisplayMode = true; c.Run(); }, FlipChain::Mode,
+      {"mode refused", [&](FlipChain& c) { (*faults)[layer::Call::SetDisplayMode] = true; c.Run(); }, FlipChain::Mode,
        DD_OK},
       {"32 bits per pixel", [](FlipChain& c) { c.Run(SomeWindow(), W, H, 32); }, FlipChain::Mode,
        DDERR_INVALIDMODE},
@@ -81,13 +81,13 @@ TEST(DirectDrawSequence, FailsAtTheStepThatCannotBeDone) {
        DDERR_INVALIDMODE},
       {"one row short", [](FlipChain& c) { c.Run(SomeWindow(), W, H - 1); }, FlipChain::Mode,
        DDERR_INVALIDMODE},
-      {"surface refused", [&](FlipChain& c) { faults->createSurface = true; c.Run(); },
+      {"surface refused", [&](FlipChain& c) { (*faults)[layer::Call::CreateSurface] = true; c.Run(); },
        FlipChain::Surface, DD_OK},
-      {"no back buffer", [&](FlipChain& c) { faults->getAttachedSurface = true; c.Run(); },
+      {"no back buffer", [&](FlipChain& c) { (*faults)[layer::Call::GetAttachedSurface] = true; c.Run(); },
        FlipChain::Attached, DD_OK},
-      {"primary context refused", [&](FlipChain& c) { faults->primaryGetDC = true; c.Run(); },
+      {"primary context refused", [&](FlipChain& c) { (*faults)[layer::Call::PrimaryGetDC] = true; c.Run(); },
        FlipChain::PrimaryDC, DD_OK},
-      {"back context refused", [&](FlipChain& c) { faults->backGetDC = true; c.Run(); },
+      {"back context refused", [&](FlipChain& c) { (*faults)[layer::Call::BackGetDC] = true; c.Run(); },
        FlipChain::BackDC, DD_OK},
   };
   for (const Case& test : cases) {

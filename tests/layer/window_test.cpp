@@ -194,9 +194,9 @@ TEST_F(WindowTest, TicksKeepTheirRateWhenEachIsLateAndAStopGivesOne) {
 }
 
 TEST_F(WindowTest, SetTimerFailsOnTheFaultSwitchAndWithoutAWindow) {
-  headless::Faults().setTimer = true;
+  headless::Faults()[layer::Call::SetTimer] = true;
   EXPECT_EQ(SetTimer(hwnd, 1, 50, NULL), 0u);
-  headless::Faults().setTimer = false;
+  headless::Faults()[layer::Call::SetTimer] = false;
   EXPECT_EQ(SetTimer(NULL, 1, 50, NULL), 0u);
   EXPECT_EQ(SetTimer(hwnd, 1, 50, NULL), 1u);
 }
@@ -357,10 +357,10 @@ TEST_F(WindowTest, UpdateWindowPaintsAtOnceAndAValidWindowIsNotPaintedAgain) {
   EXPECT_EQ(RegisterClassExA(&wc), 0) << "a class is registered once";
   EXPECT_EQ(CreateWindowExA(0, "OTHER", "", WS_POPUP, 0, 0, W, H, NULL, NULL, NULL, NULL),
             nullptr);
-  headless::Faults().createWindow = true;
+  headless::Faults()[layer::Call::CreateWindow] = true;
   EXPECT_EQ(CreateWindowExA(0, "TESTCLASS", "", WS_POPUP, 0, 0, W, H, NULL, NULL, NULL, NULL),
             nullptr);
-  headless::Faults().createWindow = false;
+  headless::Faults()[layer::Call::CreateWindow] = false;
   seen.clear();
   hwnd = CreateWindowExA(0, "TESTCLASS", "", WS_POPUP, 0, 0, W, H, NULL, NULL, NULL, NULL);
   ASSERT_NE(hwnd, nullptr);
