@@ -13,7 +13,7 @@ namespace layer {
 
 namespace {
 
-// A hash of n pixels, which every pixel and its place in the row change.
+// A hash of n pixels, in which every pixel and its place in the row weigh.
 // Eight lanes of 64 bits (32 pixels a step), each keeping a sum of its
 // words and a sum of those sums (so a word's place weighs in), mixed
 // together at the end, with the pixels after the last whole step.
