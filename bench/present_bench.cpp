@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "layer/core/test_hooks.h"
 #include "layer/gdi/gdi_objects.h"
 #include "layer/sdl/sdl_backend.h"
+#include "sdl_window.h"
 
 namespace {
 
@@ -38,8 +38,7 @@ void BM_SdlPresent(benchmark::State& st) {
   // with its high bits repeated below.
   for (size_t i = 0; i < frame.Pixels().size(); ++i) frame.Pixels()[i] = static_cast<uint16_t>(i);
   backend.Present(frame, nullptr);
-  SDL_Window* window = nullptr;  // the backend's one window
-  for (Uint32 id = 1; id < 64 && window == nullptr; ++id) window = SDL_GetWindowFromID(id);
+  SDL_Window* window = TheWindow();
   if (window == nullptr) {
     st.SkipWithError("no window to check");
     sdl::Shutdown();
@@ -48,17 +47,9 @@ void BM_SdlPresent(benchmark::State& st) {
   {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     long wrong = 0;
-    for (int y = 0; surface != nullptr && y < std::min(frame.height, surface->h); ++y) {
-      for (int x = 0; x < std::min(frame.width, surface->w); ++x) {
-        const auto* row = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch;
-        Uint32 value = 0;
-        std::memcpy(&value, row + x * surface->format->BytesPerPixel, surface->format->BytesPerPixel);
-        Uint8 r, g, b;
-        SDL_GetRGB(value, surface->format, &r, &g, &b);
-        const COLORREF want = layer::FromRgb565(frame.Row(y)[x]);
-        wrong += RGB(r, g, b) != want;
-      }
-    }
+    for (int y = 0; surface != nullptr && y < std::min(frame.height, surface->h); ++y)
+      for (int x = 0; x < std::min(frame.width, surface->w); ++x)
+        wrong += WindowPixel(window, x, y) != layer::FromRgb565(frame.Row(y)[x]);
     if (wrong != 0) {
       st.SkipWithError("the window shows wrong colours");
       sdl::Shutdown();

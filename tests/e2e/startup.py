@@ -29,6 +29,7 @@ import time
 import pytest
 
 import driver
+import scenario
 from driver import log
 
 W, H = 1024, 768
@@ -38,15 +39,11 @@ W, H = 1024, 768
 SKY = (0, 190, 255)
 HILLS = (0, 101, 24)        # (0, 100, 30)
 BLACK = (0, 0, 0)
-LABEL_HOVER = (0, 203, 0)   # (0, 200, 0)
-LABEL_GREY = (206, 203, 206)  # (200, 200, 200)
 START_BLUE = (0, 0, 255)
 START_YELLOW = (255, 255, 0)
 
-# The ready button is (5, H - 30)-(105, H - 5); its label's box starts at
-# (10, H - 25).
+# The ready button is (5, H - 30)-(105, H - 5).
 BUTTON_INSIDE = (60, H - 17)
-LABEL_BOX = (10, H - 25, 104, H - 6)
 AWAY = (W // 2, H // 2)
 
 # Pixels a whole frame fixes in every state, including the intro: the black
@@ -86,21 +83,17 @@ def is_startup_text(img):
     return blue > 200 and yellow > 20
 
 
-def label_colour_count(img, colour):
-    return img.count(colour, LABEL_BOX)
-
-
 def hover_green(img):
-    return is_frame(img) and label_colour_count(img, LABEL_HOVER) > 30
+    return is_frame(img) and scenario.label_green(img, H)
 
 
 def hover_grey(img):
-    return is_frame(img) and label_colour_count(img, LABEL_HOVER) == 0 and label_colour_count(img, LABEL_GREY) > 30
+    return is_frame(img) and scenario.label_grey(img, H)
 
 
 def describe_label(img):
     return "label box has %d green and %d grey pixels; frame probes off: %s" % (
-        label_colour_count(img, LABEL_HOVER), label_colour_count(img, LABEL_GREY), frame_misses(img))
+        scenario.label_counts(img, H) + (frame_misses(img),))
 
 
 def is_navy(p):

@@ -83,9 +83,6 @@ from driver import log
 from scenario import CASTLE_PLAN
 
 W, H = 1024, 768
-LABEL_BOX = (10, H - 25, 104, H - 6)   # the ready button's label
-LABEL_HOVER = scenario.rgb565((0, 200, 0))
-LABEL_GREY = scenario.rgb565((200, 200, 200))
 DIALOG_FACE = (192, 192, 192)
 AWAY = (W // 2, H // 2)
 
@@ -116,16 +113,12 @@ def session_factory():
         s.__exit__(None, None, None)
 
 
-def label(img, colour):
-    return img.count(colour, LABEL_BOX)
-
-
 def hover_green(img):
-    return label(img, LABEL_HOVER) > 30
+    return scenario.label_green(img, H)
 
 
 def hover_grey(img):
-    return label(img, LABEL_HOVER) == 0 and label(img, LABEL_GREY) > 30
+    return scenario.label_grey(img, H)
 
 
 def about_box(img):
@@ -146,7 +139,7 @@ def check_startup(s, page, game):
     s.save_page("page")
     s.move(*game.ready_point())
     s.wait_for(hover_green, 5, "the ready button's label green under the pointer",
-               describe=lambda im: "%d green, %d grey" % (label(im, LABEL_HOVER), label(im, LABEL_GREY)))
+               describe=lambda im: "%d green, %d grey" % scenario.label_counts(im, H))
     s.move(*AWAY)
     s.wait_for(hover_grey, 5, "the ready button's label grey again")
 

@@ -21,7 +21,8 @@
 //
 //   VARDHOLM_GOLDEN_UPDATE=1 ctest --preset native -L golden
 //
-// and let the parity test (tests/e2e/test_parity.sh) vouch for the new frames.
+// and let the parity test (tests/e2e/parity.py, `ctest --preset native -R
+// e2e.parity`) vouch for the new frames.
 #include <gtest/gtest.h>
 #include <png.h>
 

@@ -6,7 +6,9 @@
 #include <functional>
 #include <string>
 
+#include "flip_chain.h"
 #include "game_setup.h"
+#include "pixels.h"
 
 namespace {
 
@@ -14,60 +16,12 @@ constexpr int W = 1024;
 constexpr int H = 768;
 constexpr HRESULT kDcAlreadyCreated = static_cast<HRESULT>(0x8876026Cu);
 
-HWND SomeWindow() { return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x1234)); }
-
-DDSURFACEDESC ChainDescription() {
-  DDSURFACEDESC desc = {};
-  desc.dwSize = sizeof(desc);
-  desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-  desc.dwBackBufferCount = 1;
-  desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-  return desc;
-}
-
-COLORREF ScreenAt(int x, int y) { return layer::FromRgb565(headless::Screen().Row(y)[x]); }
-
-// The display as the game takes it, step by step; the first step that does
-// not answer DD_OK is kept with its result.
-struct Chain {
-  enum Step { Create, Cooperate, Mode, Surface, Attached, PrimaryDC, BackDC, Done };
-  LPDIRECTDRAW directDraw = nullptr;
-  LPDIRECTDRAWSURFACE primary = nullptr;
-  LPDIRECTDRAWSURFACE back = nullptr;
-  Step failedAt = Done;
-  HRESULT result = DD_OK;
-
-  bool Check(Step step, HRESULT hr) {
-    if (hr == DD_OK) return true;
-    failedAt = step;
-    result = hr;
-    return false;
-  }
-
-  void Run(HWND hwnd = SomeWindow(), DWORD width = W, DWORD height = H, DWORD bits = 16,
-           DDSURFACEDESC desc = ChainDescription()) {
-    if (!Check(Create, DirectDrawCreate(nullptr, &directDraw, nullptr))) return;
-    if (!Check(Cooperate,
-               directDraw->SetCooperativeLevel(hwnd, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN)))
-      return;
-    if (!Check(Mode, directDraw->SetDisplayMode(width, height, bits))) return;
-    if (!Check(Surface, directDraw->CreateSurface(&desc, &primary, nullptr))) return;
-    DDSCAPS caps = {DDSCAPS_BACKBUFFER};
-    if (!Check(Attached, primary->GetAttachedSurface(&caps, &back))) return;
-    HDC hdc = nullptr;
-    if (!Check(PrimaryDC, primary->GetDC(&hdc))) return;
-    primary->ReleaseDC(hdc);
-    if (!Check(BackDC, back->GetDC(&hdc))) return;
-    back->ReleaseDC(hdc);
-  }
-};
-
 class DirectDrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::Install(W, H);
     chain.Run();
-    ASSERT_EQ(chain.failedAt, Chain::Done);
+    ASSERT_EQ(chain.failedAt, FlipChain::Done);
   }
 
   HRESULT Present() {
@@ -85,15 +39,15 @@ class DirectDrawTest : public ::testing::Test {
     ASSERT_EQ(chain.back->ReleaseDC(hdc), DD_OK);
   }
 
-  Chain chain;
+  FlipChain chain;
 };
 
 TEST(DirectDrawSequence, TheGamesCallsSucceedAtTheScreensSize) {
   for (auto size : {std::pair<int, int>{1024, 768}, {640, 480}, {1920, 1080}}) {
     headless::Install(size.first, size.second);
-    Chain chain;
+    FlipChain chain;
     chain.Run(SomeWindow(), size.first, size.second);
-    EXPECT_EQ(chain.failedAt, Chain::Done) << size.first << "x" << size.second;
+    EXPECT_EQ(chain.failedAt, FlipChain::Done) << size.first << "x" << size.second;
     EXPECT_EQ(chain.result, DD_OK);
     // A blit of the whole back buffer fills the whole screen.
     RECT rect = {0, 0, size.first, size.second};
@@ -106,40 +60,40 @@ TEST(DirectDrawSequence, TheGamesCallsSucceedAtTheScreensSize) {
 TEST(DirectDrawSequence, FailsAtTheStepThatCannotBeDone) {
   struct Case {
     const char* name;
-    std::function<void(Chain&)> run;
-    Chain::Step failedAt;
+    std::function<void(FlipChain&)> run;
+    FlipChain::Step failedAt;
     HRESULT result;  // DD_OK: any failure
   };
   layer::Faults* faults = nullptr;
   const Case cases[] = {
-      {"no DirectDraw", [&](Chain& c) { faults->directDrawCreate = true; c.Run(); },
-       Chain::Create, DDERR_GENERIC},
-      {"cooperative level refused", [&](Chain& c) { faults->setCooperativeLevel = true; c.Run(); },
-       Chain::Cooperate, DD_OK},
-      {"no window", [](Chain& c) { c.Run(nullptr); }, Chain::Cooperate, DD_OK},
-      {"mode refused", [&](Chain& c) { faults->setDisplayMode = true; c.Run(); }, Chain::Mode,
+      {"no DirectDraw", [&](FlipChain& c) { (*faults)[layer::Call::DirectDrawCreate] = true; c.Run(); },
+       FlipChain::Create, DDERR_GENERIC},
+      {"cooperative level refused", [&](FlipChain& c) { (*faults)[layer::Call::SetCooperativeLevel] = true; c.Run(); },
+       FlipChain::Cooperate, DD_OK},
+      {"no window", [](FlipChain& c) { c.Run(nullptr); }, FlipChain::Cooperate, DD_OK},
+      {"mode refused", [&](FlipChain& c) { (*faults)[layer::Call::SetDisplayMode] = true; c.Run(); }, FlipChain::Mode,
        DD_OK},
-      {"32 bits per pixel", [](Chain& c) { c.Run(SomeWindow(), W, H, 32); }, Chain::Mode,
+      {"32 bits per pixel", [](FlipChain& c) { c.Run(SomeWindow(), W, H, 32); }, FlipChain::Mode,
        DDERR_INVALIDMODE},
-      {"8 bits per pixel", [](Chain& c) { c.Run(SomeWindow(), W, H, 8); }, Chain::Mode,
+      {"8 bits per pixel", [](FlipChain& c) { c.Run(SomeWindow(), W, H, 8); }, FlipChain::Mode,
        DDERR_INVALIDMODE},
-      {"another width", [](Chain& c) { c.Run(SomeWindow(), 800, H); }, Chain::Mode,
+      {"another width", [](FlipChain& c) { c.Run(SomeWindow(), 800, H); }, FlipChain::Mode,
        DDERR_INVALIDMODE},
-      {"one row short", [](Chain& c) { c.Run(SomeWindow(), W, H - 1); }, Chain::Mode,
+      {"one row short", [](FlipChain& c) { c.Run(SomeWindow(), W, H - 1); }, FlipChain::Mode,
        DDERR_INVALIDMODE},
-      {"surface refused", [&](Chain& c) { faults->createSurface = true; c.Run(); },
-       Chain::Surface, DD_OK},
-      {"no back buffer", [&](Chain& c) { faults->getAttachedSurface = true; c.Run(); },
-       Chain::Attached, DD_OK},
-      {"primary context refused", [&](Chain& c) { faults->primaryGetDC = true; c.Run(); },
-       Chain::PrimaryDC, DD_OK},
-      {"back context refused", [&](Chain& c) { faults->backGetDC = true; c.Run(); },
-       Chain::BackDC, DD_OK},
+      {"surface refused", [&](FlipChain& c) { (*faults)[layer::Call::CreateSurface] = true; c.Run(); },
+       FlipChain::Surface, DD_OK},
+      {"no back buffer", [&](FlipChain& c) { (*faults)[layer::Call::GetAttachedSurface] = true; c.Run(); },
+       FlipChain::Attached, DD_OK},
+      {"primary context refused", [&](FlipChain& c) { (*faults)[layer::Call::PrimaryGetDC] = true; c.Run(); },
+       FlipChain::PrimaryDC, DD_OK},
+      {"back context refused", [&](FlipChain& c) { (*faults)[layer::Call::BackGetDC] = true; c.Run(); },
+       FlipChain::BackDC, DD_OK},
   };
   for (const Case& test : cases) {
     headless::Install(W, H);
     faults = &headless::Faults();
-    Chain chain;
+    FlipChain chain;
     test.run(chain);
     EXPECT_EQ(chain.failedAt, test.failedAt) << test.name;
     EXPECT_NE(chain.result, DD_OK) << test.name;
@@ -165,9 +119,9 @@ TEST(DirectDrawSequence, CreateSurfaceMakesOnlyTheGamesFlipChain) {
     headless::Install(W, H);
     DDSURFACEDESC desc = ChainDescription();
     test.change(desc);
-    Chain chain;
+    FlipChain chain;
     chain.Run(SomeWindow(), W, H, 16, desc);
-    EXPECT_EQ(chain.failedAt, Chain::Surface) << test.name;
+    EXPECT_EQ(chain.failedAt, FlipChain::Surface) << test.name;
     EXPECT_EQ(chain.primary, nullptr) << test.name;
   }
 
@@ -204,10 +158,10 @@ TEST_F(DirectDrawTest, EveryContextStartsInTheDefaultState) {
   Rectangle(hdc, 10, 10, 20, 20);
   ASSERT_EQ(chain.back->ReleaseDC(hdc), DD_OK);
   ASSERT_EQ(Present(), DD_OK);
-  EXPECT_EQ(ScreenAt(10, 10), RGB(0, 0, 0));  // one-pixel black outline
-  EXPECT_EQ(ScreenAt(19, 19), RGB(0, 0, 0));
-  EXPECT_EQ(ScreenAt(11, 11), RGB(255, 255, 255));  // white brush inside
-  EXPECT_EQ(ScreenAt(15, 15), RGB(255, 255, 255));
+  EXPECT_EQ(ScreenPixel(10, 10), RGB(0, 0, 0));  // one-pixel black outline
+  EXPECT_EQ(ScreenPixel(19, 19), RGB(0, 0, 0));
+  EXPECT_EQ(ScreenPixel(11, 11), RGB(255, 255, 255));  // white brush inside
+  EXPECT_EQ(ScreenPixel(15, 15), RGB(255, 255, 255));
 
   // The primary surface's context too.
   ASSERT_EQ(chain.primary->GetDC(&hdc), DD_OK);
@@ -240,10 +194,10 @@ TEST_F(DirectDrawTest, BltFastPutsTheWholeBackBufferOnTheScreen) {
   const layer::Image565& screen = headless::Screen();
   ASSERT_EQ(screen.width, W);
   ASSERT_EQ(screen.height, H);
-  EXPECT_EQ(ScreenAt(0, 0), RGB(255, 0, 0));
-  EXPECT_EQ(ScreenAt(W - 1, H - 1), RGB(0, 0, 255));
-  EXPECT_EQ(ScreenAt(300, 200), RGB(255, 255, 0));
-  EXPECT_EQ(ScreenAt(1, 0), RGB(0, 101, 24));  // as a 16-bit display shows it
+  EXPECT_EQ(ScreenPixel(0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(ScreenPixel(W - 1, H - 1), RGB(0, 0, 255));
+  EXPECT_EQ(ScreenPixel(300, 200), RGB(255, 255, 0));
+  EXPECT_EQ(ScreenPixel(1, 0), RGB(0, 101, 24));  // as a 16-bit display shows it
   int others = 0;
   for (uint16_t p : screen.Pixels()) others += p != layer::ToRgb565(RGB(0, 100, 30));
   EXPECT_EQ(others, 3);
@@ -259,21 +213,21 @@ TEST_F(DirectDrawTest, BltFastCopiesOnlyTheRectangleClippedToTheSurfaces) {
   // A part of the back buffer, placed elsewhere.
   RECT part = {100, 100, 110, 110};
   ASSERT_EQ(chain.primary->BltFast(500, 400, chain.back, &part, DDBLTFAST_NOCOLORKEY), DD_OK);
-  EXPECT_EQ(ScreenAt(500, 400), RGB(0, 0, 255));
-  EXPECT_EQ(ScreenAt(509, 409), RGB(0, 0, 255));
-  EXPECT_EQ(ScreenAt(510, 409), RGB(255, 255, 255));
-  EXPECT_EQ(ScreenAt(509, 410), RGB(255, 255, 255));
-  EXPECT_EQ(ScreenAt(100, 100), RGB(255, 0, 0));  // the rest of the screen stays
+  EXPECT_EQ(ScreenPixel(500, 400), RGB(0, 0, 255));
+  EXPECT_EQ(ScreenPixel(509, 409), RGB(0, 0, 255));
+  EXPECT_EQ(ScreenPixel(510, 409), RGB(255, 255, 255));
+  EXPECT_EQ(ScreenPixel(509, 410), RGB(255, 255, 255));
+  EXPECT_EQ(ScreenPixel(100, 100), RGB(255, 0, 0));  // the rest of the screen stays
 
   // A rectangle larger than the surfaces is cut to them, near the far corner too.
   RECT larger = {0, 0, W + 50, H + 50};
   ASSERT_EQ(chain.primary->BltFast(W - 20, H - 20, chain.back, &larger, 0), DD_OK);
-  EXPECT_EQ(ScreenAt(W - 1, H - 1), RGB(0, 0, 0));
-  EXPECT_EQ(ScreenAt(W - 21, H - 21), RGB(255, 255, 255));
-  EXPECT_EQ(ScreenAt(5, H - 10), RGB(255, 255, 255));  // nothing spills past the right edge
+  EXPECT_EQ(ScreenPixel(W - 1, H - 1), RGB(0, 0, 0));
+  EXPECT_EQ(ScreenPixel(W - 21, H - 21), RGB(255, 255, 255));
+  EXPECT_EQ(ScreenPixel(5, H - 10), RGB(255, 255, 255));  // nothing spills past the right edge
   ASSERT_EQ(chain.primary->BltFast(0, 0, chain.back, &larger, 0), DD_OK);
-  EXPECT_EQ(ScreenAt(150, 120), RGB(0, 0, 255));
-  EXPECT_EQ(ScreenAt(W - 1, H - 1), RGB(0, 0, 0));
+  EXPECT_EQ(ScreenPixel(150, 120), RGB(0, 0, 255));
+  EXPECT_EQ(ScreenPixel(W - 1, H - 1), RGB(0, 0, 0));
 }
 
 TEST_F(DirectDrawTest, WithAClipperBltFastRefusesAndBltCopies) {
@@ -291,23 +245,23 @@ TEST_F(DirectDrawTest, WithAClipperBltFastRefusesAndBltCopies) {
 
   RECT all = {0, 0, W, H};
   ASSERT_EQ(chain.primary->Blt(&all, chain.back, &all, 0, nullptr), DD_OK);
-  EXPECT_EQ(ScreenAt(100, 100), RGB(255, 0, 0));
-  EXPECT_EQ(ScreenAt(W - 1, H - 1), RGB(255, 255, 255));
+  EXPECT_EQ(ScreenPixel(100, 100), RGB(255, 0, 0));
+  EXPECT_EQ(ScreenPixel(W - 1, H - 1), RGB(255, 255, 255));
   // A part of the back buffer, to the destination rectangle's corner.
   FillBack({100, 100, 200, 150}, RGB(0, 0, 255));
   RECT part = {100, 100, 110, 110}, there = {500, 400, 510, 410};
   ASSERT_EQ(chain.primary->Blt(&there, chain.back, &part, 0, nullptr), DD_OK);
-  EXPECT_EQ(ScreenAt(500, 400), RGB(0, 0, 255));
-  EXPECT_EQ(ScreenAt(509, 409), RGB(0, 0, 255));
-  EXPECT_EQ(ScreenAt(510, 409), RGB(255, 255, 255));
-  EXPECT_EQ(ScreenAt(100, 100), RGB(255, 0, 0)) << "the rest of the screen stays";
+  EXPECT_EQ(ScreenPixel(500, 400), RGB(0, 0, 255));
+  EXPECT_EQ(ScreenPixel(509, 409), RGB(0, 0, 255));
+  EXPECT_EQ(ScreenPixel(510, 409), RGB(255, 255, 255));
+  EXPECT_EQ(ScreenPixel(100, 100), RGB(255, 0, 0)) << "the rest of the screen stays";
   RECT stretched = {500, 400, 520, 420};
   EXPECT_EQ(chain.primary->Blt(&stretched, chain.back, &part, 0, nullptr), kUnsupported);
 
   // Without the clipper BltFast works again.
   ASSERT_EQ(chain.primary->SetClipper(nullptr), DD_OK);
   EXPECT_EQ(Present(), DD_OK);
-  EXPECT_EQ(ScreenAt(100, 100), RGB(0, 0, 255));
+  EXPECT_EQ(ScreenPixel(100, 100), RGB(0, 0, 255));
 }
 
 TEST_F(DirectDrawTest, DrawingOnThePrimaryShowsWhenItsContextIsGivenBack) {
@@ -320,7 +274,7 @@ TEST_F(DirectDrawTest, DrawingOnThePrimaryShowsWhenItsContextIsGivenBack) {
   const int before = headless::PresentCount();
   ASSERT_EQ(chain.primary->ReleaseDC(hdc), DD_OK);
   EXPECT_EQ(headless::PresentCount(), before + 1);
-  EXPECT_EQ(ScreenAt(7, 7), RGB(0, 0, 255));
+  EXPECT_EQ(ScreenPixel(7, 7), RGB(0, 0, 255));
 }
 
 TEST_F(DirectDrawTest, AWholeFrameRestoresWhatWasChangedOnThePrimaryOtherwise) {
@@ -328,11 +282,11 @@ TEST_F(DirectDrawTest, AWholeFrameRestoresWhatWasChangedOnThePrimaryOtherwise) {
   // present's back: every changed row must be put right, not only some.
   struct Case {
     const char* name;
-    void (*change)(Chain& chain);
+    void (*change)(FlipChain& chain);
   };
   const Case cases[] = {
       {"drawn on through its context",
-       [](Chain& chain) {
+       [](FlipChain& chain) {
          HDC hdc = nullptr;
          ASSERT_EQ(chain.primary->GetDC(&hdc), DD_OK);
          RECT rect = {0, 0, W, 40};
@@ -342,7 +296,7 @@ TEST_F(DirectDrawTest, AWholeFrameRestoresWhatWasChangedOnThePrimaryOtherwise) {
          ASSERT_EQ(chain.primary->ReleaseDC(hdc), DD_OK);
        }},
       {"a part blitted onto it from itself",
-       [](Chain& chain) {
+       [](FlipChain& chain) {
          RECT corner = {0, H - 40, W, H};  // the red rows, over the top
          ASSERT_EQ(chain.primary->BltFast(0, 0, chain.primary, &corner, 0), DD_OK);
        }},
@@ -353,9 +307,9 @@ TEST_F(DirectDrawTest, AWholeFrameRestoresWhatWasChangedOnThePrimaryOtherwise) {
     ASSERT_EQ(Present(), DD_OK);
     ASSERT_EQ(Present(), DD_OK);  // the rows as shown are known now
     k.change(chain);
-    ASSERT_NE(ScreenAt(5, 20), RGB(255, 255, 255)) << k.name;
+    ASSERT_NE(ScreenPixel(5, 20), RGB(255, 255, 255)) << k.name;
     ASSERT_EQ(Present(), DD_OK);
-    for (int y = 0; y < 40; ++y) EXPECT_EQ(ScreenAt(5, y), RGB(255, 255, 255)) << k.name << ", row " << y;
+    for (int y = 0; y < 40; ++y) EXPECT_EQ(ScreenPixel(5, y), RGB(255, 255, 255)) << k.name << ", row " << y;
   }
 }
 
@@ -379,7 +333,7 @@ TEST_F(DirectDrawTest, BusyThenLostUntilRestored) {
   ASSERT_EQ(chain.back->ReleaseDC(hdc), DD_OK);
   EXPECT_EQ(Present(), DD_OK);
   EXPECT_EQ(headless::PresentCount(), before + 1);
-  EXPECT_EQ(ScreenAt(W / 2, H / 2), RGB(255, 0, 0));
+  EXPECT_EQ(ScreenPixel(W / 2, H / 2), RGB(255, 0, 0));
 }
 
 // The game's own present goes through the same answers: it blits again while
@@ -405,16 +359,16 @@ TEST(DirectDrawPresent, TheGameRetriesABusyBlitAndDropsALostFrame) {
 
 TEST(DirectDrawPresent, AFreshDirectDrawTakesTheNewScreenSize) {
   headless::Install(640, 480);
-  Chain first;
+  FlipChain first;
   first.Run(SomeWindow(), 640, 480);
-  ASSERT_EQ(first.failedAt, Chain::Done);
+  ASSERT_EQ(first.failedAt, FlipChain::Done);
   HDC held = nullptr;
   ASSERT_EQ(first.back->GetDC(&held), DD_OK);  // left held on purpose
 
   headless::Install(800, 600);
-  Chain second;
+  FlipChain second;
   second.Run(SomeWindow(), 800, 600);
-  ASSERT_EQ(second.failedAt, Chain::Done);
+  ASSERT_EQ(second.failedAt, FlipChain::Done);
   RECT rect = {0, 0, 800, 600};
   ASSERT_EQ(second.primary->BltFast(0, 0, second.back, &rect, 0), DD_OK);
   EXPECT_EQ(headless::Screen().width, 800);

@@ -92,8 +92,8 @@ TEST(GdiContext, StockObjects) {
 TEST(GdiContext, SaveAndRestoreRelativeAndAbsolute) {
   Canvas c(2, 2);
   layer::DeviceContext* dc = layer::ContextFromHandle(c.hdc);
-  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-  HPEN pen = CreatePen(PS_SOLID, 3, RGB(0, 0, 255));
+  HBRUSH red = c.Own(CreateSolidBrush(RGB(255, 0, 0)));
+  HPEN pen = c.Own(CreatePen(PS_SOLID, 3, RGB(0, 0, 255)));
 
   EXPECT_EQ(SaveDC(c.hdc), 1);  // the default state
   SetBkColor(c.hdc, RGB(255, 0, 0));
@@ -122,8 +122,6 @@ TEST(GdiContext, SaveAndRestoreRelativeAndAbsolute) {
   EXPECT_EQ(dc->savedCount, 0);
   EXPECT_FALSE(RestoreDC(c.hdc, 1));
   EXPECT_FALSE(RestoreDC(c.hdc, -1));
-  DeleteObject(red);
-  DeleteObject(pen);
 }
 
 TEST(GdiContext, SettersReturnThePreviousValue) {
@@ -173,13 +171,12 @@ TEST(GdiObjects, ASelectedObjectOutlivesItsDeletionUntilDeselected) {
   HGDIOBJ old = SelectObject(c.hdc, red);
   EXPECT_TRUE(DeleteObject(red));
   // Still drawing in red: the context never points at a freed slot.
-  HPEN none = CreatePen(PS_NULL, 0, 0);
+  HPEN none = c.Own(CreatePen(PS_NULL, 0, 0));
   SelectObject(c.hdc, none);
   Rectangle(c.hdc, 0, 0, 3, 2);
   EXPECT_EQ(c.image.Row(0)[0], ToRgb565(RGB(255, 0, 0)));
   EXPECT_EQ(c.image.Row(0)[1], ToRgb565(RGB(255, 0, 0)));
   SelectObject(c.hdc, old);
-  DeleteObject(none);
 }
 
 TEST(GdiObjects, PoolSurvivesAHundredThousandCycles) {
@@ -236,10 +233,9 @@ TEST(GdiColour, SixteenBitQuantisation) {
   };
   for (const Case& k : cases) {
     Canvas c(1, 1);
-    HBRUSH brush = CreateSolidBrush(k.in);
+    HBRUSH brush = c.Own(CreateSolidBrush(k.in));
     RECT r = {0, 0, 1, 1};
     FillRect(c.hdc, &r, brush);
-    DeleteObject(brush);
     EXPECT_EQ(PixelOf(c.hdc, 0, 0), k.out) << std::hex << k.in;
   }
 }
@@ -282,17 +278,13 @@ TEST(GdiRectangle, EdgesAndFill) {
   };
   for (const Case& k : cases) {
     Canvas c(8, 6);
-    HBRUSH grey = CreateSolidBrush(kGrey);
-    HBRUSH hollow = HollowBrush();
-    HPEN none = CreatePen(PS_NULL, 0, 0);
+    HBRUSH grey = c.Own(CreateSolidBrush(kGrey));
+    HBRUSH hollow = c.Own(HollowBrush());
+    HPEN none = c.Own(CreatePen(PS_NULL, 0, 0));
     SelectObject(c.hdc, k.tool == Tool::NullBrush ? hollow : grey);
     if (k.tool == Tool::NullPen) SelectObject(c.hdc, none);
     EXPECT_TRUE(Rectangle(c.hdc, k.l, k.t, k.r, k.b));
     EXPECT_EQ(c.Picture(kGreyLegend), k.picture) << k.name;
-    layer::ResetContext(*layer::ContextFromHandle(c.hdc));
-    DeleteObject(grey);
-    DeleteObject(hollow);
-    DeleteObject(none);
   }
 }
 
@@ -304,15 +296,12 @@ TEST(GdiRectangle, WidePenIsCentredWithRoundCorners) {
       ".############.", "..##########..", "..............",
   };
   Canvas c(14, 11);
-  HPEN pen = CreatePen(PS_SOLID, 3, RGB(0, 0, 0));
-  HBRUSH grey = CreateSolidBrush(kGrey);
+  HPEN pen = c.Own(CreatePen(PS_SOLID, 3, RGB(0, 0, 0)));
+  HBRUSH grey = c.Own(CreateSolidBrush(kGrey));
   SelectObject(c.hdc, pen);
   SelectObject(c.hdc, grey);
   Rectangle(c.hdc, 2, 2, 12, 9);
   EXPECT_EQ(c.Picture(kGreyLegend), expected);
-  layer::ResetContext(*layer::ContextFromHandle(c.hdc));
-  DeleteObject(pen);
-  DeleteObject(grey);
 }
 
 TEST(GdiFillRect, LeftTopInclusiveRightBottomExclusive) {
@@ -328,22 +317,18 @@ TEST(GdiFillRect, LeftTopInclusiveRightBottomExclusive) {
   };
   for (const Case& k : cases) {
     Canvas c(6, 5);
-    HBRUSH grey = CreateSolidBrush(kGrey);
+    HBRUSH grey = c.Own(CreateSolidBrush(kGrey));
     EXPECT_TRUE(FillRect(c.hdc, &k.rect, grey));
     EXPECT_EQ(c.Picture(kGreyLegend), k.picture) << k.name;
-    DeleteObject(grey);
   }
   // No pen is used, and a hollow brush paints nothing.
   Canvas c(3, 3, 0);
-  HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+  HPEN red = c.Own(CreatePen(PS_SOLID, 1, RGB(255, 0, 0)));
   SelectObject(c.hdc, red);
-  HBRUSH hollow = HollowBrush();
+  HBRUSH hollow = c.Own(HollowBrush());
   RECT all = {0, 0, 3, 3};
   FillRect(c.hdc, &all, hollow);
   EXPECT_EQ(c.Picture(), (std::vector<std::string>{"###", "###", "###"}));
-  layer::ResetContext(*layer::ContextFromHandle(c.hdc));
-  DeleteObject(red);
-  DeleteObject(hollow);
 }
 
 TEST(GdiPools, AFullPoolGivesNullHandlesAndSaysSoOnce) {
@@ -418,8 +403,8 @@ TEST(GdiEllipse, SmallDiscsWithANullPen) {
   for (const Case& k : cases) {
     const int cw = static_cast<int>(k.picture[0].size()), ch = static_cast<int>(k.picture.size());
     Canvas c(cw, ch);
-    HPEN none = CreatePen(PS_NULL, 0, 0);
-    HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+    HPEN none = c.Own(CreatePen(PS_NULL, 0, 0));
+    HBRUSH black = c.Own(CreateSolidBrush(RGB(0, 0, 0)));
     SelectObject(c.hdc, none);
     SelectObject(c.hdc, black);
     EXPECT_TRUE(Ellipse(c.hdc, 1, 1, 1 + k.w, 1 + k.h));
@@ -428,9 +413,6 @@ TEST(GdiEllipse, SmallDiscsWithANullPen) {
     std::fill(c.image.Pixels().begin(), c.image.Pixels().end(), kWhite);
     Ellipse(c.hdc, 1 + k.w, 1 + k.h, 1, 1);
     EXPECT_EQ(c.Picture(), k.picture) << k.w << " x " << k.h << " reversed";
-    layer::ResetContext(*layer::ContextFromHandle(c.hdc));
-    DeleteObject(none);
-    DeleteObject(black);
   }
 }
 
@@ -447,15 +429,13 @@ TEST(GdiEllipse, CannonballShades) {
   for (int k = 1; k <= 5; ++k) legend[ToRgb565(RGB(40 * k, 40 * k, 40 * k))] = static_cast<char>('0' + k);
   Canvas c(12, 12);
   for (int k = 0; k < 6; ++k) {
-    HBRUSH brush = CreateSolidBrush(RGB(40 * k, 40 * k, 40 * k));
-    HPEN none = CreatePen(PS_NULL, 0, 0);
+    HBRUSH brush = c.Own(CreateSolidBrush(RGB(40 * k, 40 * k, 40 * k)));
+    HPEN none = c.Own(CreatePen(PS_NULL, 0, 0));
     HGDIOBJ oldBrush = SelectObject(c.hdc, brush);
     HGDIOBJ oldPen = SelectObject(c.hdc, none);
     Ellipse(c.hdc, 6 - 5 + k, 6 - 5 + k, 6 + 5 - k, 6 + 5 - k);
     SelectObject(c.hdc, oldBrush);
     SelectObject(c.hdc, oldPen);
-    DeleteObject(brush);
-    DeleteObject(none);
   }
   EXPECT_EQ(c.Picture(legend), expected);
 }
@@ -464,8 +444,8 @@ TEST(GdiEllipse, CannonballShades) {
 // (an empty row as {-1, -1}).
 std::vector<std::pair<int, int>> EllipseRuns(int w, int h) {
   Canvas c(w, h);
-  HPEN none = CreatePen(PS_NULL, 0, 0);
-  HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+  HPEN none = c.Own(CreatePen(PS_NULL, 0, 0));
+  HBRUSH black = c.Own(CreateSolidBrush(RGB(0, 0, 0)));
   SelectObject(c.hdc, none);
   SelectObject(c.hdc, black);
   Ellipse(c.hdc, 0, 0, w, h);
@@ -480,9 +460,6 @@ std::vector<std::pair<int, int>> EllipseRuns(int w, int h) {
     }
     runs.push_back({from, to});
   }
-  layer::ResetContext(*layer::ContextFromHandle(c.hdc));
-  DeleteObject(none);
-  DeleteObject(black);
   return runs;
 }
 
@@ -539,21 +516,19 @@ TEST(GdiEllipse, LargeBoxesFollowGdisShapeRules) {
   }
   // Outlined, with a brush: a rim of the pen around the brush.
   Canvas o(40, 30);
-  HBRUSH grey = CreateSolidBrush(kGrey);
+  HBRUSH grey = o.Own(CreateSolidBrush(kGrey));
   SelectObject(o.hdc, grey);
   Ellipse(o.hdc, 5, 5, 35, 25);
   const auto picture = o.Picture(kGreyLegend);
   EXPECT_EQ(picture[15], std::string(5, '.') + "#" + std::string(28, 'o') + "#" + std::string(5, '.'))
       << "the middle row";
   EXPECT_EQ(picture[4], std::string(40, '.'));
-  layer::ResetContext(*layer::ContextFromHandle(o.hdc));
-  DeleteObject(grey);
 }
 
 TEST(GdiEllipse, ClippedAndOutlined) {
   Canvas c(8, 8);
-  HPEN none = CreatePen(PS_NULL, 0, 0);
-  HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+  HPEN none = c.Own(CreatePen(PS_NULL, 0, 0));
+  HBRUSH black = c.Own(CreateSolidBrush(RGB(0, 0, 0)));
   SelectObject(c.hdc, none);
   SelectObject(c.hdc, black);
   Ellipse(c.hdc, -3, -4, 5, 6);  // measured on Windows GDI
@@ -561,17 +536,12 @@ TEST(GdiEllipse, ClippedAndOutlined) {
                                                   "####....", "###.....", "........", "........"}));
   // With the default pen: the same disc, its rim in the pen (measured).
   Canvas o(8, 8);
-  HBRUSH grey = CreateSolidBrush(kGrey);
+  HBRUSH grey = o.Own(CreateSolidBrush(kGrey));
   SelectObject(o.hdc, grey);
   Ellipse(o.hdc, 1, 1, 7, 7);
   EXPECT_EQ(o.Picture(kGreyLegend),
             (std::vector<std::string>{"........", "...##...", "..#oo#..", ".#oooo#.", ".#oooo#.",
                                       "..#oo#..", "...##...", "........"}));
-  layer::ResetContext(*layer::ContextFromHandle(c.hdc));
-  layer::ResetContext(*layer::ContextFromHandle(o.hdc));
-  DeleteObject(none);
-  DeleteObject(black);
-  DeleteObject(grey);
 }
 
 // ------------------------------------------------------------------- lines
@@ -648,7 +618,7 @@ TEST(GdiLine, WidePenHasRoundEnds) {
     for (int reversed = 0; reversed < 2; ++reversed) {
       const int cw = static_cast<int>(k.picture[0].size()), ch = static_cast<int>(k.picture.size());
       Canvas c(cw, ch);
-      HPEN pen = CreatePen(PS_SOLID, k.w, RGB(50, 50, 50));
+      HPEN pen = c.Own(CreatePen(PS_SOLID, k.w, RGB(50, 50, 50)));
       HGDIOBJ old = SelectObject(c.hdc, pen);
       if (reversed) {
         MoveToEx(c.hdc, k.x1, k.y1, nullptr);
@@ -658,7 +628,6 @@ TEST(GdiLine, WidePenHasRoundEnds) {
         LineTo(c.hdc, k.x1, k.y1);
       }
       SelectObject(c.hdc, old);
-      DeleteObject(pen);
       EXPECT_EQ(c.Picture({{ToRgb565(RGB(50, 50, 50)), '#'}}), k.picture)
           << k.name << (reversed ? ", drawn the other way" : "");
     }
@@ -667,13 +636,11 @@ TEST(GdiLine, WidePenHasRoundEnds) {
 
 TEST(GdiLine, NullPenAndNoTargetOnlyMove) {
   Canvas c(4, 4);
-  HPEN none = CreatePen(PS_NULL, 0, 0);
+  HPEN none = c.Own(CreatePen(PS_NULL, 0, 0));
   SelectObject(c.hdc, none);
   MoveToEx(c.hdc, 0, 0, nullptr);
   EXPECT_TRUE(LineTo(c.hdc, 3, 3));
   EXPECT_EQ(c.Picture(), Blank(4, 4));
-  layer::ResetContext(*layer::ContextFromHandle(c.hdc));
-  DeleteObject(none);
 
   HDC nowhere = layer::AcquireContext(nullptr);
   ASSERT_NE(nowhere, nullptr);
@@ -762,14 +729,13 @@ TEST(GdiFloodFill, FillsFourConnectedUpToTheBorder) {
   for (const FloodCase& k : cases) {
     Canvas c(10, 6);
     c.Paint(k.before, legend);
-    HBRUSH brush = CreateSolidBrush(hill);
+    HBRUSH brush = c.Own(CreateSolidBrush(hill));
     HGDIOBJ old = SelectObject(c.hdc, brush);
     EXPECT_EQ(FloodFill(c.hdc, k.x, k.y, k.border), k.result) << k.name;
     Canvas expected(10, 6);
     expected.Paint(k.after, legend);
     EXPECT_EQ(c.image.Pixels(), expected.image.Pixels()) << k.name;
     SelectObject(c.hdc, old);
-    DeleteObject(brush);
   }
   Canvas c(4, 4);
   EXPECT_FALSE(FloodFill(c.hdc, -1, 0, 0));
@@ -796,9 +762,8 @@ TEST(GdiFloodFill, ARepeatedFillSeesWhatChangedSinceTheFirst) {
       {"a pixel drawn in the room",
        [](Canvas& c) {
          RECT pixel = {2, 2, 3, 3};
-         HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+         HBRUSH white = c.Own(CreateSolidBrush(RGB(255, 255, 255)));
          FillRect(c.hdc, &pixel, white);
-         DeleteObject(white);
        },
        1, 1, hill, RGB(0, 0, 0), {"oooo#.....", "oooo#.....", "oooo#.....", "oooo#....."}},
       {"a pixel written straight into the image",
@@ -816,7 +781,7 @@ TEST(GdiFloodFill, ARepeatedFillSeesWhatChangedSinceTheFirst) {
   for (const Repeat& k : cases) {
     Canvas c(10, 4);
     c.Paint(rooms, legend);
-    HBRUSH first = CreateSolidBrush(hill), second = CreateSolidBrush(k.colour);
+    HBRUSH first = c.Own(CreateSolidBrush(hill)), second = c.Own(CreateSolidBrush(k.colour));
     HGDIOBJ old = SelectObject(c.hdc, first);
     ASSERT_TRUE(FloodFill(c.hdc, 1, 1, RGB(0, 0, 0)));
     k.between(c);
@@ -824,14 +789,12 @@ TEST(GdiFloodFill, ARepeatedFillSeesWhatChangedSinceTheFirst) {
     EXPECT_TRUE(FloodFill(c.hdc, k.x, k.y, k.border)) << k.name;
     EXPECT_EQ(c.Picture({{ToRgb565(hill), 'o'}, {ToRgb565(red), 'r'}}), k.after) << k.name;
     SelectObject(c.hdc, old);
-    DeleteObject(first);
-    DeleteObject(second);
   }
   // The same picture in another image is filled there too.
   Canvas a(10, 4), b(10, 4);
   a.Paint(rooms);
   b.Paint(rooms);
-  HBRUSH brush = CreateSolidBrush(hill);
+  HBRUSH brush = a.Own(CreateSolidBrush(hill));
   SelectObject(a.hdc, brush);
   SelectObject(b.hdc, brush);
   ASSERT_TRUE(FloodFill(a.hdc, 1, 1, RGB(0, 0, 0)));
@@ -839,7 +802,6 @@ TEST(GdiFloodFill, ARepeatedFillSeesWhatChangedSinceTheFirst) {
   EXPECT_EQ(b.image.Pixels(), a.image.Pixels());
   SelectObject(a.hdc, layer::StockBrush());
   SelectObject(b.hdc, layer::StockBrush());
-  DeleteObject(brush);
 }
 
 // The frame's recipe for the hills, scaled to W x H: the sky rectangle with
@@ -864,17 +826,17 @@ TEST(GdiFloodFill, FramesOfHillsFillAsIfEachWereTheFirst) {
     bool gap;  // a hole in the outline: the fill runs out into the sky
   };
   const Frame frames[] = {{35, false}, {35, false}, {34, false}, {35, false}, {35, true}, {35, true}, {35, false}};
-  HBRUSH sky = CreateSolidBrush(RGB(0, 190, 255)), hill = CreateSolidBrush(RGB(0, 100, 30));
-  auto outline = [&](Canvas& c, const Frame& f) {
-    SelectObject(c.hdc, sky);
-    SkyAndHillOutline(c.hdc, W, H, f.peak);
+  Canvas c(W, H);
+  HBRUSH sky = c.Own(CreateSolidBrush(RGB(0, 190, 255))), hill = c.Own(CreateSolidBrush(RGB(0, 100, 30)));
+  auto outline = [&](Canvas& canvas, const Frame& f) {
+    SelectObject(canvas.hdc, sky);
+    SkyAndHillOutline(canvas.hdc, W, H, f.peak);
     if (f.gap) {
       RECT hole = {W / 2 - 1, H - 21, W / 2 + 2, H - 19};
-      FillRect(c.hdc, &hole, sky);
+      FillRect(canvas.hdc, &hole, sky);
     }
-    SelectObject(c.hdc, hill);
+    SelectObject(canvas.hdc, hill);
   };
-  Canvas c(W, H);
   int frame = 0;
   for (const Frame& f : frames) {
     Canvas fresh(W, H);
@@ -886,12 +848,8 @@ TEST(GdiFloodFill, FramesOfHillsFillAsIfEachWereTheFirst) {
         ASSERT_EQ(PixelOf(c.hdc, x, y), PixelOf(fresh.hdc, x, y)) << "frame " << frame << " at " << x << ", " << y;
     for (Canvas* each : {&c, &fresh}) EXPECT_TRUE(FloodFill(each->hdc, W - 20, H - 5, RGB(0, 0, 0)));
     EXPECT_EQ(c.image.Pixels(), fresh.image.Pixels()) << "frame " << frame;
-    SelectObject(fresh.hdc, layer::StockBrush());
     ++frame;
   }
-  SelectObject(c.hdc, layer::StockBrush());
-  DeleteObject(sky);
-  DeleteObject(hill);
 }
 
 TEST(GdiFloodFill, HillsUnderTheOutlineAsTheFrameDrawsThem) {
@@ -899,10 +857,10 @@ TEST(GdiFloodFill, HillsUnderTheOutlineAsTheFrameDrawsThem) {
   // closed hill outline, and two fills bounded by black.
   const int W = 64, H = 48;
   Canvas c(W, H);
-  HBRUSH sky = CreateSolidBrush(RGB(0, 190, 255));
+  HBRUSH sky = c.Own(CreateSolidBrush(RGB(0, 190, 255)));
   SelectObject(c.hdc, sky);
   SkyAndHillOutline(c.hdc, W, H);
-  HBRUSH hill = CreateSolidBrush(RGB(0, 100, 30));
+  HBRUSH hill = c.Own(CreateSolidBrush(RGB(0, 100, 30)));
   SelectObject(c.hdc, hill);
   EXPECT_TRUE(FloodFill(c.hdc, 20, H - 5, RGB(0, 0, 0)));
   EXPECT_TRUE(FloodFill(c.hdc, W - 20, H - 5, RGB(0, 0, 0)));  // already filled: nothing new
@@ -919,9 +877,6 @@ TEST(GdiFloodFill, HillsUnderTheOutlineAsTheFrameDrawsThem) {
     EXPECT_EQ(c.image.Row(H - 1)[x], 0) << x;
     EXPECT_EQ(c.image.Row(0)[x], 0) << x;
   }
-  layer::ResetContext(*layer::ContextFromHandle(c.hdc));
-  DeleteObject(sky);
-  DeleteObject(hill);
 }
 
 // -------------------------------------------------------------------- icons

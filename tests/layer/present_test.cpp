@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "flip_chain.h"
 #include "game_setup.h"
 #include "layer/core/screen.h"
 #include "layer/ddraw/row_hash.h"
@@ -30,12 +31,6 @@ constexpr COLORREF kGreen = RGB(0, 255, 0);
 constexpr COLORREF kYellow = RGB(255, 255, 0);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
-
-struct Surfaces {
-  LPDIRECTDRAW directDraw = nullptr;
-  LPDIRECTDRAWSURFACE primary = nullptr;
-  LPDIRECTDRAWSURFACE back = nullptr;
-};
 
 void Fill(HDC hdc, int l, int t, int r, int b, COLORREF colour) {
   RECT rect = {l, t, r, b};
@@ -60,7 +55,7 @@ COLORREF PixelOf(LPDIRECTDRAWSURFACE surface, int x, int y) {
   return c;
 }
 
-HRESULT PresentWhole(const Surfaces& s) {
+HRESULT PresentWhole(const FlipChain& s) {
   RECT all = {0, 0, W, H};
   return s.primary->BltFast(0, 0, s.back, &all, DDBLTFAST_NOCOLORKEY);
 }
@@ -79,7 +74,7 @@ struct Probe {
 
 struct Case {
   std::string name;
-  std::function<void(const Surfaces&)> after;  // what happens after the first present
+  std::function<void(const FlipChain&)> after;  // what happens after the first present
   std::vector<Probe> probes;
 };
 
@@ -87,29 +82,16 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 // The headless screen at W x H with the game's chain: a primary surface and
 // its back buffer.
-void MakeChain(Surfaces& s, int width = W, int height = H) {
-    headless::Install(width, height);
-    LPDIRECTDRAW dd = nullptr;
-    ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
-    s.directDraw = dd;
-    ASSERT_EQ(dd->SetCooperativeLevel(reinterpret_cast<HWND>(uintptr_t{0x1234}),
-                                      DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN),
-              DD_OK);
-    ASSERT_EQ(dd->SetDisplayMode(static_cast<DWORD>(width), static_cast<DWORD>(height), 16), DD_OK);
-    DDSURFACEDESC desc = {};
-    desc.dwSize = sizeof(desc);
-    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-    desc.dwBackBufferCount = 1;
-    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-    ASSERT_EQ(dd->CreateSurface(&desc, &s.primary, nullptr), DD_OK);
-    DDSCAPS caps = {DDSCAPS_BACKBUFFER};
-    ASSERT_EQ(s.primary->GetAttachedSurface(&caps, &s.back), DD_OK);
+void MakeChain(FlipChain& s, int width = W, int height = H) {
+  headless::Install(width, height);
+  s.Run();
+  ASSERT_EQ(s.failedAt, FlipChain::Done);
 }
 
 class PresentTest : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override { MakeChain(s); }
-  Surfaces s;
+  FlipChain s;
 };
 
 TEST_P(PresentTest, EachSurfaceHoldsItsOwnPicture) {
@@ -124,7 +106,7 @@ TEST_P(PresentTest, EachSurfaceHoldsItsOwnPicture) {
   for (const Probe& p : c.probes) {
     const COLORREF seen =
         p.onBack ? PixelOf(s.back, p.x, p.y)
-                 : layer::FromRgb565(headless::Screen().Row(p.y)[p.x]);
+                 : ScreenPixel(p.x, p.y);
     EXPECT_EQ(seen, p.colour) << (p.onBack ? "back" : "screen") << " at " << p.x << ", " << p.y;
     if (!p.onBack) {
       EXPECT_EQ(PixelOf(s.primary, p.x, p.y), p.colour) << "primary at " << p.x << ", " << p.y;
@@ -133,23 +115,23 @@ TEST_P(PresentTest, EachSurfaceHoldsItsOwnPicture) {
 }
 
 const std::vector<Case> kCases = {
-    {"NothingMore", [](const Surfaces&) {},
+    {"NothingMore", [](const FlipChain&) {},
      {{true, 20, 20, kBlue}, {true, 100, 100, kRed}, {false, 20, 20, kBlue}, {false, 100, 100, kRed}}},
-    {"PresentedAgain", [](const Surfaces& s) { ASSERT_EQ(PresentWhole(s), DD_OK); },
+    {"PresentedAgain", [](const FlipChain& s) { ASSERT_EQ(PresentWhole(s), DD_OK); },
      {{true, 20, 20, kBlue}, {true, 100, 100, kRed}, {false, 20, 20, kBlue}, {false, 5, 5, kRed}}},
     {"PartOfTheBackRedrawn",
-     [](const Surfaces& s) { Draw(s.back, [](HDC hdc) { Fill(hdc, 50, 50, 60, 60, kGreen); }); },
+     [](const FlipChain& s) { Draw(s.back, [](HDC hdc) { Fill(hdc, 50, 50, 60, 60, kGreen); }); },
      {{true, 55, 55, kGreen}, {true, 20, 20, kBlue}, {true, 100, 100, kRed},
       {false, 55, 55, kRed}, {false, 20, 20, kBlue}}},
     {"PartRedrawnThenPresented",
-     [](const Surfaces& s) {
+     [](const FlipChain& s) {
        Draw(s.back, [](HDC hdc) { Fill(hdc, 50, 50, 60, 60, kGreen); });
        ASSERT_EQ(PresentWhole(s), DD_OK);
      },
      {{true, 55, 55, kGreen}, {true, 20, 20, kBlue}, {false, 55, 55, kGreen},
       {false, 20, 20, kBlue}, {false, 100, 100, kRed}}},
     {"WholeBackRepainted",
-     [](const Surfaces& s) {
+     [](const FlipChain& s) {
        Draw(s.back, [](HDC hdc) {
          HBRUSH brush = CreateSolidBrush(kYellow);
          HGDIOBJ old = SelectObject(hdc, brush);
@@ -162,7 +144,7 @@ const std::vector<Case> kCases = {
      {{true, 0, 0, kBlack}, {true, 20, 20, kYellow}, {true, 55, 55, kGreen},
       {false, 20, 20, kBlue}, {false, 0, 0, kRed}, {false, 55, 55, kRed}}},
     {"RectangleShortOfTheRightColumn",
-     [](const Surfaces& s) {
+     [](const FlipChain& s) {
        Draw(s.back, [](HDC hdc) {
          HBRUSH brush = CreateSolidBrush(kYellow);
          HPEN none = CreatePen(PS_NULL, 1, kBlack);
@@ -178,20 +160,20 @@ const std::vector<Case> kCases = {
      {{true, 20, 20, kYellow}, {true, W - 1, 100, kRed}, {true, 100, H - 1, kRed},
       {false, 20, 20, kBlue}}},
     {"WholeBackFilledWithFillRect",
-     [](const Surfaces& s) { Draw(s.back, [](HDC hdc) { Fill(hdc, 0, 0, W, H, kGreen); }); },
+     [](const FlipChain& s) { Draw(s.back, [](HDC hdc) { Fill(hdc, 0, 0, W, H, kGreen); }); },
      {{true, 20, 20, kGreen}, {true, W - 1, H - 1, kGreen}, {false, 20, 20, kBlue},
       {false, W - 1, H - 1, kRed}}},
     {"PrimaryDrawnOn",
-     [](const Surfaces& s) { Draw(s.primary, [](HDC hdc) { Fill(hdc, 0, 0, 40, 40, kGreen); }); },
+     [](const FlipChain& s) { Draw(s.primary, [](HDC hdc) { Fill(hdc, 0, 0, 40, 40, kGreen); }); },
      {{false, 20, 20, kGreen}, {false, 100, 100, kRed}, {true, 20, 20, kBlue},
       {true, 35, 35, kRed}}},
     {"TextOnTheBack",
-     [](const Surfaces& s) { Draw(s.back, [](HDC hdc) { TextOutA(hdc, 100, 100, "Hi", 2); }); },
+     [](const FlipChain& s) { Draw(s.back, [](HDC hdc) { TextOutA(hdc, 100, 100, "Hi", 2); }); },
      // The text's opaque box is white, the default background colour.
      {{true, 100, 100, kWhite}, {true, 20, 20, kBlue}, {true, 5, 5, kRed}, {false, 20, 20, kBlue},
       {false, 100, 100, kRed}}},
     {"FloodFillOnTheBack",
-     [](const Surfaces& s) {
+     [](const FlipChain& s) {
        Draw(s.back, [](HDC hdc) {
          HBRUSH brush = CreateSolidBrush(kGreen);
          HGDIOBJ old = SelectObject(hdc, brush);
@@ -203,14 +185,14 @@ const std::vector<Case> kCases = {
      {{true, 20, 20, kGreen}, {true, 29, 29, kGreen}, {true, 30, 30, kRed},
       {false, 20, 20, kBlue}}},
     {"PartOfTheBackBlittedElsewhere",
-     [](const Surfaces& s) {
+     [](const FlipChain& s) {
        RECT part = {10, 10, 30, 30};
        ASSERT_EQ(s.primary->BltFast(200, 100, s.back, &part, DDBLTFAST_NOCOLORKEY), DD_OK);
      },
      {{false, 200, 100, kBlue}, {false, 219, 119, kBlue}, {false, 220, 120, kRed},
       {false, 20, 20, kBlue}, {true, 200, 100, kRed}, {true, 20, 20, kBlue}}},
     {"PrimaryBlittedOntoTheBack",
-     [](const Surfaces& s) {
+     [](const FlipChain& s) {
        Draw(s.primary, [](HDC hdc) { Fill(hdc, 0, 0, 5, 5, kGreen); });
        RECT part = {0, 0, 10, 10};
        ASSERT_EQ(s.back->BltFast(100, 100, s.primary, &part, DDBLTFAST_NOCOLORKEY), DD_OK);
@@ -223,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(AfterAPresent, PresentTest, ::testing::ValuesIn(kCases)
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 TEST(PresentedRows, OnlyTheRowsThatChangedAreSentToTheScreen) {
-  Surfaces s;
+  FlipChain s;
   MakeChain(s);
   // A frame like the game's: the whole back buffer repainted every time.
   auto frame = [&](int squareTop, bool text) {
@@ -255,7 +237,7 @@ TEST(PresentedRows, OnlyTheRowsThatChangedAreSentToTheScreen) {
   ASSERT_EQ(s.back->GetDC(&hdc), DD_OK);
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x)
-      ASSERT_EQ(layer::FromRgb565(headless::Screen().Row(y)[x]), PixelOf(hdc, x, y)) << x << ", " << y;
+      ASSERT_EQ(ScreenPixel(x, y), PixelOf(hdc, x, y)) << x << ", " << y;
   s.back->ReleaseDC(hdc);
 }
 
@@ -296,7 +278,7 @@ class PresentCorners : public ::testing::TestWithParam<layer::SimdTier> {
   // A blue field of 10, so that a pixel one above or below is another colour.
   static constexpr COLORREF kBase = RGB(200, 120, 80);
   TierInForce tier{GetParam()};
-  Surfaces s;
+  FlipChain s;
 };
 
 TEST_P(PresentCorners, ARowChangedInOnePixelAtEitherEndIsSent) {

@@ -71,7 +71,12 @@ const layer::AcceleratorTable kAccelerators = {
 
 class WindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Start(); }
+
+  // A fresh layer with the test window shown and nothing seen yet: each
+  // test starts so, and so does each case of a table of cases (wrapped in
+  // ASSERT_NO_FATAL_FAILURE, so that a start that fails ends the test).
+  virtual void Start() {
     headless::Install(W, H);
     seen.clear();
     onTick = nullptr;
@@ -190,9 +195,9 @@ TEST_F(WindowTest, TicksKeepTheirRateWhenEachIsLateAndAStopGivesOne) {
 }
 
 TEST_F(WindowTest, SetTimerFailsOnTheFaultSwitchAndWithoutAWindow) {
-  headless::Faults().setTimer = true;
+  headless::Faults()[layer::Call::SetTimer] = true;
   EXPECT_EQ(SetTimer(hwnd, 1, 50, NULL), 0u);
-  headless::Faults().setTimer = false;
+  headless::Faults()[layer::Call::SetTimer] = false;
   EXPECT_EQ(SetTimer(NULL, 1, 50, NULL), 0u);
   EXPECT_EQ(SetTimer(hwnd, 1, 50, NULL), 1u);
 }
@@ -340,7 +345,7 @@ TEST_F(WindowTest, AltF4ClosesTheWindowAsTheDefaultHandlingOfSystemKeysDoes) {
       {"F4 released", layer::InputEvent::KeyUp, VK_F4, {WM_KEYUP}},
   };
   for (const Case& c : cases) {
-    SetUp();
+    ASSERT_NO_FATAL_FAILURE(Start());
     headless::PushKey(c.key, c.kind);
     // The first tick comes after the key, and ends the loop if the window is left.
     ASSERT_NE(SetTimer(hwnd, 1, 50, NULL), 0u);
@@ -372,10 +377,10 @@ TEST_F(WindowTest, UpdateWindowPaintsAtOnceAndAValidWindowIsNotPaintedAgain) {
   EXPECT_EQ(RegisterClassExA(&wc), 0) << "a class is registered once";
   EXPECT_EQ(CreateWindowExA(0, "OTHER", "", WS_POPUP, 0, 0, W, H, NULL, NULL, NULL, NULL),
             nullptr);
-  headless::Faults().createWindow = true;
+  headless::Faults()[layer::Call::CreateWindow] = true;
   EXPECT_EQ(CreateWindowExA(0, "TESTCLASS", "", WS_POPUP, 0, 0, W, H, NULL, NULL, NULL, NULL),
             nullptr);
-  headless::Faults().createWindow = false;
+  headless::Faults()[layer::Call::CreateWindow] = false;
   seen.clear();
   hwnd = CreateWindowExA(0, "TESTCLASS", "", WS_POPUP, 0, 0, W, H, NULL, NULL, NULL, NULL);
   ASSERT_NE(hwnd, nullptr);
@@ -514,8 +519,8 @@ const POINT kCloseBox = {kBoxRight - 3 - 2 - 8, kBoxTop + 3 + 2 + 7};
 
 class AboutBoxTest : public WindowTest {
  protected:
-  void SetUp() override {
-    WindowTest::SetUp();
+  void Start() override {
+    WindowTest::Start();
     result = -5;
     dialogTicks = 0;
     frame.Resize(W, H);
@@ -621,7 +626,7 @@ TEST_F(AboutBoxTest, OkEnterEscapeAndTheCloseBoxEndItWithTheirResults) {
       {"Space pressed only: nothing yet", {key(K::KeyDown, VK_SPACE), escape}, IDCANCEL},
   };
   for (const Case& c : cases) {
-    SetUp();
+    ASSERT_NO_FATAL_FAILURE(Start());
     // A press just outside the button and another key first do nothing.
     TickWith(
         [] {
@@ -796,7 +801,7 @@ TEST_F(SampleDialogTest, ItsButtonsAndKeysSendTheirOwnIds) {
       {"Enter with no default button: IDOK", 301, key(VK_RETURN), IDOK},
   };
   for (const Case& c : cases) {
-    SetUp();
+    ASSERT_NO_FATAL_FAILURE(Start());
     Open(c.dialog);
     TickWith(nullptr, c.act);
     headless::PushSysChar('/');
@@ -855,7 +860,7 @@ TEST_F(SampleDialogTest, ItsCaptionTextsAndIconStandWhereTheTemplateSays) {
 
   // Dialog 301: no caption, an icon at (8, 8) and a right-aligned line in
   // (60, 8) to (192, 24) of the client area.
-  SetUp();
+  ASSERT_NO_FATAL_FAILURE(Start());
   looked = false;
   Open(301);
   const int x = kCentredLeft, y = kCentredTop;

@@ -8,8 +8,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +17,7 @@
 #include "layer/core/backend.h"
 #include "layer/core/image.h"
 #include "layer/sdl/sdl_backend.h"
+#include "sdl_window.h"
 
 namespace {
 
@@ -49,22 +50,11 @@ class SdlPresentTest : public ::testing::Test {
     layer::Backend& backend = layer::CurrentBackend();
     ASSERT_TRUE(backend.HasDisplay());
     ASSERT_TRUE(backend.OpenWindow("test", nullptr, false));
-    for (Uint32 id = 1; id < 64 && window == nullptr; ++id) window = SDL_GetWindowFromID(id);
+    window = TheWindow();
     ASSERT_NE(window, nullptr);
     frame.Resize(backend.ScreenWidth(), backend.ScreenHeight());
   }
   void TearDown() override { sdl::Shutdown(); }
-
-  // The window's pixel at (x, y) as a colour.
-  COLORREF Shown(int x, int y) {
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
-    const auto* row = static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch;
-    Uint32 value = 0;
-    std::memcpy(&value, row + x * surface->format->BytesPerPixel, surface->format->BytesPerPixel);
-    Uint8 r, g, b;
-    SDL_GetRGB(value, surface->format, &r, &g, &b);
-    return RGB(r, g, b);
-  }
 
   static bool InSent(int x, int y) {
     if (sentWhole) return true;
@@ -83,14 +73,26 @@ TEST_F(SdlPresentTest, EveryChangedPixelIsShownAndSent) {
   for (size_t i = 0; i < frame.Pixels().size(); ++i) frame.Pixels()[i] = static_cast<uint16_t>(random());
   backend.Present(frame, nullptr);
   std::vector<uint8_t> changed(static_cast<size_t>(frame.height));
+  layer::Image565 underBoxes = frame;
   for (int round = 0; round < 40; ++round) {
     const layer::Image565 before = frame;
     std::fill(changed.begin(), changed.end(), 0);
-    // A few boxes of any size anywhere, one of them at the row's ends, and
-    // some rows flagged though nothing in them changed.
-    for (int box = 0; box < 4; ++box) {
+    // Every other round puts back what the boxes of the round before drew
+    // over, as a sprite that moves on leaves its background: those pixels
+    // return to what the window showed two presents ago, so a backend that
+    // compares with a stale copy of the window finds nothing changed there.
+    if (round % 2 == 1) {
+      for (int y = 0; y < frame.height; ++y)
+        if (!std::equal(frame.Row(y), frame.Row(y) + frame.width, underBoxes.Row(y))) {
+          std::copy(underBoxes.Row(y), underBoxes.Row(y) + frame.width, frame.Row(y));
+          changed[y] = 1;
+        }
+    }
+    // Otherwise a few boxes of any size anywhere, one of them at the row's
+    // ends; and always some rows flagged though nothing in them changed.
+    for (int box = 0; box < 4 && round % 2 == 0; ++box) {
       const int w = 1 + static_cast<int>(random() % 200), h = 1 + static_cast<int>(random() % 40);
-      const int x = box == 0 ? (round % 2 == 0 ? 0 : frame.width - w) : static_cast<int>(random() % (frame.width - w));
+      const int x = box == 0 ? (round % 4 == 0 ? 0 : frame.width - w) : static_cast<int>(random() % (frame.width - w));
       const int y = static_cast<int>(random() % (frame.height - h));
       const uint16_t ink = static_cast<uint16_t>(random());
       for (int yy = y; yy < y + h; ++yy) {
@@ -99,6 +101,7 @@ TEST_F(SdlPresentTest, EveryChangedPixelIsShownAndSent) {
       }
     }
     for (int k = 0; k < 5; ++k) changed[random() % frame.height] = 1;
+    underBoxes = before;
     sent.clear();
     sentWhole = false;
     backend.Present(frame, changed.data());
@@ -109,7 +112,7 @@ TEST_F(SdlPresentTest, EveryChangedPixelIsShownAndSent) {
     long wrong = 0, unsent = 0;
     for (int y = 0; y < frame.height; ++y)
       for (int x = 0; x < frame.width; ++x) {
-        wrong += Shown(x, y) != layer::FromRgb565(frame.Row(y)[x]);
+        wrong += WindowPixel(window, x, y) != layer::FromRgb565(frame.Row(y)[x]);
         if (frame.Row(y)[x] != before.Row(y)[x] && !InSent(x, y)) ++unsent;
       }
     ASSERT_EQ(wrong, 0) << "pixels the window shows wrong after present " << round;
@@ -139,8 +142,8 @@ TEST_F(SdlPresentTest, WholeFramesBetweenFramesOfRowsLeaveNothingStale) {
   std::fill(frame.Row(20), frame.Row(20) + frame.width, 0x1234);
   backend.Present(frame, changed.data());
   for (int x = 0; x < frame.width; x += 97) {
-    EXPECT_EQ(Shown(x, 20), layer::FromRgb565(0x1234)) << x;
-    EXPECT_EQ(Shown(x, 30), layer::FromRgb565(0x0F0F)) << x;
+    EXPECT_EQ(WindowPixel(window, x, 20), layer::FromRgb565(0x1234)) << x;
+    EXPECT_EQ(WindowPixel(window, x, 30), layer::FromRgb565(0x0F0F)) << x;
   }
 }
 

@@ -10,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "canvas.h"
 #include "layer/core/backend.h"
 #include "layer/sdl/sdl_backend.h"
+#include "sdl_window.h"
 
 namespace {
 
@@ -26,7 +28,7 @@ class SdlBackendTest : public ::testing::Test {
     layer::Backend& backend = layer::CurrentBackend();
     ASSERT_TRUE(backend.HasDisplay()) << "no SDL video: " << SDL_GetError();
     ASSERT_TRUE(backend.OpenWindow("sdl backend test", nullptr, false));
-    for (Uint32 id = 1; id < 64 && window == nullptr; ++id) window = SDL_GetWindowFromID(id);
+    window = TheWindow();
     ASSERT_NE(window, nullptr);
   }
   static void TearDownTestSuite() {
@@ -62,22 +64,6 @@ class SdlBackendTest : public ::testing::Test {
     return event;
   }
 
-  // The colour of window pixel (x, y), as 8-bit channels.
-  static COLORREF WindowPixel(int x, int y) {
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
-    const uint8_t* p = static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch +
-                       static_cast<size_t>(x) * surface->format->BytesPerPixel;
-    Uint32 value = 0;
-    switch (surface->format->BytesPerPixel) {
-      case 4: value = *reinterpret_cast<const Uint32*>(p); break;
-      case 2: value = *reinterpret_cast<const Uint16*>(p); break;
-      default: value = static_cast<Uint32>(p[0] | p[1] << 8 | p[2] << 16); break;
-    }
-    Uint8 r, g, b;
-    SDL_GetRGB(value, surface->format, &r, &g, &b);
-    return RGB(r, g, b);
-  }
-
   // The window pixels of rows [from, to) of the game that are not the
   // frame's pixel as the headless screen shows it; the first is described.
   int WrongPixels(const layer::Image565& frame, int from, int to, std::string* first) const {
@@ -87,7 +73,7 @@ class SdlBackendTest : public ::testing::Test {
         for (int dy = 0; dy < scale; ++dy)
           for (int dx = 0; dx < scale; ++dx) {
             const COLORREF want = layer::FromRgb565(frame.Row(y)[x]);
-            const COLORREF seen = WindowPixel(x * scale + dx, y * scale + dy);
+            const COLORREF seen = WindowPixel(window, x * scale + dx, y * scale + dy);
             if (seen == want) continue;
             if (wrong++ == 0 && first != nullptr)
               *first = "game pixel " + std::to_string(x) + ", " + std::to_string(y) + " block " +
@@ -152,6 +138,14 @@ TEST_F(SdlBackendTest, OnlyTheFlaggedRowsAreRewritten) {
       ASSERT_EQ(WrongPixels(before, y, y + 1, &first), 0) << "row " << y << " was not flagged: " << first;
     }
   }
+  // The flagged rows put back as they were: the window shows the first
+  // frame again, so a backend that compares with a copy of the window it
+  // forgot to update (still the first frame) and finds nothing changed shows.
+  Backend().Present(before, changed.data());
+  for (int y = 0; y < H; ++y) {
+    std::string first;
+    ASSERT_EQ(WrongPixels(before, y, y + 1, &first), 0) << "row " << y << " put back: " << first;
+  }
   // A whole frame again (nullptr: any row may have changed) puts all right.
   Backend().Present(after, nullptr);
   std::string first;
@@ -196,6 +190,66 @@ TEST_F(SdlBackendTest, PointerPositionsAreMappedThroughTheScale) {
     EXPECT_EQ(seen.x, p.x) << "warped to " << p.x << ", " << p.y;
     EXPECT_EQ(seen.y, p.y) << "warped to " << p.x << ", " << p.y;
   }
+}
+
+// Moves the pointer as a mouse does, by (dx, dy) window pixels from where
+// it is (xdotool's relative move, which the X server's pointer barriers
+// stop as they stop a mouse), and waits until the backend has seen the
+// move's end: its position stays put over a few polls.
+POINT MovedBy(int dx, int dy) {
+  const std::string command = "xdotool mousemove_relative -- " + std::to_string(dx) + " " + std::to_string(dy);
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  layer::Backend& backend = layer::CurrentBackend();
+  POINT seen = backend.PointerPosition();
+  for (int still = 0, round = 0; still < 5 && round < 200; ++round) {
+    layer::InputEvent event;
+    while (backend.PollEvent(event)) {
+    }
+    SDL_Delay(5);
+    const POINT now = backend.PointerPosition();
+    still = now.x == seen.x && now.y == seen.y ? still + 1 : 0;
+    seen = now;
+  }
+  return seen;
+}
+
+// A confinement in game pixels holds the pointer to the window pixels of
+// the game pixels' blocks: SDL is asked to hold it to the rectangle the
+// blocks make, and on X11 a relative move far past each edge stops on the
+// rectangle's edge pixels, where the game reads the first and last column
+// and row the rectangle holds. The rectangle's edges are odd, so that a
+// side left unscaled or scaled from the wrong corner lands elsewhere.
+TEST_F(SdlBackendTest, AConfinementHoldsThePointerToTheBlocksOfItsGamePixels) {
+  const RECT area = {W / 4 + 1, H / 3 + 1, W / 2 + 3, H / 2 + 5};
+  Backend().ConfinePointer(&area);
+  const SDL_Rect* held = SDL_GetWindowMouseRect(window);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->x, area.left * scale);
+  EXPECT_EQ(held->y, area.top * scale);
+  EXPECT_EQ(held->w, (area.right - area.left) * scale);
+  EXPECT_EQ(held->h, (area.bottom - area.top) * scale);
+  if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+    Backend().WarpPointer((area.left + area.right) / 2, (area.top + area.bottom) / 2);
+    struct Move {
+      const char* toward;
+      int dx, dy;
+      long x, y;  // the game pixel it stops on; -1: the one it started on
+    };
+    const Move moves[] = {
+        {"the right", 4 * W, 0, area.right - 1, -1},
+        {"the bottom", 0, 4 * H, -1, area.bottom - 1},
+        {"the left", -4 * W, 0, area.left, -1},
+        {"the top", 0, -4 * H, -1, area.top},
+    };
+    for (const Move& m : moves) {
+      const POINT from = Backend().PointerPosition();
+      const POINT at = MovedBy(m.dx, m.dy);
+      EXPECT_EQ(at.x, m.x < 0 ? from.x : m.x) << "moved toward " << m.toward << " at scale " << scale;
+      EXPECT_EQ(at.y, m.y < 0 ? from.y : m.y) << "moved toward " << m.toward << " at scale " << scale;
+    }
+  }
+  Backend().ConfinePointer(nullptr);
+  EXPECT_EQ(SDL_GetWindowMouseRect(window), nullptr);
 }
 
 // A key's press, its repeats while held, and its release, as SDL reports

@@ -34,7 +34,7 @@ TEST(Soak, AMillionTicksOfRandomPlay) {
     // Most ticks go without a context and with a lost surface, so they cost
     // only the game's motion; every thousandth draws and shows a whole frame.
     const bool drawn = tick % 1000 == 0;
-    headless::Faults().backGetDC = !drawn;
+    headless::Faults()[layer::Call::BackGetDC] = !drawn;
     headless::Faults().bltSurfaceLost = drawn ? 0 : 1;
     headless::SetClock(1000000000 + tick / 20);
 

@@ -1,5 +1,5 @@
-// A small image of our layer with a device context drawing on it, the image
-// as text and back, and a little random number generator for the tests that
+// A small image of our layer with a device context drawing on it and the
+// objects it draws with, the image as text and back, and a little random number generator for the tests that
 // scatter pixels.
 #pragma once
 
@@ -21,9 +21,22 @@ struct Canvas {
     std::fill(image.Pixels().begin(), image.Pixels().end(), background);
     hdc = layer::AcquireContext(&image);
   }
-  ~Canvas() { layer::ReleaseContext(hdc); }
+  // The context goes back to its default state, so that no object made for
+  // the canvas is still selected, then those objects are deleted.
+  ~Canvas() {
+    if (layer::DeviceContext* dc = layer::ContextFromHandle(hdc)) layer::ResetContext(*dc);
+    for (HGDIOBJ object : owned) DeleteObject(object);
+    layer::ReleaseContext(hdc);
+  }
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
+
+  // Makes a pen, brush or font the canvas's own: deleted with it.
+  template <class Object>
+  Object Own(Object object) {
+    owned.push_back(object);
+    return object;
+  }
 
   // The image as text: '.' white, '#' black, other colours as the legend says.
   std::vector<std::string> Picture(const std::map<uint16_t, char>& legend = {}) const {
@@ -52,6 +65,7 @@ struct Canvas {
 
   layer::Image565 image;
   HDC hdc;
+  std::vector<HGDIOBJ> owned;
 };
 
 // The next number of a linear congruential sequence, 24 bits.

@@ -3,6 +3,8 @@
 // and a guard that puts the tier in force for one test and back after it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -25,10 +27,16 @@ inline std::string TierName(layer::SimdTier tier) {
   return "?";
 }
 
+// Puts a tier the machine has in force, and checks that the loops now take
+// that form: a run meant for one tier that ran another would check that
+// other tier twice and this one never.
 class TierInForce {
  public:
   explicit TierInForce(layer::SimdTier tier) : before_(layer::CurrentSimdTier()) {
     layer::ForceSimdTier(tier);
+    EXPECT_EQ(TierName(layer::CurrentSimdTier()), TierName(tier)) << "the tier in force";
+    EXPECT_EQ(layer::UseSse2(), tier >= layer::SimdTier::Sse2) << "the SSE2 loops under " << TierName(tier);
+    EXPECT_EQ(layer::UseAvx2(), tier >= layer::SimdTier::Avx2) << "the AVX2 loops under " << TierName(tier);
   }
   ~TierInForce() { layer::ForceSimdTier(before_); }
   TierInForce(const TierInForce&) = delete;

@@ -2,6 +2,7 @@
 // steps, presentation and the loading of the assets.
 #include "game/flow.h"
 #include "game_fixture.h"
+#include "pixels.h"
 #include "resource.h"
 
 namespace {
@@ -105,15 +106,14 @@ TEST(AboutDialogProc, AnswersAsADialogProcedure) {
 // Each step of taking the display fails alone; the program says only
 // "Error of initialization" and ends with code 1, a failure.
 TEST_F(ShellTest, DisplayFailuresEndWithTheInitializationBox) {
-  bool layer::Faults::*switches[] = {
-      &layer::Faults::directDrawCreate, &layer::Faults::setCooperativeLevel,
-      &layer::Faults::setDisplayMode,   &layer::Faults::createSurface,
-      &layer::Faults::getAttachedSurface, &layer::Faults::createWindow,
-      &layer::Faults::setTimer,
+  const layer::Call calls[] = {
+      layer::Call::DirectDrawCreate, layer::Call::SetCooperativeLevel, layer::Call::SetDisplayMode,
+      layer::Call::CreateSurface,    layer::Call::GetAttachedSurface,  layer::Call::CreateWindow,
+      layer::Call::SetTimer,
   };
-  for (auto fault : switches) {
+  for (layer::Call call : calls) {
     ResetGame(W, H);
-    headless::Faults().*fault = true;
+    headless::Faults()[call] = true;
     EXPECT_EQ(RunWinMain(), 1);
     ASSERT_EQ(headless::MessageBoxes().size(), 1u);
     EXPECT_EQ(headless::MessageBoxes()[0].text, "Error of initialization");
@@ -127,7 +127,7 @@ TEST_F(ShellTest, AssetBoxesComeFirstInTheirOrder) {
   headless::HideResource(IDI_DRAGON_FIRE_MIDDLE);
   headless::HideResource(IDI_DRAGON_RIGHT_1);
   headless::HideResource(IDI_ROOF);
-  headless::Faults().setDisplayMode = true;
+  headless::Faults()[layer::Call::SetDisplayMode] = true;
   EXPECT_EQ(RunWinMain(), 1);
   const auto& boxes = headless::MessageBoxes();
   ASSERT_EQ(boxes.size(), 5u);
@@ -183,7 +183,7 @@ TEST_F(ShellTest, TheScreensClipperKeepsTheAboutBoxAboveTheFrames) {
     std::vector<COLORREF> caption;  // at each present while the box is open
     headless::OnPresent([&] {
       if (!layer::DialogOpen()) return;
-      caption.push_back(layer::FromRgb565(headless::Screen().Row(captionY)[captionX]));
+      caption.push_back(ScreenPixel(captionX, captionY));
       if (caption.size() == 4) headless::PushKey(VK_ESCAPE);
     });
     MainWindowProc(hwnd, WM_COMMAND, IDM_ABOUT, 0);
@@ -219,7 +219,7 @@ TEST_F(ShellTest, ATickWithoutAContextStillMovesTheGame) {
   HWND hwnd = StartGameWindow();
   ASSERT_NE(hwnd, nullptr);
   GameState = Player1Builds;
-  headless::Faults().backGetDC = true;
+  headless::Faults()[layer::Call::BackGetDC] = true;
   projectile = {100, 200, 3, 0};
   TickFrame(hwnd);
   EXPECT_EQ(projectile.x, 103);

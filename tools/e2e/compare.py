@@ -27,13 +27,7 @@ Pictures are driver.py's Images; the pixel work is done with numpy.
 import numpy as np
 
 from driver import Image
-
-
-def rgb565(colour):
-    """The colour as a 16-bit display shows it."""
-    r, g, b = colour
-    r5, g6, b5 = r >> 3, g >> 2, b >> 3
-    return ((r5 << 3) | (r5 >> 2), (g6 << 2) | (g6 >> 4), (b5 << 3) | (b5 >> 2))
+from scenario import rgb565
 
 
 def pack(colour):

@@ -60,6 +60,33 @@ BLACK = (0, 0, 0)
 OLIVE = rgb565((128, 128, 0))
 
 
+# The ready button's label: grey, and green while the pointer is on the
+# button. Its box starts at (10, H - 25), inside the button at (5, H - 30).
+LABEL_GREEN = rgb565((0, 200, 0))
+LABEL_GREY = rgb565((200, 200, 200))
+
+
+def label_box(height):
+    return (10, height - 25, 104, height - 6)
+
+
+def label_counts(img, height):
+    """How many pixels of the label's box are its green and its grey."""
+    box = label_box(height)
+    return img.count(LABEL_GREEN, box), img.count(LABEL_GREY, box)
+
+
+def label_green(img, height):
+    """The label lit, as under the pointer."""
+    return label_counts(img, height)[0] > 30
+
+
+def label_grey(img, height):
+    """The label grey, with no green left in it."""
+    green, grey = label_counts(img, height)
+    return green == 0 and grey > 30
+
+
 def counter_colour(used, budget=BUDGET):
     """The background of the parts counter with `used` parts placed."""
     v = int((budget - used) / budget * 255)

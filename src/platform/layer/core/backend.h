@@ -22,7 +22,8 @@ struct InputEvent {
 };
 
 // What a backend gives the layer: a screen, input, a clock, sound and boxes.
-// The SDL backend is the real one; the headless backend serves tests.
+// The SDL backend serves the native program, the web backend (Emscripten's
+// HTML5 API) the browser's, and the headless backend the tests.
 class Backend {
  public:
   virtual ~Backend() = default;

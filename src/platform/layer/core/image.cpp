@@ -37,7 +37,7 @@ __attribute__((target("avx2"))) void FillAvx2(uint16_t* p, int n, uint16_t colou
 
 void FillPixels(uint16_t* p, int n, uint16_t colour) {
 #if defined(__GNUC__) && defined(__x86_64__)
-  if (n >= 32 && HasAvx2()) {
+  if (n >= 32 && UseAvx2()) {
     FillAvx2(p, n, colour);
     return;
   }

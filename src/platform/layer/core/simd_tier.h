@@ -14,12 +14,14 @@ namespace layer {
 enum class SimdTier : uint8_t { Scalar, Sse2, Avx2 };
 SimdTier MachineSimdTier();
 // The tier is asked for at every span and search, thousands of times a
-// frame, so it is a plain variable read inline (3 % of a tick when it was a
-// call). Until start-up has set it, it reads Scalar, which every machine runs.
+// frame, so it is a plain variable read inline rather than a call. Until
+// start-up has set it, it reads Scalar, which every machine runs.
 extern SimdTier simdTierInForce;
 inline SimdTier CurrentSimdTier() { return simdTierInForce; }
+// Whether a loop takes its SSE2 or its AVX2 form: the tier in force is at
+// least that one.
 inline bool UseSse2() { return CurrentSimdTier() >= SimdTier::Sse2; }
-inline bool HasAvx2() { return CurrentSimdTier() >= SimdTier::Avx2; }
+inline bool UseAvx2() { return CurrentSimdTier() >= SimdTier::Avx2; }
 // For tests: every vectorised loop in the given form from now on (a tier
 // above the machine's is taken as the machine's own).
 void ForceSimdTier(SimdTier tier);

@@ -16,21 +16,7 @@ bool ResourceHidden(int id) {
   return std::find(hidden.begin(), hidden.end(), id) != hidden.end();
 }
 
-bool Refused(Call call) {
-  const Faults& faults = CurrentFaults();
-  switch (call) {
-    case Call::CreateWindow: return faults.createWindow;
-    case Call::SetTimer: return faults.setTimer;
-    case Call::DirectDrawCreate: return faults.directDrawCreate;
-    case Call::SetCooperativeLevel: return faults.setCooperativeLevel;
-    case Call::SetDisplayMode: return faults.setDisplayMode;
-    case Call::CreateSurface: return faults.createSurface;
-    case Call::GetAttachedSurface: return faults.getAttachedSurface;
-    case Call::PrimaryGetDC: return faults.primaryGetDC;
-    case Call::BackGetDC: return faults.backGetDC;
-  }
-  return false;
-}
+bool Refused(Call call) { return call < Call::Count && CurrentFaults()[call]; }
 
 namespace {
 TextWatcher textWatcher = nullptr;

@@ -14,25 +14,6 @@
 
 namespace layer {
 
-// Switches with which a test makes calls fail; only the headless backend
-// sets them (headless::Faults), and the layer reads them only through the
-// functions below.
-struct Faults {
-  bool createWindow = false;
-  bool setTimer = false;
-  bool directDrawCreate = false;
-  bool setCooperativeLevel = false;
-  bool setDisplayMode = false;
-  bool createSurface = false;
-  bool getAttachedSurface = false;
-  bool primaryGetDC = false;
-  bool backGetDC = false;
-  int bltStillDrawing = 0;  // the next N blits answer DDERR_WASSTILLDRAWING
-  int bltSurfaceLost = 0;   // then the next N answer DDERR_SURFACELOST
-  std::vector<int> hiddenResources;
-};
-Faults& CurrentFaults();
-
 // The calls a test can make fail.
 enum class Call : uint8_t {
   CreateWindow,
@@ -44,7 +25,21 @@ enum class Call : uint8_t {
   GetAttachedSurface,
   PrimaryGetDC,
   BackGetDC,
+  Count  // how many there are
 };
+
+// Switches with which a test makes calls fail; only the headless backend
+// sets them (headless::Faults), and the layer reads them only through the
+// functions below.
+struct Faults {
+  bool refused[static_cast<size_t>(Call::Count)] = {};  // one switch a call
+  bool& operator[](Call call) { return refused[static_cast<size_t>(call)]; }
+  int bltStillDrawing = 0;  // the next N blits answer DDERR_WASSTILLDRAWING
+  int bltSurfaceLost = 0;   // then the next N answer DDERR_SURFACELOST
+  std::vector<int> hiddenResources;
+};
+Faults& CurrentFaults();
+
 // Whether a test has made the call fail.
 bool Refused(Call call);
 // How a test has made this blit fail: DDERR_WASSTILLDRAWING, then

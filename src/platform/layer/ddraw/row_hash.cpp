@@ -13,7 +13,7 @@ namespace layer {
 
 namespace {
 
-// A hash of n pixels, which every pixel and its place in the row change.
+// A hash of n pixels, in which every pixel and its place in the row weigh.
 // Eight lanes of 64 bits (32 pixels a step), each keeping a sum of its
 // words and a sum of those sums (so a word's place weighs in), mixed
 // together at the end, with the pixels after the last whole step.
@@ -70,7 +70,7 @@ uint64_t RowHashPlain(const uint16_t* p, int n) {
 
 uint64_t RowHash(const uint16_t* p, int n) {
 #if defined(__GNUC__) && defined(__x86_64__)
-  if (HasAvx2()) return RowHashAvx2(p, n);
+  if (UseAvx2()) return RowHashAvx2(p, n);
 #endif
   return RowHashPlain(p, n);
 }

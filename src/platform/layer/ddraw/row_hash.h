@@ -5,7 +5,10 @@
 
 namespace layer {
 
-// A hash of n pixels, which every pixel and its place in the row change.
+// A fast hash of n pixels, not a strong one: every pixel and its place in
+// the row weigh in, but changes of several pixels that cancel out in its
+// sums leave it alike, so rows that hash alike are only probably alike
+// (ddraw.cpp says how the present still puts such rows right).
 uint64_t RowHash(const uint16_t* pixels, int n);
 
 }  // namespace layer

@@ -60,7 +60,7 @@ template <bool kEqual>
 inline int FindForward(const uint16_t* row, int from, int to, uint16_t v) {
   int i = from;
 #if defined(__GNUC__) && defined(__x86_64__)
-  if (to - i >= 16 && HasAvx2()) {
+  if (to - i >= 16 && UseAvx2()) {
     bool found = false;
     i = FindForwardAvx2<kEqual>(row, i, to, v, found);
     if (found) return i;
@@ -143,7 +143,7 @@ __attribute__((target("avx2"))) int FillUntilAvx2(uint16_t* row, int i, int to, 
 inline int FillUntil(uint16_t* row, int from, int to, uint16_t edge, uint16_t colour) {
   int i = from;
 #if defined(__GNUC__) && defined(__x86_64__)
-  if (to - i >= 16 && HasAvx2()) i = FillUntilAvx2(row, i, to, edge, colour);
+  if (to - i >= 16 && UseAvx2()) i = FillUntilAvx2(row, i, to, edge, colour);
 #endif
   const int end = FindForward<true>(row, i, to, edge);
   if (end > i) FillPixels(row + i, end - i, colour);

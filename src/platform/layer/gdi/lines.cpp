@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ellipse.h"
-#include "lines.h"
+#include "layer/gdi/ellipse.h"
+#include "layer/gdi/lines.h"
 
 namespace layer {
 

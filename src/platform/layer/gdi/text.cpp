@@ -203,7 +203,7 @@ void BlitGlyph(Image565& image, FontRealization& font, unsigned char code, const
   constexpr int kW = FontRealization::kInkedWidth;
   const FontRealization::InkedGlyphs* inked = nullptr;
   if (ink.backgroundKey <= 0xFFFF && glyph.width <= kW && firstColumn == 0 &&
-      endColumn == glyph.width && gx + kW <= image.width && HasAvx2())
+      endColumn == glyph.width && gx + kW <= image.width && UseAvx2())
     inked = &InkedRows(font, code, glyph, ink);
 #else
   (void)code;  // only the 16-pixel step needs it

@@ -204,11 +204,6 @@ void PushClose() {
 const std::vector<MessageBoxRecord>& MessageBoxes() { return Current().boxes_; }
 const std::vector<std::string>& SoundCommands() { return Current().sounds_; }
 
-void ClearLogs() {
-  Current().boxes_.clear();
-  Current().sounds_.clear();
-}
-
 const layer::Image565& Screen() { return Current().Screen(); }
 int PresentCount() { return Current().presentCount_; }
 int RowsSentLast() { return Current().rowsSent_; }

@@ -50,7 +50,6 @@ void PushClose();
 
 const std::vector<MessageBoxRecord>& MessageBoxes();
 const std::vector<std::string>& SoundCommands();  // "play fire.wav", "stop explode.wav", ...
-void ClearLogs();
 
 // The last frame shown on the screen (primary surface and overlays).
 const layer::Image565& Screen();

@@ -17,7 +17,7 @@ void InstallBackend();
 void Shutdown();
 
 // Sound on SDL's audio device (sdl_audio.cpp), read and mixed by the layer
-// (layer/mixer.h). The device opens on the first play; without one every
+// (layer/winmm/mixer.h). The device opens on the first play; without one every
 // sound is silent.
 void PlayAudio(const char* file);
 void StopAudio(const char* file);

@@ -63,7 +63,11 @@ class Glyphs {
     for (unsigned g = 0; g < count_; ++g) {
       firstChild_[g] = static_cast<uint32_t>(children_.size());
       const uint64_t after = Offset(g + 1);
-      if (after < before || after > glyf_.length) {
+      if (after < before) {
+        why = Said("its glyph %llu ends before it starts", g);
+        return false;
+      }
+      if (after > glyf_.length) {
         why = Said("its glyph %llu lies outside the glyf table", g);
         return false;
       }
@@ -72,6 +76,7 @@ class Glyphs {
     }
     firstChild_[count_] = static_cast<uint32_t>(children_.size());
     state_.assign(count_, State::Unseen);
+    height_.assign(count_, 0);
     for (unsigned g = 0; g < count_; ++g)
       if (!Expand(g, 0, why)) return false;
     return true;
@@ -239,21 +244,25 @@ class Glyphs {
   // component's points as x' = m (a x + c y + e), y' = n (b x + d y + f),
   // with m and n the lengths of the matrix's columns, and stores them in
   // 16 bits: a face whose components could reach past that is refused.
+  // g is reached `depth` components deep; the nesting below a glyph already
+  // walked (height_) counts too, so that a chain is measured whole in
+  // whichever order its glyphs are numbered.
   bool Expand(unsigned g, int depth, std::string& why) {
-    if (state_[g] == State::Done) return true;
     if (state_[g] == State::Open) {
       why = Said("glyph %llu contains itself", g);
       return false;
     }
-    if (depth > kMaxNesting) {
+    if (depth + (state_[g] == State::Done ? height_[g] : 0) > kMaxNesting) {
       why = Said("glyph %llu nests components more than %llu deep", g, kMaxNesting);
       return false;
     }
+    if (state_[g] == State::Done) return true;
     state_[g] = State::Open;
     for (uint32_t i = firstChild_[g]; i < firstChild_[g + 1]; ++i) {
       const Component& c = children_[i];
       const unsigned child = c.glyph;
       if (!Expand(child, depth + 1, why)) return false;
+      height_[g] = std::max(height_[g], height_[child] + 1);
       const double from = size_[child];
       const double m = std::sqrt(c.a * c.a + c.b * c.b), n = std::sqrt(c.c * c.c + c.d * c.d);
       const double reach = std::max(m * ((std::fabs(c.a) + std::fabs(c.c)) * from + std::fabs(c.e)),
@@ -283,6 +292,7 @@ class Glyphs {
   std::vector<uint32_t> firstChild_;
   std::vector<Component> children_;
   std::vector<State> state_;
+  std::vector<int> height_;  // how deep the components below a walked glyph nest
 };
 
 // The character map stb_truetype chooses (the last Unicode one of the
