@@ -20,7 +20,7 @@ constexpr LANGID kRussian = 0x0419, kEnglishUs = 0x0409, kEnglishUk = 0x0809, kG
 // shown.
 int RunFailingStart(const char* commandLine) {
   headless::HideResource(IDI_TREE);
-  headless::Faults().setDisplayMode = true;
+  headless::Faults()[layer::Call::SetDisplayMode] = true;
   std::string line = commandLine;
   return WinMain(reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000)), NULL, &line[0],
                  SW_SHOWNORMAL);
