@@ -99,7 +99,7 @@ void SdlBackend::ShowMessageBox(const char* textUtf8, const char* captionUtf8, b
                            textUtf8 != nullptr ? textUtf8 : "", window_);
 }
 
-void SdlBackend::PlaySound(const char* file) { PlayAudio(file); }
+void SdlBackend::PlaySound(const char* file) { PlayAudio(file, MonotonicMs()); }
 void SdlBackend::StopSound(const char* file) { StopAudio(file); }
 
 SdlBackend& TheBackend() {
@@ -119,10 +119,12 @@ void InstallBackend() {
 }
 
 void Shutdown() {
-  CloseAudio();
+  // A device's thread still held by the sound server keeps SDL's audio
+  // (the program is ending, and the thread ends with it).
+  const bool audioEnded = CloseAudio();
   TheBackend().Stop();
   layer::InstallBackend(nullptr);
-  SDL_Quit();
+  if (audioEnded) SDL_Quit();
 }
 
 }  // namespace sdl

@@ -17,16 +17,23 @@ void InstallBackend();
 void Shutdown();
 
 // Sound on SDL's audio device (sdl_audio.cpp), read and mixed by the layer
-// (layer/mixer.h). The device opens on the first play; without one every
-// sound is silent.
-void PlayAudio(const char* file);
+// (layer/mixer.h). The device opens on the first play, on a thread of its
+// own, and the play is heard once it has; without one every sound is
+// silent, and a play some seconds after a failed open (by the clock's
+// `nowMs`) tries again. CloseAudio ends the program's audio, waiting a
+// moment at most: false when the device's thread is still held by the
+// sound server, and SDL's audio must be left to it.
+void PlayAudio(const char* file, uint64_t nowMs);
 void StopAudio(const char* file);
-void CloseAudio();
+bool CloseAudio();
 // Called as the program waits for its next message: once the sounds have
 // been quiet for a few seconds (by the clock's `nowMs`), the device is
-// closed until the next play. Whether it is open, for tests.
+// closed until the next play. Whether it is open, for tests; and, for
+// tests, whether it is open once the device's thread has done what was
+// asked of it, waiting at most timeoutMs.
 void RestAudio(uint64_t nowMs);
 bool AudioDeviceOpen();
+bool WaitForAudioDevice(int timeoutMs);
 
 // The X resource database's Xft.dpi, as Xft and GTK read it ("" when it has
 // none, or there is no X display), from a connection of its own (x11.cpp).
