@@ -192,6 +192,13 @@ bool SdlBackend::Translate(const SDL_Event& e, layer::InputEvent& event) {
         event = {layer::InputEvent::Close, 0, 0, 0};
         return true;
       }
+      // The layer lets the confinement go while another window has the focus.
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        event = {e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? layer::InputEvent::FocusGained
+                                                                 : layer::InputEvent::FocusLost,
+                 0, 0, 0};
+        return true;
+      }
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED) Repaint();
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) shownSurface_ = nullptr;  // new pixels
       return false;
