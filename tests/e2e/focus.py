@@ -80,25 +80,6 @@ def relative_path(start, end, steps=30):
     return moves
 
 
-def check_held_again(s, counts, area):
-    for edge, start, moves in held.relative_bursts(area):
-        s.move(*start)
-        held.wait_pointer_in(s, area)
-        before = counts.read()[held.WARPS]
-        points = held.samples_during(s, moves)
-        warps = counts.read()[held.WARPS] - before
-        out = held.outside(points, area)
-        log("focus back: relative moves to the %s edge: %d samples, %d outside %s, %d warps" % (
-            edge, len(points), len(out), area, warps))
-        if out:
-            raise AssertionError("with the focus back the pointer stood outside %s moving to the %s edge: %s" % (
-                area, edge, out[:5]))
-        # The system holds it again: the game has nothing to bring back.
-        if warps:
-            raise AssertionError("with the focus back the game warped the pointer %d times as it was moved to the "
-                                 "%s edge: the system no longer holds it" % (warps, edge))
-
-
 def test_focus_lost_to_another_window():
     driver.require("openbox", "xprop", "xdotool")
     exe = driver.native_program()
@@ -154,7 +135,7 @@ def test_focus_lost_to_another_window():
         log("focus back: the pointer at %s" % (seen,))
         if held.outside([seen], area):
             raise AssertionError("with the focus back the pointer stays at %s, outside %s" % (seen, area))
-        check_held_again(s, counts, area)
+        held.check_held_relative(s, counts, area, "with the focus back")
         s.save(s.screenshot(), "focus-back")
         if not game.is_shooting(s.screenshot()):
             raise AssertionError("the game left player 1's shooting turn while the other window had the focus")

@@ -42,6 +42,10 @@ std::string XftDpi();
 // manager, which takes it so when the window is shown; false when the
 // window is not on X11.
 bool AskFullScreenBeforeShowing(SDL_Window* window);
+// Takes the window out of the full-screen state and puts it at (x, y) in
+// the given size, as far as the window manager lets it; false when the
+// window is not on X11.
+bool PutX11WindowBack(SDL_Window* window, int x, int y, int width, int height);
 // Where an X event for the window (a motion, a button, the pointer coming
 // or going) puts the pointer, as the server sent it; false for any other
 // event, or another window's.

@@ -58,6 +58,7 @@ class SdlBackend final : public layer::Backend {
   static std::string DisplayNamed();
   SDL_DisplayMode DesktopMode();
   void KeepToTheVisiblePart(const SDL_Rect& desktop);
+  void KeepToItsMonitor();
 
   // sdl_present.cpp
   void Show(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows);
@@ -86,6 +87,11 @@ class SdlBackend final : public layer::Backend {
   // The part of the window the screen shows, in screen pixels, when the
   // window manager did not make it full screen (0: it did).
   int visibleWidth_ = 0, visibleHeight_ = 0;
+  // Where the full-screen window started (0 wide when it did not), how
+  // often it has lately been put back there, and when last.
+  SDL_Rect home_ = {0, 0, 0, 0};
+  int homeTries_ = 0;
+  uint64_t homeTriedAtMs_ = 0;
   Uint32 formatKey_ = SDL_PIXELFORMAT_UNKNOWN;
   Uint32 red_[32] = {};
   Uint32 green_[64] = {};

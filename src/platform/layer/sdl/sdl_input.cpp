@@ -200,6 +200,7 @@ bool SdlBackend::Translate(const SDL_Event& e, layer::InputEvent& event) {
         return true;
       }
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED) Repaint();
+      if (e.window.event == SDL_WINDOWEVENT_MOVED) KeepToItsMonitor();
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) shownSurface_ = nullptr;  // new pixels
       return false;
     case SDL_QUIT:

@@ -63,6 +63,28 @@ bool AskFullScreenBeforeShowing(SDL_Window* window) {
   return true;
 }
 
+bool PutX11WindowBack(SDL_Window* window, int x, int y, int width, int height) {
+  SDL_SysWMinfo info;
+  if (!WindowOnX11(window, info)) return false;
+  ::Display* display = info.info.x11.display;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, info.info.x11.window, &attributes) == 0) return false;
+  // Out of the full-screen state, which the window manager keeps to one
+  // monitor of its choosing, as a window manager is asked to change it.
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = info.info.x11.window;
+  event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 0;  // remove
+  event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
+  event.xclient.data.l[3] = 1;  // from a program
+  XSendEvent(display, attributes.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XMoveResizeWindow(display, info.info.x11.window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XFlush(display);
+  return true;
+}
+
 bool X11PointerIn(const SDL_SysWMmsg& message, SDL_Window* window, int& x, int& y) {
   SDL_SysWMinfo info;
   if (message.subsystem != SDL_SYSWM_X11 || !WindowOnX11(window, info)) return false;
