@@ -9,6 +9,7 @@
 // sound's own playing and the device's thread take real time.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <algorithm>
@@ -39,7 +40,9 @@ class SdlAudioTest : public ::testing::Test {
     std::vector<int> samples;
     for (int i = 0; i < 2 * 2205; ++i) samples.push_back(i % 100 < 50 ? 8000 : -8000);
     const std::string bytes = wave_bytes::Wave(wave_bytes::Format(1, 2, 44100, 16), wave_bytes::Samples16(samples));
-    path = testing::TempDir() + "vardholm_audio_test_tone.wav";
+    // A file of this process's own: ctest runs each case in a process of
+    // its own, side by side.
+    path = testing::TempDir() + "vardholm_audio_test_tone_" + std::to_string(getpid()) + ".wav";
     FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     std::fwrite(bytes.data(), 1, bytes.size(), file);

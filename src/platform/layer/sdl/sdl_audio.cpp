@@ -166,10 +166,7 @@ void DeviceThread() {
         a.saidFailure = false;
         a.quiet = false;
       } else {
-        a.device = Device::Unavailable;
-        // The plays that waited for the device are dropped, not heard at a
-        // later open long after their shots.
-        layer::ResetSounds();
+        // Said before the failure can be seen.
         const bool say = !a.saidFailure;
         a.saidFailure = true;
         if (say) {
@@ -177,6 +174,10 @@ void DeviceThread() {
           layer::Complain("no sound: %s", why.c_str());
           hold.lock();
         }
+        a.device = Device::Unavailable;
+        // The plays that waited for the device are dropped, not heard at a
+        // later open long after their shots.
+        layer::ResetSounds();
       }
     } else {
       hold.unlock();
