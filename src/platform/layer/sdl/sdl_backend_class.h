@@ -58,7 +58,6 @@ class SdlBackend final : public layer::Backend {
   static std::string DisplayNamed();
   SDL_DisplayMode DesktopMode();
   void KeepToTheVisiblePart(const SDL_Rect& desktop);
-  void KeepToItsMonitor();
 
   // sdl_present.cpp
   void Show(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows);
@@ -78,6 +77,7 @@ class SdlBackend final : public layer::Backend {
   // sdl_input.cpp
   bool Translate(const SDL_Event& e, layer::InputEvent& event);
   static int WatchServerPointer(void* backend, SDL_Event* e);
+  void KeepToItsMonitor();
   void StartWatchingServerPointer();
 
   bool video_ = false;

@@ -80,32 +80,6 @@ bool SdlBackend::OpenWindow(const char* titleUtf8, const layer::IconImage* icon,
   return true;
 }
 
-// A monitor added or removed while the game runs makes some window
-// managers move a full-screen window to a monitor of their choosing, off
-// the screen the match is laid out for. The window is put back where it
-// started, in the size it started with, out of the full-screen state that
-// the window manager keeps to one monitor: nothing of the match moves. A window manager that
-// moves it away again at once, over and over, is let be after a few tries,
-// and that is said once.
-void SdlBackend::KeepToItsMonitor() {
-  if (home_.w == 0 || window_ == nullptr) return;
-  int x = 0, y = 0, w = 0, h = 0;
-  if (!X11WindowOnScreen(window_, x, y, w, h)) return;
-  if (x == home_.x && y == home_.y && w == home_.w && h == home_.h) return;
-  constexpr int kTries = 8;
-  constexpr uint64_t kTriesForgottenAfterMs = 5000;  // a monitor change later is a change of its own
-  const uint64_t now = SDL_GetTicks64();
-  if (homeTries_ < kTries && now - homeTriedAtMs_ > kTriesForgottenAfterMs) homeTries_ = 0;
-  if (homeTries_ == kTries) return;
-  homeTriedAtMs_ = now;
-  if (++homeTries_ == kTries) {
-    layer::Complain("the window manager keeps moving the window (%dx%d at %d,%d) off the %dx%d at %d,%d it started "
-                    "on", w, h, x, y, home_.w, home_.h, home_.x, home_.y);
-    return;
-  }
-  PutX11WindowBack(window_, home_.x, home_.y, home_.w, home_.h);
-}
-
 void SdlBackend::CloseWindow() {
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   home_ = SDL_Rect{0, 0, 0, 0};
