@@ -38,6 +38,11 @@ bool WaitForAudioDevice(int timeoutMs);
 // The X resource database's Xft.dpi, as Xft and GTK read it ("" when it has
 // none, or there is no X display), from a connection of its own (x11.cpp).
 std::string XftDpi();
+// The monitor (as RandR 1.5 has monitors: a part of the screen, which
+// SDL does not see) that holds the screen point (x, y), the primary one
+// where several do, from a connection of its own; false when there is no
+// X display or the server knows no monitors.
+bool X11MonitorAt(int x, int y, int& left, int& top, int& width, int& height);
 // Marks a window that is not shown yet as full screen for the window
 // manager, which takes it so when the window is shown; false when the
 // window is not on X11.

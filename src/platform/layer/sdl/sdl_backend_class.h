@@ -57,6 +57,8 @@ class SdlBackend final : public layer::Backend {
   // What was tried, for the line that says why the game cannot start.
   static std::string DisplayNamed();
   SDL_DisplayMode DesktopMode();
+  void ChooseMonitor();
+  SDL_Rect GameMonitor();
   void KeepToTheVisiblePart(const SDL_Rect& desktop);
 
   // sdl_present.cpp
@@ -83,6 +85,7 @@ class SdlBackend final : public layer::Backend {
   bool video_ = false;
   std::string noDisplay_;  // why there is no display
   int scale_ = 1;  // the desktop's, see DesktopScale
+  SDL_Rect monitor_ = {0, 0, 0, 0};  // the monitor the game started on (0 wide: the whole display)
   SDL_Window* window_ = nullptr;
   // The part of the window the screen shows, in screen pixels, when the
   // window manager did not make it full screen (0: it did).
