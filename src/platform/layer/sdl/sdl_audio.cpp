@@ -3,7 +3,8 @@
 // device in that format (SDL converts it to whatever the device wants) and
 // lets the device's callback pull the mix. The device is opened on the
 // first play, so a game that never fires never touches audio; with no
-// device every sound is silent, which is said once on standard error.
+// device every sound is silent, which is said once on standard error (and
+// again only if a device that has been heard goes away).
 // ALSA's own complaints are silenced first: that one line is all.
 //
 // An open device wakes its thread at every buffer, 43 times a second,
@@ -16,8 +17,8 @@
 // game's thread never makes those calls: it only asks, and one thread of
 // the device's own makes every SDL audio call. A play hands its sound to
 // the mixer at once, and the device plays it when it opens. A failed open
-// is tried again at a play some seconds later, never from the wait for
-// the next message.
+// is tried again at a play two seconds or more later, never from the wait
+// for the next message.
 #include <SDL.h>
 #include <dlfcn.h>
 
