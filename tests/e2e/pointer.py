@@ -136,6 +136,27 @@ def check_held(s, game, counts, area):
             raise AssertionError("a jump to %s took %d warps, wanted at most one" % (to, warps))
 
 
+def check_held_relative(s, counts, area, when):
+    """Relative moves toward each edge never take the pointer out of the
+    area, and the X server holds it there: the game has nothing to warp
+    back (counts are the game's call counters)."""
+    for edge, start, moves in relative_bursts(area):
+        s.move(*start)
+        wait_pointer_in(s, area)
+        before = counts.read()[WARPS]
+        points = samples_during(s, moves)
+        warps = counts.read()[WARPS] - before
+        out = outside(points, area)
+        log("%s: relative moves to the %s edge: %d samples, %d outside %s, %d warps" % (
+            when, edge, len(points), len(out), area, warps))
+        if out:
+            raise AssertionError("%s the pointer stood outside %s moving to the %s edge: %s" % (
+                when, area, edge, out[:5]))
+        if warps:
+            raise AssertionError("%s the game warped the pointer %d times as it was moved to the %s edge: the "
+                                 "system no longer holds it" % (when, warps, edge))
+
+
 def resize(s, size):
     w, h = size
     mode = "%dx%d" % size

@@ -483,6 +483,54 @@ TEST_F(WindowTest, AConfinedPointerNeverReadsOutsideUntilFreed) {
   EXPECT_EQ(p.y, 6);
 }
 
+TEST_F(WindowTest, TheConfinementWaitsWhileAnotherWindowHasTheFocus) {
+  const RECT area = {638, 382, 1024, 768};
+  ClipCursor(&area);
+  // Another window takes the focus: the pointer goes to it, and neither a
+  // read, a move, nor a new rectangle brings it back; the game still reads
+  // a point inside.
+  headless::PushEvent({layer::InputEvent::FocusLost});
+  headless::PushPointer(layer::InputEvent::MouseMove, 100, 700);
+  MSG move = Next();
+  EXPECT_EQ(move.message, static_cast<UINT>(WM_MOUSEMOVE));
+  EXPECT_EQ(LOWORD(move.lParam), 638);
+  POINT p;
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 638);
+  EXPECT_EQ(headless::Pointer().x, 100) << "the pointer was taken back from the other window";
+  const RECT other = {0, 382, 400, 768};
+  ClipCursor(&other);
+  headless::SetPointer(700, 100);
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 399);
+  EXPECT_EQ(p.y, 382);
+  EXPECT_EQ(headless::Pointer().x, 700);
+  EXPECT_EQ(headless::Pointer().y, 100);
+
+  // The focus comes back: the pointer is brought into the rectangle set
+  // last, at once, and held there again.
+  headless::PushEvent({layer::InputEvent::FocusGained});
+  headless::PushKey('A');
+  EXPECT_EQ(Next().message, static_cast<UINT>(WM_KEYDOWN));
+  EXPECT_EQ(headless::Pointer().x, 399);
+  EXPECT_EQ(headless::Pointer().y, 382);
+  headless::SetPointer(1000, 10);
+  GetCursorPos(&p);
+  EXPECT_EQ(headless::Pointer().x, 399);
+  EXPECT_EQ(headless::Pointer().y, 382);
+
+  // Freed while the focus is away, it stays free when the focus returns.
+  headless::PushEvent({layer::InputEvent::FocusLost});
+  headless::PushPointer(layer::InputEvent::MouseMove, 5, 6);
+  Next();
+  ClipCursor(NULL);
+  headless::PushEvent({layer::InputEvent::FocusGained});
+  headless::PushPointer(layer::InputEvent::MouseMove, 5, 6);
+  move = Next();
+  EXPECT_EQ(LOWORD(move.lParam), 5);
+  EXPECT_EQ(headless::Pointer().x, 5);
+}
+
 TEST_F(WindowTest, SetCursorShowsTheShapeAndReturnsThePrevious) {
   const layer::IconImage aim = [] {
     layer::IconImage image;

@@ -12,8 +12,11 @@
 namespace layer {
 
 struct InputEvent {
-  // SysKeyDown is a key pressed with Alt held.
-  enum Kind : uint8_t { None, LeftDown, LeftUp, KeyDown, KeyUp, SysKeyDown, SysChar, Close, MouseMove };
+  // SysKeyDown is a key pressed with Alt held. FocusLost and FocusGained:
+  // another window took the keyboard focus, and the window has it back.
+  enum Kind : uint8_t {
+    None, LeftDown, LeftUp, KeyDown, KeyUp, SysKeyDown, SysChar, Close, MouseMove, FocusLost, FocusGained
+  };
   Kind kind = None;
   int x = 0;          // pointer position, for LeftDown, LeftUp and MouseMove
   int y = 0;

@@ -1,6 +1,8 @@
 // The switches with which tests make the layer's calls fail, all off unless
-// the headless backend sets them, and the watcher of the text drawn.
+// the headless backend sets them, and the watchers of the text drawn and of
+// the audio device.
 #include <algorithm>
+#include <atomic>
 
 #include "layer/core/test_hooks.h"
 
@@ -31,6 +33,17 @@ void TextDrawn(const Image565& image, RECT box) {
   box.right = std::min<LONG>(box.right, image.width);
   box.bottom = std::min<LONG>(box.bottom, image.height);
   if (box.left < box.right && box.top < box.bottom) textWatcher(image, box);
+}
+
+namespace {
+std::atomic<AudioWatcher> audioWatcher{nullptr};
+}
+
+void WatchAudioDevice(AudioWatcher watcher) { audioWatcher = watcher; }
+
+bool AudioDeviceCalled(AudioCall call) {
+  const AudioWatcher watcher = audioWatcher;
+  return watcher == nullptr || watcher(call);
 }
 
 HRESULT RefusedBlit() {

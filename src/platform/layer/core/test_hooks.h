@@ -48,6 +48,16 @@ HRESULT RefusedBlit();
 // Whether the resource with this id is hidden, as if missing from the program.
 bool ResourceHidden(int id);
 
+// The SDL backend's audio device (sdl_audio.cpp) calls the watcher on the
+// device's own thread just before it opens or closes the device: a test
+// blocks in it to play a sound server that does not answer, or answers
+// false to make the open fail as a server that has gone away does.
+// Nothing is called while no watcher is set, and the call goes on.
+enum class AudioCall : uint8_t { Open, Close };
+using AudioWatcher = bool (*)(AudioCall call);
+void WatchAudioDevice(AudioWatcher watcher);
+bool AudioDeviceCalled(AudioCall call);
+
 // The font cache (font_cache.cpp), as the text and golden frame tests read
 // it: how many realizations and rendered coverage bytes it holds; the file
 // of the face a font is realized with ("" when none), so that tables

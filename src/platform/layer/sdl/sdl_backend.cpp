@@ -40,6 +40,7 @@ void SdlBackend::Start() {
     noDisplay_ = DisplayNamed();
   }
   if (video_) {
+    ChooseMonitor();
     const SDL_DisplayMode mode = DesktopMode();
     scale_ = layer::DesktopScale(SDL_getenv("GDK_SCALE"), OnX11() ? XftDpi().c_str() : nullptr, mode.w,
                                  mode.h);
@@ -86,10 +87,10 @@ void SdlBackend::Stop() {
   video_ = false;
 }
 
-// The desktop's size, or the part of the window the screen shows when the
-// window manager refused to make it full screen.
-int SdlBackend::ScreenWidth() { return (visibleWidth_ > 0 ? visibleWidth_ : DesktopMode().w) / scale_; }
-int SdlBackend::ScreenHeight() { return (visibleHeight_ > 0 ? visibleHeight_ : DesktopMode().h) / scale_; }
+// The size of the monitor the game plays on, or the part of the window the
+// screen shows when the window manager refused to make it full screen.
+int SdlBackend::ScreenWidth() { return (visibleWidth_ > 0 ? visibleWidth_ : GameMonitor().w) / scale_; }
+int SdlBackend::ScreenHeight() { return (visibleHeight_ > 0 ? visibleHeight_ : GameMonitor().h) / scale_; }
 
 void SdlBackend::ShowMessageBox(const char* textUtf8, const char* captionUtf8, bool error) {
   // MessageBoxA has written the box to standard error already.
@@ -99,7 +100,7 @@ void SdlBackend::ShowMessageBox(const char* textUtf8, const char* captionUtf8, b
                            textUtf8 != nullptr ? textUtf8 : "", window_);
 }
 
-void SdlBackend::PlaySound(const char* file) { PlayAudio(file); }
+void SdlBackend::PlaySound(const char* file) { PlayAudio(file, MonotonicMs()); }
 void SdlBackend::StopSound(const char* file) { StopAudio(file); }
 
 SdlBackend& TheBackend() {
@@ -119,10 +120,12 @@ void InstallBackend() {
 }
 
 void Shutdown() {
-  CloseAudio();
+  // A device's thread still held by the sound server keeps SDL's audio
+  // (the program is ending, and the thread ends with it).
+  const bool audioEnded = CloseAudio();
   TheBackend().Stop();
   layer::InstallBackend(nullptr);
-  SDL_Quit();
+  if (audioEnded) SDL_Quit();
 }
 
 }  // namespace sdl

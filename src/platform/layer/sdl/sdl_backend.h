@@ -17,24 +17,40 @@ void InstallBackend();
 void Shutdown();
 
 // Sound on SDL's audio device (sdl_audio.cpp), read and mixed by the layer
-// (layer/winmm/mixer.h). The device opens on the first play; without one every
-// sound is silent.
-void PlayAudio(const char* file);
+// (layer/winmm/mixer.h). The device opens on the first play, on a thread of its
+// own, and the play is heard once it has; without one every sound is
+// silent, and a play some seconds after a failed open (by the clock's
+// `nowMs`) tries again. CloseAudio ends the program's audio, waiting a
+// moment at most: false when the device's thread is still held by the
+// sound server, and SDL's audio must be left to it.
+void PlayAudio(const char* file, uint64_t nowMs);
 void StopAudio(const char* file);
-void CloseAudio();
+bool CloseAudio();
 // Called as the program waits for its next message: once the sounds have
 // been quiet for a few seconds (by the clock's `nowMs`), the device is
-// closed until the next play. Whether it is open, for tests.
+// closed until the next play. Whether it is open, for tests; and, for
+// tests, whether it is open once the device's thread has done what was
+// asked of it, waiting at most timeoutMs.
 void RestAudio(uint64_t nowMs);
 bool AudioDeviceOpen();
+bool WaitForAudioDevice(int timeoutMs);
 
 // The X resource database's Xft.dpi, as Xft and GTK read it ("" when it has
 // none, or there is no X display), from a connection of its own (x11.cpp).
 std::string XftDpi();
+// The monitor (as RandR 1.5 has monitors: a part of the screen, which
+// SDL does not see) that holds the screen point (x, y), the primary one
+// where several do, from a connection of its own; false when there is no
+// X display or the server knows no monitors.
+bool X11MonitorAt(int x, int y, int& left, int& top, int& width, int& height);
 // Marks a window that is not shown yet as full screen for the window
 // manager, which takes it so when the window is shown; false when the
 // window is not on X11.
 bool AskFullScreenBeforeShowing(SDL_Window* window);
+// Takes the window out of the full-screen state and puts it at (x, y) in
+// the given size, as far as the window manager lets it; false when the
+// window is not on X11.
+bool PutX11WindowBack(SDL_Window* window, int x, int y, int width, int height);
 // Where an X event for the window (a motion, a button, the pointer coming
 // or going) puts the pointer, as the server sent it; false for any other
 // event, or another window's.

@@ -62,6 +62,8 @@ class SdlBackend final : public layer::Backend {
   // What was tried, for the line that says why the game cannot start.
   static std::string DisplayNamed();
   SDL_DisplayMode DesktopMode();
+  void ChooseMonitor();
+  SDL_Rect GameMonitor();
   void KeepToTheVisiblePart(const SDL_Rect& desktop);
 
   // sdl_present.cpp
@@ -82,15 +84,22 @@ class SdlBackend final : public layer::Backend {
   // sdl_input.cpp
   bool Translate(const SDL_Event& e, layer::InputEvent& event);
   static int WatchServerPointer(void* backend, SDL_Event* e);
+  void KeepToItsMonitor();
   void StartWatchingServerPointer();
 
   bool video_ = false;
   std::string noDisplay_;  // why there is no display
   int scale_ = 1;  // the desktop's, see DesktopScale
+  SDL_Rect monitor_ = {0, 0, 0, 0};  // the monitor the game started on (0 wide: the whole display)
   SDL_Window* window_ = nullptr;
   // The part of the window the screen shows, in screen pixels, when the
   // window manager did not make it full screen (0: it did).
   int visibleWidth_ = 0, visibleHeight_ = 0;
+  // Where the full-screen window started (0 wide when it did not), how
+  // often it has lately been put back there, and when last.
+  SDL_Rect home_ = {0, 0, 0, 0};
+  int homeTries_ = 0;
+  uint64_t homeTriedAtMs_ = 0;
   Uint32 formatKey_ = SDL_PIXELFORMAT_UNKNOWN;
   Uint32 red_[32] = {};
   Uint32 green_[64] = {};

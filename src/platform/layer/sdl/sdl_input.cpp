@@ -1,6 +1,7 @@
 // The SDL backend's input: SDL's mouse and keyboard turned into the few
 // inputs the layer knows, the wait for them, and the pointer read live
-// from the display server, moved and held inside a rectangle.
+// from the display server, moved and held inside a rectangle; and the
+// window's own events: the focus, and a move by the window manager.
 #include <SDL.h>
 
 #include <climits>
@@ -128,6 +129,32 @@ void SdlBackend::StartWatchingServerPointer() {
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
+// A monitor added or removed while the game runs makes some window
+// managers move a full-screen window to a monitor of their choosing, off
+// the screen the match is laid out for. The window is put back where it
+// started, in the size it started with, out of the full-screen state that
+// the window manager keeps to one monitor: nothing of the match moves. A window manager that
+// moves it away again at once, over and over, is let be after a few tries,
+// and that is said once.
+void SdlBackend::KeepToItsMonitor() {
+  if (home_.w == 0 || window_ == nullptr) return;
+  int x = 0, y = 0, w = 0, h = 0;
+  if (!X11WindowOnScreen(window_, x, y, w, h)) return;
+  if (x == home_.x && y == home_.y && w == home_.w && h == home_.h) return;
+  constexpr int kTries = 8;
+  constexpr uint64_t kTriesForgottenAfterMs = 5000;  // a monitor change later is a change of its own
+  const uint64_t now = SDL_GetTicks64();
+  if (homeTries_ < kTries && now - homeTriedAtMs_ > kTriesForgottenAfterMs) homeTries_ = 0;
+  if (homeTries_ == kTries) return;
+  homeTriedAtMs_ = now;
+  if (++homeTries_ == kTries) {
+    layer::Complain("the window manager keeps moving the window (%dx%d at %d,%d) off the %dx%d at %d,%d it started "
+                    "on", w, h, x, y, home_.w, home_.h, home_.x, home_.y);
+    return;
+  }
+  PutX11WindowBack(window_, home_.x, home_.y, home_.w, home_.h);
+}
+
 // Turns one SDL event into the layer's input; false for events it leaves out.
 bool SdlBackend::Translate(const SDL_Event& e, layer::InputEvent& event) {
   switch (e.type) {
@@ -192,7 +219,15 @@ bool SdlBackend::Translate(const SDL_Event& e, layer::InputEvent& event) {
         event = {layer::InputEvent::Close, 0, 0, 0};
         return true;
       }
+      // The layer lets the confinement go while another window has the focus.
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        event = {e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? layer::InputEvent::FocusGained
+                                                                 : layer::InputEvent::FocusLost,
+                 0, 0, 0};
+        return true;
+      }
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED) Repaint();
+      if (e.window.event == SDL_WINDOWEVENT_MOVED) KeepToItsMonitor();
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) shownSurface_ = nullptr;  // new pixels
       return false;
     case SDL_QUIT:

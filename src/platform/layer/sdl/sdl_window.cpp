@@ -28,15 +28,37 @@ SDL_DisplayMode SdlBackend::DesktopMode() {
   return mode;
 }
 
+// With several monitors on one display the game keeps to the monitor it
+// started on (the one at the display's top-left corner), in that
+// monitor's size, whatever monitors come or go later; never more than the
+// display has now.
+void SdlBackend::ChooseMonitor() {
+  monitor_ = SDL_Rect{0, 0, 0, 0};
+  if (!OnX11()) return;
+  SDL_Rect bounds{0, 0, 0, 0};
+  if (SDL_GetDisplayBounds(0, &bounds) != 0) return;
+  SDL_Rect m{0, 0, 0, 0};
+  if (!X11MonitorAt(bounds.x, bounds.y, m.x, m.y, m.w, m.h) || m.w <= 0 || m.h <= 0) return;
+  monitor_ = m;
+}
+
+SDL_Rect SdlBackend::GameMonitor() {
+  const SDL_DisplayMode mode = DesktopMode();
+  SDL_Rect r{0, 0, mode.w, mode.h};
+  if (video_) SDL_GetDisplayBounds(0, &r);
+  r.w = mode.w;
+  r.h = mode.h;
+  if (monitor_.w > 0) r = SDL_Rect{monitor_.x, monitor_.y, std::min(monitor_.w, mode.w), std::min(monitor_.h, mode.h)};
+  return r;
+}
+
 bool SdlBackend::OpenWindow(const char* titleUtf8, const layer::IconImage* icon, bool topmost) {
   if (!video_) {
     layer::Complain("%s", noDisplay_.c_str());
     return false;
   }
   if (window_ != nullptr) return true;
-  const SDL_DisplayMode mode = DesktopMode();
-  SDL_Rect bounds{0, 0, mode.w, mode.h};
-  SDL_GetDisplayBounds(0, &bounds);
+  const SDL_Rect bounds = GameMonitor();
   // Borderless over the whole desktop, in full-screen state from the
   // start. On X11 the state is set before the window is shown, which the
   // window manager honours as it maps it: SDL's own switch of a shown
@@ -45,8 +67,8 @@ bool SdlBackend::OpenWindow(const char* titleUtf8, const layer::IconImage* icon,
   const bool x11 = OnX11();
   const Uint32 flags = SDL_WINDOW_BORDERLESS | (topmost ? SDL_WINDOW_ALWAYS_ON_TOP : 0) |
                        (x11 ? SDL_WINDOW_HIDDEN : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  window_ = SDL_CreateWindow(titleUtf8 != nullptr ? titleUtf8 : "", bounds.x, bounds.y, mode.w,
-                             mode.h, flags);
+  window_ = SDL_CreateWindow(titleUtf8 != nullptr ? titleUtf8 : "", bounds.x, bounds.y, bounds.w,
+                             bounds.h, flags);
   if (window_ == nullptr) {
     layer::Complain("cannot make the game's window: %s", SDL_GetError());
     return false;
@@ -56,6 +78,7 @@ bool SdlBackend::OpenWindow(const char* titleUtf8, const layer::IconImage* icon,
     AskFullScreenBeforeShowing(window_);
     SDL_ShowWindow(window_);  // returns once the window is mapped, where the window manager put it
     KeepToTheVisiblePart(bounds);
+    if (visibleWidth_ == 0) home_ = bounds;
   }
   std::vector<uint32_t> pixels = layer::IconArgbPixels(icon);
   if (!pixels.empty()) {
@@ -81,6 +104,9 @@ bool SdlBackend::OpenWindow(const char* titleUtf8, const layer::IconImage* icon,
 
 void SdlBackend::CloseWindow() {
   if (window_ != nullptr) SDL_DestroyWindow(window_);
+  home_ = SDL_Rect{0, 0, 0, 0};
+  homeTries_ = 0;
+  homeTriedAtMs_ = 0;
   window_ = nullptr;
   framePresented_ = false;
   visibleWidth_ = visibleHeight_ = 0;

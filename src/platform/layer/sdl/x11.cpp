@@ -5,6 +5,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <X11/extensions/Xrandr.h>
+#include <dlfcn.h>
 #include <poll.h>
 
 #include <climits>
@@ -21,6 +23,36 @@ std::string XftDpi() {
   std::string dpi = value != nullptr ? value : "";
   XCloseDisplay(display);
   return dpi;
+}
+
+bool X11MonitorAt(int x, int y, int& left, int& top, int& width, int& height) {
+  // Looked up as SDL looks the library up, so the program does not depend on it.
+  using GetMonitors = XRRMonitorInfo* (*)(::Display*, ::Window, Bool, int*);
+  using FreeMonitors = void (*)(XRRMonitorInfo*);
+  static void* library = dlopen("libXrandr.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return false;
+  auto getMonitors = reinterpret_cast<GetMonitors>(dlsym(library, "XRRGetMonitors"));
+  auto freeMonitors = reinterpret_cast<FreeMonitors>(dlsym(library, "XRRFreeMonitors"));
+  if (getMonitors == nullptr || freeMonitors == nullptr) return false;
+  ::Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  int count = 0;
+  XRRMonitorInfo* monitors = getMonitors(display, DefaultRootWindow(display), True, &count);
+  const XRRMonitorInfo* chosen = nullptr;
+  for (int i = 0; i < count; ++i) {
+    const XRRMonitorInfo& m = monitors[i];
+    if (x < m.x || y < m.y || x >= m.x + m.width || y >= m.y + m.height) continue;
+    if (chosen == nullptr || (m.primary && !chosen->primary)) chosen = &m;
+  }
+  if (chosen != nullptr) {
+    left = chosen->x;
+    top = chosen->y;
+    width = chosen->width;
+    height = chosen->height;
+  }
+  if (monitors != nullptr) freeMonitors(monitors);
+  XCloseDisplay(display);
+  return chosen != nullptr;
 }
 
 namespace {
@@ -60,6 +92,28 @@ bool AskFullScreenBeforeShowing(SDL_Window* window) {
   // Added to the states SDL has set (staying on top among them).
   XChangeProperty(display, info.info.x11.window, state, XA_ATOM, 32, PropModeAppend,
                   reinterpret_cast<unsigned char*>(&fullScreen), 1);
+  return true;
+}
+
+bool PutX11WindowBack(SDL_Window* window, int x, int y, int width, int height) {
+  SDL_SysWMinfo info;
+  if (!WindowOnX11(window, info)) return false;
+  ::Display* display = info.info.x11.display;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, info.info.x11.window, &attributes) == 0) return false;
+  // Out of the full-screen state, which the window manager keeps to one
+  // monitor of its choosing, as a window manager is asked to change it.
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = info.info.x11.window;
+  event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 0;  // remove
+  event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
+  event.xclient.data.l[3] = 1;  // from a program
+  XSendEvent(display, attributes.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XMoveResizeWindow(display, info.info.x11.window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XFlush(display);
   return true;
 }
 

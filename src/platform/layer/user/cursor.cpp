@@ -3,7 +3,9 @@
 // The backend holds the live pointer. Confinement is ours: the rectangle is
 // kept here, the pointer is warped into it when it is set, whenever a mouse
 // event shows it outside, and before every read, so GetCursorPos never
-// reports a point outside it.
+// reports a point outside it. While another window has the focus the
+// pointer is the other window's: the rectangle is kept but not enforced
+// (a browser's pointer lock ends the same way), until the focus returns.
 #include <algorithm>
 
 #include "layer/core/backend.h"
@@ -16,6 +18,7 @@ namespace {
 
 struct CursorState {
   bool confined = false;
+  bool unfocused = false;  // another window has the focus: the confinement waits
   RECT clip = {0, 0, 0, 0};  // left and top inclusive, right and bottom exclusive
   // The last warp into the rectangle: where to, and where the pointer landed.
   bool warped = false;
@@ -45,7 +48,7 @@ POINT Clamp(POINT p, const RECT& r) {
 POINT ConfinedPoint(POINT point) { return state.confined ? Clamp(point, state.clip) : point; }
 
 void EnforceConfinement() {
-  if (!state.confined) return;
+  if (!state.confined || state.unfocused) return;
   Backend& backend = CurrentBackend();
   const POINT p = backend.PointerPosition();
   const POINT q = Clamp(Clamp(p, state.clip), ScreenRect());
@@ -61,8 +64,16 @@ void EnforceConfinement() {
 }
 
 void ReleaseConfinement() {
-  if (state.confined) CurrentBackend().ConfinePointer(nullptr);
+  if (state.confined && !state.unfocused) CurrentBackend().ConfinePointer(nullptr);
   state.confined = false;
+}
+
+void FocusChanged(bool focused) {
+  if (focused == !state.unfocused) return;
+  state.unfocused = !focused;
+  if (!state.confined) return;
+  CurrentBackend().ConfinePointer(focused ? &state.clip : nullptr);
+  EnforceConfinement();
 }
 
 void ResetCursorState() { state = CursorState{}; }
@@ -105,7 +116,7 @@ BOOL WINAPI ClipCursor(const RECT* rect) {
   }
   state.confined = true;
   state.clip = r;
-  CurrentBackend().ConfinePointer(&state.clip);
+  if (!state.unfocused) CurrentBackend().ConfinePointer(&state.clip);
   EnforceConfinement();
   return TRUE;
 }

@@ -139,6 +139,10 @@ bool MapEvent(const InputEvent& event, MSG& msg) {
     case InputEvent::Close:
       Fill(msg, Handle(), WM_CLOSE, 0, 0);
       return true;
+    case InputEvent::FocusLost:
+    case InputEvent::FocusGained:
+      FocusChanged(event.kind == InputEvent::FocusGained);
+      return false;
     case InputEvent::None:
       break;
   }
