@@ -624,10 +624,10 @@ mergeInto(LibraryManager.library, {
   },
 
   // The address's query as a command line: "?computer=hard&nolock" gives
-  // "--computer=hard --nolock", each parameter a switch.
+  // "--computer=hard", each parameter a switch but the page's own.
   web_command_line: function(out, size) {
     var line = window.location.search.replace(/^\?/, '').split('&').filter(function(p) {
-      return p.length > 0;
+      return p.length > 0 && p !== 'nolock';
     }).map(function(p) { return '--' + decodeURIComponent(p.replace(/\+/g, ' ')); }).join(' ');
     stringToUTF8(line, out, size);
   },
