@@ -24,15 +24,15 @@ struct OptionSpelling {
 // Every option the program knows, in the order the usage lists them.
 constexpr OptionSpelling kOptions[] = {
     {"computer", ComputerOption, OptionalValue, "easy, normal or hard, then :left or :right",
-     "  --computer[=SKILL[:SIDE]]  play against the computer"},
-    {"lang", LanguageOption, NeededValue, "ru or en", "  --lang=ru|en               the texts in Russian or English"},
+     "  --computer[=SKILL[:SIDE]]  the computer plays"},
+    {"lang", LanguageOption, NeededValue, "ru or en", "  --lang=ru|en               Russian or English texts"},
     {"help", HelpOption, NoValue, nullptr, "  --help                     show this help and exit"},
     {"?", HelpOption, NoValue, nullptr, nullptr},
     {"version", VersionOption, NoValue, nullptr, "  --version                  show the version and exit"},
 };
 
-// The usage is short enough for a message box that wraps at about fifty
-// characters, and says everything a value may be.
+// The usage's lines are short enough for a message box, which wraps at
+// about 45 characters, and it says what every value may be.
 std::string MakeUsage() {
   std::string usage =
       "Usage: vardholm [OPTION]...\n"
@@ -42,9 +42,10 @@ std::string MakeUsage() {
     if (spelling.usage != nullptr) usage += std::string(spelling.usage) + "\n";
   usage +=
       "\n"
-      "SKILL is easy, normal (the default) or hard; SIDE is right\n"
-      "(player 2, the default) or left. As on Windows, the options\n"
-      "may also be written /computer:hard, /lang:en, /help, /?, /version.\n";
+      "SKILL: easy, normal (the default) or hard.\n"
+      "SIDE: right (player 2, the default) or left.\n"
+      "As on Windows: /computer:hard, /lang:en,\n"
+      "/help, /? and /version.\n";
   return usage;
 }
 
