@@ -1,7 +1,9 @@
 """What ./test and ./play lean on: the count of tests passed, failed and
-skipped read from ctest's output (tools/ctest_counts.awk), and the build
-folder whose cache is forgotten when it was configured with another
-generator or compiler (tools/build_folder.sh)."""
+skipped read from ctest's output (tools/ctest_counts.awk), the failures
+shown whole and nothing else (tools/ctest_failures.awk), the build folder
+whose cache is forgotten when it was configured with another generator or
+compiler (tools/build_folder.sh), and the packages' install that says a
+line for each with its reason (tools/packages.sh)."""
 
 import os
 import shutil
@@ -27,9 +29,9 @@ COUNT_CASES = {
 }
 
 
-@pytest.mark.parametrize("name", list(COUNT_CASES))
-def test_ctest_counts(name, tmp_path):
-    tests, expected = COUNT_CASES[name]
+def run_ctest(tests, tmp_path, *options):
+    """ctest's output for a small project of tests (name, command,
+    properties), written to a log whose path is returned."""
     lines = ["cmake_minimum_required(VERSION 3.25)", "project(counts NONE)", "enable_testing()"]
     for test, command, props in tests:
         lines.append("add_test(NAME %s COMMAND %s)" % (test, command))
@@ -38,12 +40,41 @@ def test_ctest_counts(name, tmp_path):
     (tmp_path / "CMakeLists.txt").write_text("\n".join(lines) + "\n")
     build = tmp_path / "build"
     subprocess.run(["cmake", "-S", str(tmp_path), "-B", str(build)], check=True, capture_output=True)
-    out = subprocess.run(["ctest", "-j2"], cwd=build, capture_output=True, text=True)
+    out = subprocess.run(["ctest", "-j2"] + list(options), cwd=build, capture_output=True, text=True)
     log = tmp_path / "ctest.log"
     log.write_text(out.stdout + out.stderr)
-    counts = subprocess.run(["awk", "-f", os.path.join(SOURCE, "tools", "ctest_counts.awk"), str(log)],
-                            check=True, capture_output=True, text=True).stdout.split()
-    assert tuple(int(c) for c in counts) == expected, out.stdout
+    return log
+
+
+def awk(script, log):
+    return subprocess.run(["awk", "-f", os.path.join(SOURCE, "tools", script), str(log)],
+                          check=True, capture_output=True, text=True).stdout
+
+
+@pytest.mark.parametrize("name", list(COUNT_CASES))
+def test_ctest_counts(name, tmp_path):
+    tests, expected = COUNT_CASES[name]
+    log = run_ctest(tests, tmp_path)
+    counts = awk("ctest_counts.awk", log).split()
+    assert tuple(int(c) for c in counts) == expected, log.read_text()
+
+
+def test_ctest_failures_shown_whole_and_alone(tmp_path):
+    say = 'sh -c "echo %s-first; echo %s-last; exit %d"'
+    tests = [("calm", say % ("calm", "calm", 0), ""),
+             ("broken", say % ("broken", "broken", 1), ""),
+             ("slow", 'sh -c "echo slow-output; sleep 20"', "TIMEOUT 1"),
+             ("skipped", 'sh -c "echo skipped-output; exit 77"', "SKIP_RETURN_CODE 77"),
+             ("missing", "/nonexistent/program", "")]
+    log = run_ctest(tests, tmp_path, "--output-on-failure")
+    shown = awk("ctest_failures.awk", log)
+    for wanted in ("broken-first", "broken-last", "slow-output", "Timeout", "Not Run",
+                   "The following tests FAILED:"):
+        assert wanted in shown, "%r is not shown:\n%s" % (wanted, shown)
+    for unwanted in ("calm", "skipped-output", "Start", "tests passed"):
+        assert unwanted not in shown, "%r is shown:\n%s" % (unwanted, shown)
+    # Every test's own line comes before its output.
+    assert shown.index("broken ") < shown.index("broken-first") < shown.index("broken-last"), shown
 
 
 CXX = shutil.which("c++") or "c++"
