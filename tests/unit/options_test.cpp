@@ -143,16 +143,16 @@ TEST(Options, ReadFromTheCommandLine) {
   };
   for (const Case& c : cases) {
     const Options options = ReadOptions(c.line);
-    EXPECT_EQ(options.action, c.action) << c.line;
+    EXPECT_EQ(static_cast<int>(options.action), static_cast<int>(c.action)) << c.line;
     if (c.action == RefuseCommandLine) {
       EXPECT_EQ(options.refusal.rfind(c.refusal, 0), 0u) << c.line << " -> " << options.refusal;
       EXPECT_EQ(options.refusal.find('\n'), std::string::npos) << c.line << ": one line";
       continue;
     }
     EXPECT_EQ(options.computer, c.computer) << c.line;
-    EXPECT_EQ(options.computerSkill, c.skill) << c.line;
-    EXPECT_EQ(options.computerSide, c.side) << c.line;
-    EXPECT_EQ(options.language, c.language) << c.line;
+    EXPECT_EQ(static_cast<int>(options.computerSkill), static_cast<int>(c.skill)) << c.line;
+    EXPECT_EQ(static_cast<int>(options.computerSide), static_cast<int>(c.side)) << c.line;
+    EXPECT_EQ(static_cast<int>(options.language), static_cast<int>(c.language)) << c.line;
   }
 }
 
@@ -177,7 +177,7 @@ TEST(Options, TheUsageListsEveryOptionOnALineOfItsOwn) {
     const std::string value = name == "lang" ? "en" : "";
     for (const std::string& line : {"--" + name + (value.empty() ? "" : "=" + value),
                                     "/" + name + (value.empty() ? "" : ":" + value)})
-      EXPECT_NE(ReadOptions(line.c_str()).action, RefuseCommandLine) << line;
+      EXPECT_NE(static_cast<int>(ReadOptions(line.c_str()).action), static_cast<int>(RefuseCommandLine)) << line;
   }
 }
 
