@@ -107,3 +107,39 @@ def test_stale_cache(name, tmp_path):
     assert (folder / "CMakeFiles").exists() != goes
     assert (folder / "kept.o").exists(), "only the cache goes, not what was built"
     assert ("deleting its cache" in run.stdout) == goes, run.stdout
+
+
+FAKE_APT = """#!/bin/sh
+# apt-get as the install sees it: a lot of output, and the exit status asked for.
+for i in 1 2 3 4 5 6 7 8 9 10; do echo "apt says line $i of $*"; done
+echo "apt complains" >&2
+case " $* " in *" install "*) exit "${FAKE_APT_STATUS:-0}" ;; esac
+exit 0
+"""
+
+
+@pytest.mark.parametrize("status", [0, 100])
+def test_package_install_says_a_line_for_each(status, tmp_path):
+    """apt_install: a line for each package with its reason, apt's output in
+    the log and not on the terminal; a failed install says so, names the
+    log and shows its end."""
+    (tmp_path / "apt-get").write_text(FAKE_APT)
+    (tmp_path / "apt-get").chmod(0o755)
+    log = tmp_path / "logs" / "setup.log"
+    env = dict(os.environ, PATH="%s:%s" % (tmp_path, os.environ["PATH"]), FAKE_APT_STATUS=str(status))
+    run = subprocess.run(["bash", "-c", '. "$1" && package_manager_busy() { return 1; } && apt_install "$2" ffmpeg '
+                          'xvfb some-package-of-tomorrow', "-", os.path.join(SOURCE, "tools", "packages.sh"), str(log)],
+                         capture_output=True, text=True, env=env, timeout=60)
+    assert run.stdout.splitlines() == [
+        "Installing what is missing (apt-get's output: %s):" % log,
+        "  ffmpeg, to write the match animation",
+        "  xvfb, a virtual X display for the game",
+        "  some-package-of-tomorrow, for the builds or the tests"], run.stdout
+    written = log.read_text()
+    assert "install -y -q ffmpeg xvfb some-package-of-tomorrow" in written and "update" in written
+    assert "apt complains" in written
+    if status == 0:
+        assert run.returncode == 0 and run.stderr == "", run.stderr
+    else:
+        assert run.returncode != 0
+        assert str(log) in run.stderr and "apt complains" in run.stderr, run.stderr
