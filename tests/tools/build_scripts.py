@@ -6,8 +6,10 @@ compiler (tools/build_folder.sh), and the packages' install that says a
 line for each with its reason (tools/packages.sh)."""
 
 import os
+import re
 import shutil
 import subprocess
+import sys
 
 import pytest
 
@@ -75,6 +77,29 @@ def test_ctest_failures_shown_whole_and_alone(tmp_path):
         assert unwanted not in shown, "%r is shown:\n%s" % (unwanted, shown)
     # Every test's own line comes before its output.
     assert shown.index("broken ") < shown.index("broken-first") < shown.index("broken-last"), shown
+
+
+def test_ctest_programs_a_line_each(tmp_path):
+    """tools/ctest_programs.py: a line for each test program, with its tests'
+    outcomes, in the order ctest first reports them."""
+    for name in ("alpha", "beta"):
+        script = tmp_path / name
+        script.write_text('#!/bin/sh\ncase $1 in pass) exit 0 ;; skip) exit 77 ;; esac\nexit 1\n')
+        script.chmod(0o755)
+    alpha, beta = tmp_path / "alpha", tmp_path / "beta"
+    tests = [("a1", "%s pass" % alpha, ""), ("a2", "%s fail" % alpha, ""),
+             ("a3", "%s pass" % alpha, "DISABLED ON"),
+             ("b1", "%s pass" % beta, ""), ("b2", "%s skip" % beta, "SKIP_RETURN_CODE 77"),
+             ("b3", "%s pass" % beta, "")]
+    log = run_ctest(tests, tmp_path, "-j1")
+    listing = tmp_path / "tests.json"
+    listing.write_text(subprocess.run(["ctest", "--show-only=json-v1"], cwd=tmp_path / "build", check=True,
+                                      capture_output=True, text=True).stdout)
+    lines = subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "ctest_programs.py"), str(log),
+                            str(listing)], check=True, capture_output=True, text=True).stdout.splitlines()
+    assert [re.sub(r", \d+ s$", "", line.split(None, 1)[1]) for line in lines] == [
+        "1 passed, 1 failed, 1 skipped", "2 passed, 0 failed, 1 skipped"], "\n".join(lines)
+    assert [line.split()[0] for line in lines] == ["alpha", "beta"], "\n".join(lines)
 
 
 CXX = shutil.which("c++") or "c++"
