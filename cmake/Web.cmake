@@ -116,13 +116,17 @@ if(VARDHOLM_TESTS)
   enable_testing()
   set(VARDHOLM_NATIVE_DIR ${PROJECT_SOURCE_DIR}/build/native CACHE PATH
       "The native build, whose program and aim solver the browser tests use")
+  # A parametrised case is a test of its own for each parameter
+  # ("touch[phone]" is e2e.web.touch.phone), so that ctest runs them side by
+  # side: the stage lasts as long as its longest case, not their sum.
   foreach(case page device_ratio pointer_lock oversized_sound hostile_faces parity computer resize_and_zoom
-               browser_keys hidden_tab strict_policy_and_offline cannot_start touch language)
-    add_test(NAME e2e.web.${case}
+               browser_keys hidden_tab strict_policy_and_offline cannot_start touch[phone] touch[tablet] language)
+    string(REGEX REPLACE "\\[(.*)\\]$" ".\\1" name ${case})
+    add_test(NAME e2e.web.${name}
       COMMAND ${Python3_EXECUTABLE} -m pytest -c ${PROJECT_SOURCE_DIR}/tests/pytest.ini
               --rootdir ${PROJECT_SOURCE_DIR}/tests e2e/web.py::test_${case}
       WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests)
-    set_tests_properties(e2e.web.${case} PROPERTIES LABELS e2e TIMEOUT 900 SKIP_RETURN_CODE 77
+    set_tests_properties(e2e.web.${name} PROPERTIES LABELS e2e TIMEOUT 900 SKIP_RETURN_CODE 77
       ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1;VARDHOLM_SITE=${VARDHOLM_SITE};VARDHOLM=${VARDHOLM_NATIVE_DIR}/vardholm;VARDHOLM_BINARY_DIR=${VARDHOLM_NATIVE_DIR};VARDHOLM_SOURCE_DIR=${PROJECT_SOURCE_DIR};VARDHOLM_ARTIFACTS=${PROJECT_BINARY_DIR}/artifacts")
   endforeach()
 endif()

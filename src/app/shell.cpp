@@ -3,6 +3,7 @@
 
 #include "app/language.h"
 #include "app/load_assets.h"
+#include "app/options.h"
 #include "display/display.h"
 #include "display/frame.h"
 #include "game/flow.h"
@@ -17,15 +18,18 @@ char windowClassName[100];
 bool aboutBoxOpen = false;
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int cmdShow) {
+  // The usage, the version or a refused option is answered before anything
+  // of the game starts: no window, no display.
+  const Options options = ReadOptions(commandLine);
+  if (options.action != PlayGame) return AnswerCommandLine(options);
+
   ResetGameState();
   ResetScenery();
 
   // Player 2 is the computer only when the command line asks for it; its
   // castles and shots vary from run to run.
-  OpponentSkill skill = Normal;
   opponentPlays = false;
-  if (ParseComputerSwitch(commandLine, skill))
-    StartOpponent(skill, static_cast<uint32_t>(ClockSeconds()));
+  if (options.computer) StartOpponent(options.computerSkill, static_cast<uint32_t>(ClockSeconds()));
 
   // The player's language, unless the command line names another.
   LANGID language = 0;

@@ -131,7 +131,31 @@ bool StartsWith(const char* text, const char* word) {
   return true;
 }
 
+// Whether the `length` bytes at `text` are `word`, ignoring case.
+bool Is(const char* text, size_t length, const char* word) {
+  return length == std::strlen(word) && StartsWith(text, word);
+}
+
 }  // namespace
+
+bool ParseComputerValue(const char* value, size_t length, OpponentSkill& skill, OpponentSide& side) {
+  const char* colon = length > 0 ? static_cast<const char*>(std::memchr(value, ':', length)) : nullptr;
+  const size_t skillLength = colon != nullptr ? static_cast<size_t>(colon - value) : length;
+  OpponentSkill chosenSkill = Normal;
+  if (Is(value, skillLength, "easy")) chosenSkill = Easy;
+  else if (Is(value, skillLength, "hard")) chosenSkill = Hard;
+  else if (skillLength != 0 && !Is(value, skillLength, "normal")) return false;
+  OpponentSide chosenSide = RightSide;
+  if (colon != nullptr) {
+    const char* sideName = colon + 1;
+    const size_t sideLength = length - skillLength - 1;
+    if (Is(sideName, sideLength, "left")) chosenSide = LeftSide;
+    else if (!Is(sideName, sideLength, "right")) return false;
+  }
+  skill = chosenSkill;
+  side = chosenSide;
+  return true;
+}
 
 bool ParseComputerSwitch(const char* commandLine, OpponentSkill& skill) {
   if (commandLine == nullptr) return false;

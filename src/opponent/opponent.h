@@ -4,10 +4,21 @@
 // every rule of the game applies to it as to a person.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "opponent/aim.h"
 #include "platform/platform.h"
+
+// The side the computer plays: player 2's, on the right, unless asked for
+// the left.
+enum OpponentSide : uint8_t { RightSide, LeftSide };
+
+// Reads the value of the computer's switch, the `length` bytes at `value`:
+// "easy", "normal" or "hard" (any case), optionally followed by ":left" or
+// ":right"; an empty value is normal on the right. Returns false for any
+// other value, leaving `skill` and `side` as they were.
+bool ParseComputerValue(const char* value, size_t length, OpponentSkill& skill, OpponentSide& side);
 
 // Reads the switch from a command line as WinMain receives it: "--computer"
 // or "/computer", optionally followed by "=easy", "=normal", "=hard" (or

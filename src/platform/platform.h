@@ -14,6 +14,7 @@
 #include <ddraw.h>
 
 #include "platform/win32/clock.h"
+#include "platform/win32/console.h"
 #else
 #include "layer/core/win32.h"
 #endif

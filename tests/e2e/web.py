@@ -189,16 +189,24 @@ def check_building(s, game):
 # An observer of the page's sound: a buffer counts as heard only when its
 # context runs as it starts and the context's clock passes the buffer's
 # length before it ends; heard counts by the buffer's length in ms.
+# A sound is heard when it plays to its end; one that the same sound played
+# again cut short (the game stops the explosion before each hit's own) is
+# counted apart.
 LISTEN = """
 window.soundsHeard = {};
+window.soundsCut = {};
+var lastStart = {};
 var start = AudioBufferSourceNode.prototype.start;
 AudioBufferSourceNode.prototype.start = function() {
   var node = this, context = this.context, at = context.currentTime, running = context.state === 'running';
+  var key = Math.round((node.buffer ? node.buffer.duration : 0) * 1000);
+  lastStart[key] = at;
   node.addEventListener('ended', function() {
-    var length = node.buffer ? node.buffer.duration : 0;
-    if (running && length > 0 && context.currentTime - at >= length * 0.9) {
-      var key = Math.round(length * 1000);
+    if (!running || key <= 0) return;
+    if (context.currentTime - at >= key / 1000 * 0.9) {
       soundsHeard[key] = (soundsHeard[key] || 0) + 1;
+    } else if (lastStart[key] > at) {
+      soundsCut[key] = (soundsCut[key] || 0) + 1;
     }
   });
   return start.apply(this, arguments);
@@ -207,7 +215,15 @@ AudioBufferSourceNode.prototype.start = function() {
 
 def check_match(s, page, game):
     s.script(LISTEN)
-    winner = game.battle(max_shots=120)
+    # After each shot the pointer stays where the game put it: the click's
+    # release, where the real pointer still is, does not move it.
+    moved = []
+
+    def check_pointer(what, want, seen):
+        if what.startswith("after") and tuple(seen) != tuple(want):
+            moved.append((what, want, seen))
+    winner = game.battle(max_shots=120, check_pointer=check_pointer)
+    assert not moved, "after a shot the pointer is not where the game put it (what, wanted, seen): %s" % moved[:4]
     game.wait_for(game.is_victory, 5, "the victory message of player %d" % winner)
     s.save(s.last, "victory")
     s.save_page("victory-page")
@@ -221,10 +237,14 @@ def check_match(s, page, game):
         "sounds started %s for %d shots and %d hits" % (played, len(game.shots), hits)
     time.sleep(1.5)  # the last explosion plays to its end
     heard = sorted((int(ms), n) for ms, n in s.script("return window.soundsHeard;").items())
-    log("sounds heard (length in ms, count):", heard)
-    # The shot's sound is the shorter of the two, the explosion the longer.
-    assert len(heard) == 2 and heard[0][1] >= len(game.shots) and heard[1][1] >= hits, \
-        "sounds heard %s (length in ms, count) for %d shots and %d hits" % (heard, len(game.shots), hits)
+    cut = {int(ms): n for ms, n in s.script("return window.soundsCut;").items()}
+    log("sounds heard (length in ms, count):", heard, "cut short by the next:", cut)
+    # The shot's sound is the shorter of the two, the explosion the longer;
+    # a hit soon after another cuts the explosion before it short.
+    assert len(heard) == 2 and heard[0][1] >= len(game.shots) and \
+        heard[1][1] >= 1 and heard[1][1] + cut.get(heard[1][0], 0) >= hits, \
+        "sounds heard %s and cut short %s (length in ms, count) for %d shots and %d hits" % (
+            heard, cut, len(game.shots), hits)
     game.press_ready()
     game.wait_for(game.is_intro, 5, "the intro after the victory")
 

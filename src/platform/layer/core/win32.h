@@ -208,6 +208,7 @@ struct LOGBRUSH {
 
 #define MB_OK 0x00000000u
 #define MB_ICONERROR 0x00000010u
+#define MB_ICONINFORMATION 0x00000040u
 
 #define IMAGE_ICON 1
 #define IMAGE_CURSOR 2
@@ -449,3 +450,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
 // which the headless backend lets tests set (on Windows, platform.h declares
 // it over the run-time library's time()).
 std::time_t ClockSeconds();
+
+// Writes `text` to standard output, or to standard error when `error`, and
+// returns true: the console of a program started from a terminal (on
+// Windows, platform.h declares it over a program that has none, and it
+// returns false).
+bool WriteToConsole(const char* text, bool error);

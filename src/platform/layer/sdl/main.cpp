@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "layer/core/backend.h"
+#include "layer/core/command_line.h"
 #include "layer/user/cursor.h"
 #include "sdl_backend.h"
 
@@ -30,12 +31,9 @@ int main(int argc, char** argv) {
   fonts.join();
 
   // The command line as Windows passes it to WinMain: the arguments after
-  // the program's name, separated by spaces.
-  std::string commandLine;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) commandLine += ' ';
-    commandLine += argv[i];
-  }
+  // the program's name, quoted where they must be for the game to split
+  // them back as they were given.
+  std::string commandLine = layer::JoinCommandLine(argc - 1, argv + 1);
 
   // Any non-null value serves as the program's instance handle.
   HINSTANCE instance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));

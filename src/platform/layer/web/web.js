@@ -135,6 +135,14 @@ mergeInto(LibraryManager.library, {
       img.hidden = false;
     },
 
+    // A button pressed or released where the real pointer already was is
+    // no move: the pointer stays where the game last put it (the shot's
+    // warp), as a Windows pointer does.
+    realPointer: function(e) {
+      var p = Web.gamePoint(e);
+      if (!Web.real || p.x !== Web.real.x || p.y !== Web.real.y) Web.pointer = p;
+      Web.real = p;
+    },
     // A point of the page in game pixels.
     gamePoint: function(e) {
       var view = Web.view();
@@ -234,7 +242,7 @@ mergeInto(LibraryManager.library, {
       } else {
         Web.touch = false;
         Web.over = e.target === canvas || e.target === document.getElementById('pointer');
-        Web.pointer = Web.gamePoint(e);
+        Web.pointer = Web.real = Web.gamePoint(e);
         Web.drawPointer();
       }
       Web.push([kinds.mouseMove, Web.pointer.x, Web.pointer.y, 0]);
@@ -245,13 +253,13 @@ mergeInto(LibraryManager.library, {
       if (e.button !== 0) return;
       e.preventDefault();
       Web.touch = false;
-      if (!Web.locked) Web.pointer = Web.gamePoint(e);
+      if (!Web.locked) Web.realPointer(e);
       Web.push([kinds.leftDown, Web.pointer.x, Web.pointer.y, 0]);
       Web.askLock();  // again after the lock was lost (another tab, Escape)
     });
     window.addEventListener('mouseup', function(e) {
       if (e.button !== 0 || Web.touch) return;
-      if (!Web.locked) Web.pointer = Web.gamePoint(e);
+      if (!Web.locked) Web.realPointer(e);
       Web.push([kinds.leftUp, Web.pointer.x, Web.pointer.y, 0]);
     });
     canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
@@ -263,6 +271,7 @@ mergeInto(LibraryManager.library, {
     var fingerMoves = function(t) {
       Web.touch = true;
       Web.pointer = Web.gamePoint(t);
+      Web.real = null;
       Web.drawPointer();
       Web.push([kinds.mouseMove, Web.pointer.x, Web.pointer.y, 0]);
     };
@@ -624,10 +633,10 @@ mergeInto(LibraryManager.library, {
   },
 
   // The address's query as a command line: "?computer=hard&nolock" gives
-  // "--computer=hard --nolock", each parameter a switch.
+  // "--computer=hard", each parameter a switch but the page's own.
   web_command_line: function(out, size) {
     var line = window.location.search.replace(/^\?/, '').split('&').filter(function(p) {
-      return p.length > 0;
+      return p.length > 0 && p !== 'nolock';
     }).map(function(p) { return '--' + decodeURIComponent(p.replace(/\+/g, ' ')); }).join(' ');
     stringToUTF8(line, out, size);
   },
