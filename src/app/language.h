@@ -1,7 +1,8 @@
-// The player's choice of language on the command line: --lang=en (or
-// -lang=en, /lang:en, /lang=en) with a language's code, as a locale name
-// gives it ("ru", "en", "en-GB").
+// The language the game speaks: the player's own, or one the command line
+// names by its code, as a locale name gives it ("ru", "en", "en-GB").
 #pragma once
+
+#include <string>
 
 #include "platform/platform.h"
 
@@ -9,9 +10,9 @@
 // C or POSIX locale, or no locale at all).
 constexpr LANGID kGameLanguage = MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT);
 
-// The language the command line asks for; false when it asks for none, or
-// for a code that names no language.
-bool ParseLanguageSwitch(const char* commandLine, LANGID& language);
+// The language of a code such as "en" or "en-GB" ("en_GB" too), as the
+// system knows it; false for a code that names no language.
+bool LanguageOfCode(const std::string& code, LANGID& language);
 // Every text loaded afterwards comes in `language` where the resources
 // have it, by the same rules as the player's own language.
 void ForceLanguage(LANGID language);

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "app/language.h"
 #include "platform/platform.h"
 
 namespace {
@@ -25,7 +26,7 @@ struct OptionSpelling {
 constexpr OptionSpelling kOptions[] = {
     {"computer", ComputerOption, OptionalValue, "easy, normal or hard, then :left or :right",
      "  --computer[=SKILL[:SIDE]]  the computer plays"},
-    {"lang", LanguageOption, NeededValue, "ru or en", "  --lang=ru|en               Russian or English texts"},
+    {"lang", LanguageOption, NeededValue, "a language's code: ru or en", "  --lang=ru|en               Russian or English texts"},
     {"help", HelpOption, NoValue, nullptr, "  --help                     show this help and exit"},
     {"?", HelpOption, NoValue, nullptr, nullptr},
     {"version", VersionOption, NoValue, nullptr, "  --version                  show the version and exit"},
@@ -141,9 +142,8 @@ Options ReadOptions(const char* commandLine) {
         options.computer = true;
         break;
       case LanguageOption:
-        if (SameName(value, 0, value.size(), "ru")) options.language = RussianTexts;
-        else if (SameName(value, 0, value.size(), "en")) options.language = EnglishTexts;
-        else return Refused("unknown language '" + value + "' in '" + argument + "' (" + spelling->values + ")");
+        if (!LanguageOfCode(value, options.language))
+          return Refused("unknown language '" + value + "' in '" + argument + "' (" + spelling->values + ")");
         break;
       case HelpOption:
         options.action = ShowUsage;

@@ -14,20 +14,25 @@
 #include <vector>
 
 #include "opponent/opponent.h"
+#include "platform/platform.h"
 
 // What the command line asks the program to do.
 enum OptionsAction : uint8_t { PlayGame, ShowUsage, ShowVersion, RefuseCommandLine };
 
-// The language the texts are asked to be in; the player's own setting
-// unless an option forces one.
-enum OptionsLanguage : uint8_t { PlayersLanguage, RussianTexts, EnglishTexts };
+// The language the texts are asked to be in: the player's own setting
+// unless an option forces one (any language's code: the script has texts
+// in Russian and English, and the others fall back as the loader's rules
+// say).
+constexpr LANGID PlayersLanguage = 0;
+constexpr LANGID RussianTexts = MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT);
+constexpr LANGID EnglishTexts = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
 
 struct Options {
   OptionsAction action = PlayGame;
   bool computer = false;  // the computer plays `computerSide` at `computerSkill`
   OpponentSkill computerSkill = Normal;
   OpponentSide computerSide = RightSide;
-  OptionsLanguage language = PlayersLanguage;
+  LANGID language = PlayersLanguage;
   std::string refusal;  // with RefuseCommandLine: the one line saying what is wrong
 };
 

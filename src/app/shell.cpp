@@ -32,8 +32,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int cmdShow
   if (options.computer) StartOpponent(options.computerSkill, static_cast<uint32_t>(ClockSeconds()));
 
   // The player's language, unless the command line names another.
-  LANGID language = 0;
-  if (ParseLanguageSwitch(commandLine, language)) ForceLanguage(language);
+  if (options.language != PlayersLanguage) ForceLanguage(options.language);
 
   if (!InitGame(instance, cmdShow)) {
     char text[100], caption[100];

@@ -46,10 +46,6 @@ TEST_F(LanguageTest, TheSystemsSettingOrTheSwitchChoosesEveryText) {
       {"-LANG=EN in capitals", kRussian, "-LANG=EN", true},
       {"a country: --lang=en-GB", kNone, "--lang=en-GB", true},
       {"among other switches", kNone, "--computer=hard --lang=en", true},
-      {"a code of no language is no switch", kEnglishUs, "--lang=xx", true},
-      {"an empty code is no switch", kNone, "--lang=", false},
-      {"another word is no switch", kNone, "--language=en", false},
-      {"a bare word is no switch", kNone, "lang=en", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

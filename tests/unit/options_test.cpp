@@ -87,7 +87,7 @@ TEST(Options, ReadFromTheCommandLine) {
     bool computer;
     OpponentSkill skill;
     OpponentSide side;
-    OptionsLanguage language;
+    LANGID language;
     const char* refusal;  // the start of the refusal's line, for a refused line
   };
   const Case cases[] = {
@@ -106,6 +106,11 @@ TEST(Options, ReadFromTheCommandLine) {
       {"/lang:ru", PlayGame, false, Normal, RightSide, RussianTexts, ""},
       {"--LANG=EN --computer=hard", PlayGame, true, Hard, RightSide, EnglishTexts, ""},
       {"--lang=en --lang=ru", PlayGame, false, Normal, RightSide, RussianTexts, ""},
+      // Any language's code: the loader's rules give a language without
+      // texts of its own the nearest it has.
+      {"--lang=en-GB", PlayGame, false, Normal, RightSide, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_UK), ""},
+      {"--lang=en_GB", PlayGame, false, Normal, RightSide, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_UK), ""},
+      {"--lang=de", PlayGame, false, Normal, RightSide, LANGID{0x0407} /* German */, ""},
       {"--help", ShowUsage, false, Normal, RightSide, PlayersLanguage, ""},
       {"/help", ShowUsage, false, Normal, RightSide, PlayersLanguage, ""},
       {"/?", ShowUsage, false, Normal, RightSide, PlayersLanguage, ""},
@@ -125,10 +130,12 @@ TEST(Options, ReadFromTheCommandLine) {
        "vardholm: unknown skill or side 'hard:'"},
       {"--computers", RefuseCommandLine, false, Normal, RightSide, PlayersLanguage,
        "vardholm: unknown option '--computers'"},
-      {"--lang=de", RefuseCommandLine, false, Normal, RightSide, PlayersLanguage,
-       "vardholm: unknown language 'de' in '--lang=de' (ru or en)"},
+      {"--lang=xx", RefuseCommandLine, false, Normal, RightSide, PlayersLanguage,
+       "vardholm: unknown language 'xx' in '--lang=xx' (a language's code: ru or en)"},
+      {"--lang=en;rm", RefuseCommandLine, false, Normal, RightSide, PlayersLanguage,
+       "vardholm: unknown language 'en;rm'"},
       {"--lang", RefuseCommandLine, false, Normal, RightSide, PlayersLanguage,
-       "vardholm: '--lang' needs a value (ru or en)"},
+       "vardholm: '--lang' needs a value (a language's code: ru or en)"},
       {"--lang=", RefuseCommandLine, false, Normal, RightSide, PlayersLanguage,
        "vardholm: unknown language ''"},
       {"--help=yes", RefuseCommandLine, false, Normal, RightSide, PlayersLanguage,
