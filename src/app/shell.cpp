@@ -19,12 +19,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int cmdShow
   ResetGameState();
   ResetScenery();
 
-  // Player 2 is the computer only when the command line asks for it; its
+  // A player is the computer only when the command line asks for it; its
   // castles and shots vary from run to run.
   OpponentSkill skill = Normal;
+  OpponentSide side = RightSide;
   opponentPlays = false;
-  if (ParseComputerSwitch(commandLine, skill))
-    StartOpponent(skill, static_cast<uint32_t>(ClockSeconds()));
+  if (ParseComputerSwitch(commandLine, skill, side))
+    StartOpponent(skill, side, static_cast<uint32_t>(ClockSeconds()));
 
   if (!InitGame(instance, cmdShow)) {
     MessageBoxA(NULL, "Error of initialization", "ERROE", MB_ICONERROR);

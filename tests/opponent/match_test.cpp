@@ -3,6 +3,10 @@
 // that asks for it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 #include "game/flow.h"
 #include "game_setup.h"
 #include "opponent/builder.h"
@@ -20,27 +24,60 @@ int Parts(const Castle& castle) {
   return count;
 }
 
-bool BallAtRest() { return projectile.y >= H + 10 && projectile.vy >= 0; }
+bool BallAtRest() { return projectile.y >= GetSystemMetrics(SM_CYSCREEN) + 10 && projectile.vy >= 0; }
 
-// What happened in one match, as the loop below saw it.
+// The two players' states and castles, seen from the computer's side.
+struct Sides {
+  OpponentSide side;
+  uint8_t computerBuilds, computerShoots, personBuilds, personShoots;
+  Castle& ComputersCastle() const { return side == LeftSide ? castle1 : castle2; }
+  Castle& PersonsCastle() const { return side == LeftSide ? castle2 : castle1; }
+  int PersonShooter() const { return side == LeftSide ? 2 : 1; }
+  bool ComputersTurn(uint8_t state) const { return state == computerBuilds || state == computerShoots; }
+};
+
+Sides SidesOf(OpponentSide side) {
+  return side == LeftSide ? Sides{side, Player1Builds, Player1Shoots, Player2Builds, Player2Shoots}
+                          : Sides{side, Player2Builds, Player2Shoots, Player1Builds, Player1Shoots};
+}
+
+// When the person fires in their shooting turns.
+enum Timing : uint8_t {
+  Polite,          // once the computer's ball has come to rest
+  RightAfter,      // the moment the computer's press is taken from the queue, or as Polite
+  NextTick,        // at the first tick after the computer's shot, or as Polite
+  EveryTick,       // a click every tick (20 a second) through both shooting turns
+  EveryOtherTick,  // a click every other tick (10 a second)
+};
+
+// What happened in the matches, as the loop below saw it.
 struct MatchLog {
   uint8_t end = Intro;          // how the last match ended
   int victories = 0;
   int computerClicks = 0;       // presses dispatched in the computer's turns
-  int strayClicks = 0;          // presses dispatched in the person's turns beyond the person's own
-  int mostParts = 0;            // the most parts castle 2 ever held
+  int computerShots = 0;        // its turns that its own shot ended
+  int personShots = 0;
+  int strayClicks = 0;          // presses the person did not make, in the person's turns
+  int mostParts = 0;            // the most parts the computer's castle ever held
   int tickChanges = 0;          // times a tick changed the computer's castle or fired for it
-  bool castle2Sound = true;     // every part of the finished castle stands on another or the ground
+  bool computersCastleSound = true;  // every part of its castle stands on another or the ground
+  int ticks = 0;
 };
 
 // The person: clicks the ready button, builds a wall of twenty parts, and in
-// each of their shooting turns, once the ball has come to rest, puts the
-// pointer where a shot strikes and clicks. In the computer's building turn
-// the person also clicks on the computer's castle, which must do nothing.
+// each of their shooting turns puts the pointer where a shot strikes and
+// clicks, when `timing` says. In the computer's building turn the person
+// also clicks on the computer's castle and its ready button, which must do
+// nothing; in rapid timings they click through the computer's shooting
+// turns too, where the pointer stands.
 struct Person {
+  Sides sides = SidesOf(RightSide);
+  Timing timing = Polite;
   uint8_t seen = 0xFF;
   int ticksInState = 0;
   int clicksPushed = 0;
+  bool firedThisTurn = false;
+  bool answerNow = false;  // the computer has just fired
   OpponentRandom random;
 
   void Click(int x, int y) {
@@ -48,102 +85,167 @@ struct Person {
     ++clicksPushed;
   }
 
-  void Act() {
+  void ClickWhereThePointerIs() {
+    const POINT p = headless::Pointer();
+    headless::PushPointer(layer::InputEvent::LeftDown, p.x, p.y);
+    headless::PushPointer(layer::InputEvent::LeftUp, p.x, p.y);
+  }
+
+  void Fire() {
+    AimSearch search;
+    BeginAim(search, sides.PersonShooter(), random);
+    while (!AimStep(search, 1 << 30, Hard, random)) {
+    }
+    const POINT p = search.found ? search.best.at : search.target;
+    Click(p.x, p.y);
+    firedThisTurn = true;
+  }
+
+  void Tick() {
     if (GameState != seen) {
       seen = GameState;
       ticksInState = 0;
+      firedThisTurn = false;
     }
     ++ticksInState;
+    Castle& own = sides.PersonsCastle();
     if (ticksInState == 3 && (GameState == Intro || GameState == Player1Won || GameState == Player2Won))
       Click(ReadyButton.x + 50, ReadyButton.y + 12);
-    if (ticksInState == 3 && GameState == Player1Builds) {
+    if (ticksInState == 3 && GameState == sides.personBuilds) {
       Click(Palette.x + 32 * Wall + 16, Palette.y + 16);
-      for (int i = 0; i < 20; ++i)
-        Click(castle1.x + 32 * (i / 4) + 16, castle1.y + 32 * (4 + i % 4) + 16);
+      for (int i = 0; i < 20; ++i) Click(own.x + 32 * (i / 4) + 16, own.y + 32 * (4 + i % 4) + 16);
       Click(ReadyButton.x + 50, ReadyButton.y + 12);
     }
-    if (ticksInState == 5 && GameState == Player2Builds) {
-      headless::PushClick(castle2.x + 16, castle2.y + 16);  // not the person's turn
+    if (ticksInState == 5 && GameState == sides.computerBuilds) {
+      const Castle& other = sides.ComputersCastle();
+      headless::PushClick(other.x + 16, other.y + 16);  // not the person's turn
       headless::PushClick(ReadyButton.x + 50, ReadyButton.y + 12);
     }
-    if (GameState == Player1Shoots && ticksInState >= 3 && BallAtRest()) {
-      AimSearch search;
-      BeginAim(search, 1, random);
-      while (!AimStep(search, 1 << 30, Hard, random)) {
-      }
-      const POINT p = search.found ? search.best : search.target;
-      Click(p.x, p.y);
-      ticksInState = -1000;  // one shot a turn
+    const bool shooting = GameState == sides.personShoots || GameState == sides.computerShoots;
+    const bool rapid = timing == EveryTick || (timing == EveryOtherTick && ticksInState % 2 == 0);
+    if (rapid && shooting) {
+      if (GameState == sides.personShoots) Fire();
+      else ClickWhereThePointerIs();
+      return;
     }
+    if (GameState != sides.personShoots || firedThisTurn) return;
+    // The first shot of a match answers nothing: it is made as Polite makes it.
+    if ((ticksInState >= 3 && BallAtRest()) || (timing == NextTick && answerNow)) Fire();
+    answerNow = false;
+  }
+
+  // A press has just been taken from the queue in `state`: in the
+  // computer's shooting turn, the computer's own.
+  void PressTaken(uint8_t state) {
+    if (state != sides.computerShoots) return;
+    if (timing == RightAfter) Fire();  // queued before the computer's shot is handled
+    if (timing == NextTick) answerNow = true;
   }
 };
 
-// Runs the game's window with the computer as player 2 for `matches` matches
-// (or `maxTicks`), the person playing as above and acknowledging each
-// victory. Each message goes through the
-// window procedure, as WinMain's loop sends it.
-MatchLog PlayMatches(OpponentSkill skill, uint32_t seed, int matches, int maxTicks) {
+// Runs the game's window with the computer as one player for `matches`
+// matches (or `maxTicks`), the person playing the other as above and
+// acknowledging each victory. Each message goes through the window
+// procedure, as WinMain's loop sends it.
+MatchLog PlayMatches(OpponentSkill skill, OpponentSide side, Timing timing, uint32_t seed,
+                     int matches, int maxTicks) {
   ResetGame(W, H);
-  StartOpponent(skill, seed);
+  StartOpponent(skill, side, seed);
   HWND hwnd = StartGameWindow();
   EXPECT_NE(hwnd, nullptr);
   SetTimer(hwnd, 1, 50, NULL);
+  const Sides sides = SidesOf(side);
   Person person;
+  person.sides = sides;
+  person.timing = timing;
   person.random.state = seed * 7 + 1;
   MatchLog log;
   int personPresses = 0;
   MSG msg;
-  for (int ticks = 0; ticks < maxTicks && GetMessageA(&msg, NULL, 0, 0);) {
+  while (log.ticks < maxTicks && GetMessageA(&msg, NULL, 0, 0)) {
     const uint8_t state = GameState;
-    const Castle before = castle2;
+    const Castle before = sides.ComputersCastle();
     const int usedBefore = partsUsed;
     if (msg.message == WM_LBUTTONDOWN) {
-      if (state == Player2Builds || state == Player2Shoots) ++log.computerClicks;
+      if (sides.ComputersTurn(state)) ++log.computerClicks;
       else ++personPresses;
+      person.PressTaken(state);
     }
     DispatchMessageA(&msg);
-    log.mostParts = std::max(log.mostParts, Parts(castle2));
+    const Castle& castle = sides.ComputersCastle();
+    log.mostParts = std::max(log.mostParts, Parts(castle));
+    if (msg.message == WM_LBUTTONDOWN && state != GameState) {
+      if (state == sides.computerShoots) ++log.computerShots;
+      if (state == sides.personShoots) ++log.personShots;
+    }
     if (msg.message == WM_TIMER) {
-      ++ticks;
+      ++log.ticks;
       // A tick may knock out a cell with the ball, but never adds a part or
       // fires: the computer's moves reach the game only as clicks.
-      if ((state == Player2Builds && (Parts(castle2) > Parts(before) || partsUsed != usedBefore)) ||
-          (state == Player2Shoots && GameState == Player1Shoots))
+      if ((state == sides.computerBuilds && (Parts(castle) > Parts(before) || partsUsed != usedBefore)) ||
+          (state == sides.computerShoots && GameState == sides.personShoots))
         ++log.tickChanges;
-      person.Act();
+      person.Tick();
     }
     if ((GameState == Player1Won || GameState == Player2Won) && state != GameState) {
       log.end = GameState;
       if (++log.victories == matches) break;
     }
-    if (state == Player2Builds && GameState == Player1Shoots) {
+    if (state == sides.computerBuilds && GameState != state) {
       for (int i = 0; i < 64; ++i) {
         const int row = i % 8;
-        if (castle2.cells[i] != Empty && row < 7 && castle2.cells[i + 1] == Empty)
-          log.castle2Sound = false;
+        if (castle.cells[i] != Empty && row < 7 && castle.cells[i + 1] == Empty)
+          log.computersCastleSound = false;
       }
     }
   }
-  log.strayClicks = personPresses - person.clicksPushed;
+  // Presses the person pushed in the person's turns are theirs; the others
+  // in the person's turns would be the computer's.
+  log.strayClicks = std::max(0, personPresses - person.clicksPushed);
   DestroyWindow(hwnd);
   return log;
 }
 
+const char* const skillNames[3] = {"easy", "normal", "hard"};
+
 TEST(ComputerMatch, MatchesEndInVictoriesWithTheComputerPlayingByTheRules) {
+  for (const OpponentSide side : {RightSide, LeftSide}) {
+    for (const OpponentSkill skill : {Easy, Normal, Hard}) {
+      // Two matches: a new match keeps the computer.
+      const MatchLog log = PlayMatches(skill, side, Polite, 1234, 2, 80000);
+      SCOPED_TRACE(std::string(skillNames[skill]) + (side == LeftSide ? ", left" : ", right"));
+      EXPECT_EQ(log.victories, 2) << "state " << int(GameState);
+      EXPECT_EQ(log.mostParts, 20) << "the computer's castle is not twenty parts";
+      EXPECT_TRUE(log.computersCastleSound) << "a part of the computer's castle stands on nothing";
+      EXPECT_GT(log.computerClicks, 20);
+      EXPECT_GT(log.computerShots, 5);
+      EXPECT_EQ(log.strayClicks, 0) << "a press reached the game in the person's turn";
+      EXPECT_EQ(log.tickChanges, 0) << "the computer played without a click";
+    }
+  }
+}
+
+// A person who fires the moment the computer has, or clicks ten or twenty
+// times a second through the shooting turns: the computer goes on shooting
+// in each of its turns, and the match ends in a victory.
+TEST(ComputerMatch, GoesOnWhateverTurnsPassBetweenTwoTicks) {
   const struct {
-    OpponentSkill skill;
+    Timing timing;
     const char* name;
-  } skills[] = {{Easy, "easy"}, {Normal, "normal"}, {Hard, "hard"}};
-  for (const auto& s : skills) {
-    // Two matches: a new match keeps the computer as player 2.
-    const MatchLog log = PlayMatches(s.skill, 1234, 2, 80000);
-    SCOPED_TRACE(s.name);
-    EXPECT_EQ(log.victories, 2) << "state " << int(GameState);
-    EXPECT_EQ(log.mostParts, 20) << "the computer's castle is not twenty parts";
-    EXPECT_TRUE(log.castle2Sound) << "a part of the computer's castle stands on nothing";
-    EXPECT_GT(log.computerClicks, 20);
-    EXPECT_EQ(log.strayClicks, 0) << "a press reached the game in the person's turn";
-    EXPECT_EQ(log.tickChanges, 0) << "the computer played without a click";
+  } timings[] = {{RightAfter, "right after its shot"},
+                 {NextTick, "at the next tick"},
+                 {EveryTick, "20 clicks a second"},
+                 {EveryOtherTick, "10 clicks a second"}};
+  for (const auto& t : timings) {
+    for (const OpponentSide side : {RightSide, LeftSide}) {
+      SCOPED_TRACE(std::string(t.name) + (side == LeftSide ? ", left" : ", right"));
+      const MatchLog log = PlayMatches(Normal, side, t.timing, 77, 1, 20000);
+      EXPECT_EQ(log.victories, 1) << "state " << int(GameState) << " after " << log.ticks << " ticks";
+      EXPECT_GT(log.computerShots, 3);
+      // Every shot of the person's but the last is answered.
+      EXPECT_GE(log.computerShots, log.personShots - 1) << "the computer stopped shooting";
+      EXPECT_EQ(log.tickChanges, 0);
+    }
   }
 }
 
@@ -152,7 +254,7 @@ TEST(ComputerMatch, MatchesEndInVictoriesWithTheComputerPlayingByTheRules) {
 // on once it is closed.
 TEST(ComputerMatch, WaitsWhileTheAboutBoxIsOpen) {
   ResetGame(W, H);
-  StartOpponent(Hard, 5);
+  StartOpponent(Hard, RightSide, 5);
   HWND hwnd = StartGameWindow();
   ASSERT_NE(hwnd, nullptr);
   SetTimer(hwnd, 1, 50, NULL);
@@ -208,28 +310,82 @@ TEST(ComputerSwitch, IsReadFromTheCommandLineInEachSystemsManner) {
     const char* line;
     bool asked;
     OpponentSkill skill;
+    OpponentSide side;
   } cases[] = {
-      {"", false, Normal},
-      {"--computer", true, Normal},
-      {"--computer=easy", true, Easy},
-      {"--computer=hard", true, Hard},
-      {"--computer=normal", true, Normal},
-      {"/computer", true, Normal},
-      {"/computer:hard", true, Hard},
-      {"/COMPUTER=Easy", true, Easy},
-      {"-x --computer=hard", true, Hard},
-      {"?computer=hard", false, Normal},    // not a switch
-      {"--computers", false, Normal},       // another word
-      {"--computer=hardest", true, Normal}, // an unknown skill is normal
-      {"computer", false, Normal},
+      {"", false, Normal, RightSide},
+      {"--computer", true, Normal, RightSide},
+      {"--computer=easy", true, Easy, RightSide},
+      {"--computer=hard", true, Hard, RightSide},
+      {"--computer=normal", true, Normal, RightSide},
+      {"--computer=hard:left", true, Hard, LeftSide},
+      {"--computer=:left", true, Normal, LeftSide},
+      {"/computer", true, Normal, RightSide},
+      {"/computer:hard", true, Hard, RightSide},
+      {"/computer:hard:left", true, Hard, LeftSide},
+      {"/COMPUTER=Easy:Right", true, Easy, RightSide},
+      {"-x --computer=hard:left -y", true, Hard, LeftSide},
+      {"?computer=hard", false, Normal, RightSide},    // not a switch
+      {"--computers", false, Normal, RightSide},       // another word
+      {"--computer=hardest", true, Normal, RightSide}, // an unknown value is normal, right
+      {"--computer=hard:up", true, Normal, RightSide},
+      {"computer", false, Normal, RightSide},
   };
   for (const auto& c : cases) {
-    OpponentSkill skill = Normal;
-    EXPECT_EQ(ParseComputerSwitch(c.line, skill), c.asked) << c.line;
+    OpponentSkill skill = Easy;
+    OpponentSide side = LeftSide;
+    EXPECT_EQ(ParseComputerSwitch(c.line, skill, side), c.asked) << c.line;
     if (c.asked) {
       EXPECT_EQ(skill, c.skill) << c.line;
+      EXPECT_EQ(side, c.side) << c.line;
     }
   }
+}
+
+// The switch's value alone, as any reader of the command line hands it
+// over: the skill, then the side after a colon; anything else is refused
+// and changes nothing.
+TEST(ComputerSwitch, ValueNamesASkillAndASide) {
+  const struct {
+    const char* value;
+    bool known;
+    OpponentSkill skill;
+    OpponentSide side;
+  } cases[] = {
+      {"", true, Normal, RightSide},
+      {"easy", true, Easy, RightSide},
+      {"normal", true, Normal, RightSide},
+      {"hard", true, Hard, RightSide},
+      {"HARD", true, Hard, RightSide},
+      {"hard:left", true, Hard, LeftSide},
+      {"easy:right", true, Easy, RightSide},
+      {"normal:LEFT", true, Normal, LeftSide},
+      {":left", true, Normal, LeftSide},
+      {":right", true, Normal, RightSide},
+      {"hard:", false, Normal, RightSide},       // a colon names a side
+      {"hard:left:right", false, Normal, RightSide},
+      {"har", false, Normal, RightSide},
+      {"hardy", false, Normal, RightSide},
+      {"left", false, Normal, RightSide},        // a side only after the skill's colon
+      {"hard left", false, Normal, RightSide},
+      {"hard:lef", false, Normal, RightSide},
+      {"hard:lefty", false, Normal, RightSide},
+  };
+  for (const auto& c : cases) {
+    OpponentSkill skill = Easy;
+    OpponentSide side = LeftSide;
+    EXPECT_EQ(ParseComputerValue(c.value, std::strlen(c.value), skill, side), c.known) << c.value;
+    EXPECT_EQ(skill, c.known ? c.skill : Easy) << c.value;
+    EXPECT_EQ(side, c.known ? c.side : LeftSide) << c.value;
+  }
+  // Only `length` bytes are read: the rest of a command line is not the value.
+  OpponentSkill skill = Normal;
+  OpponentSide side = RightSide;
+  EXPECT_TRUE(ParseComputerValue("hard:left --other", 9, skill, side));
+  EXPECT_EQ(skill, Hard);
+  EXPECT_EQ(side, LeftSide);
+  EXPECT_TRUE(ParseComputerValue("easy:rightmost", 4, skill, side));
+  EXPECT_EQ(skill, Easy);
+  EXPECT_EQ(side, RightSide);
 }
 
 }  // namespace

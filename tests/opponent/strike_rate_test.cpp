@@ -68,7 +68,7 @@ const char* const skillNames[3] = {"easy", "normal", "hard"};
 // The share of shots that strike, per skill, in per mille.
 const struct {
   int lowest, highest;
-} bands[3] = {{100, 250}, {400, 600}, {850, 1000}};
+} bands[3] = {{150, 350}, {350, 550}, {600, 800}};
 
 // One pair of skills, the first playing left (player 1).
 struct Pairing {
