@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstring>
 #include <string>
 
+#include "game/firing.h"
 #include "game/flow.h"
 #include "game_setup.h"
 #include "opponent/builder.h"
@@ -245,6 +247,103 @@ TEST(ComputerMatch, GoesOnWhateverTurnsPassBetweenTwoTicks) {
       // Every shot of the person's but the last is answered.
       EXPECT_GE(log.computerShots, log.personShots - 1) << "the computer stopped shooting";
       EXPECT_EQ(log.tickChanges, 0);
+    }
+  }
+}
+
+// A computer's shooting turn set up directly: the screen, the castles as
+// given (the computer's whole, the person's with only `standing` cells),
+// the person's ball at rest below the screen and the pointer where the
+// person's shot left it; then the game's own message loop.
+struct ShootingTurn {
+  Sides sides;
+  HWND hwnd = nullptr;
+  int width, height;
+
+  ShootingTurn(OpponentSkill skill, OpponentSide side, int w, int h, std::initializer_list<int> standing,
+               uint32_t seed)
+      : sides(SidesOf(side)), width(w), height(h) {
+    ResetGame(w, h);
+    StartOpponent(skill, side, seed);
+    hwnd = StartGameWindow();
+    EXPECT_NE(hwnd, nullptr);
+    SetTimer(hwnd, 1, 50, NULL);
+    SetLayout(w, h);
+    OpponentRandom random;
+    random.state = seed;
+    const CastlePlan plan = PlanCastle(20, random);
+    for (int i = 0; i < plan.count; ++i) sides.ComputersCastle().cells[plan.parts[i].cell] = plan.parts[i].kind;
+    for (int cell : standing) sides.PersonsCastle().cells[cell] = Wall;
+    hitPoints1 = side == LeftSide ? 20 : static_cast<int>(standing.size());
+    hitPoints2 = side == LeftSide ? static_cast<int>(standing.size()) : 20;
+    GameState = sides.computerShoots;
+    projectile = {w / 2, h + 10, 0, 0};
+    aimMargin = AimMarginFor(w);
+    const RECT area = side == LeftSide ? Player1AimArea() : Player2AimArea();
+    SetCursorPos(w / 2, h);
+    ClipCursor(&area);
+  }
+  ~ShootingTurn() { DestroyWindow(hwnd); }
+
+  // Runs the loop until the computer's shot (or `maxTicks`); `onTick` sees
+  // each tick's number after the tick, `onPress` each of the computer's
+  // presses before it is handled. Returns the ticks taken, or -1.
+  template <typename OnTick, typename OnPress>
+  int RunToTheShot(int maxTicks, OnTick onTick, OnPress onPress) {
+    MSG msg;
+    for (int ticks = 0; ticks < maxTicks && GetMessageA(&msg, NULL, 0, 0);) {
+      if (msg.message == WM_LBUTTONDOWN) onPress(msg.lParam);
+      DispatchMessageA(&msg);
+      if (GameState != sides.computerShoots) return ticks;
+      if (msg.message == WM_TIMER) onTick(++ticks);
+    }
+    return -1;
+  }
+};
+
+// However large the screen and however few parts stand, the computer's
+// pointer sets off within a second of the ball coming to rest and is never
+// still for a second until the shot.
+TEST(ComputerShot, PointerNeverStandsStillForASecond) {
+  const struct {
+    int width, height;
+    std::initializer_list<int> standing;
+    const char* name;
+  } cases[] = {
+      {2560, 1440, {7}, "2560 x 1440, the bottom-left cell"},
+      {2560, 1440, {56}, "2560 x 1440, the top-right cell"},
+      {2560, 1440, {63}, "2560 x 1440, the bottom-right cell"},
+      {2560, 1440, {28}, "2560 x 1440, a middle cell"},
+      {3840, 2160, {7}, "3840 x 2160, one cell"},
+      {1920, 1080, {5}, "1920 x 1080, one cell"},
+      {1024, 768, {0, 63}, "1024 x 768, two corners"},
+      {640, 480, {31}, "640 x 480, one cell"},
+  };
+  for (const auto& c : cases) {
+    for (const OpponentSide side : {RightSide, LeftSide}) {
+      for (uint32_t seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE(std::string(c.name) + (side == LeftSide ? ", left" : ", right") + ", seed " +
+                     std::to_string(seed));
+        ShootingTurn turn(Hard, side, c.width, c.height, c.standing, seed);
+        POINT last = headless::Pointer();
+        int lastMove = 0, longestStill = 0, firstMove = -1;
+        const int shot = turn.RunToTheShot(
+            400,
+            [&](int tick) {
+              const POINT p = headless::Pointer();
+              if (p.x == last.x && p.y == last.y) return;
+              if (firstMove < 0) firstMove = tick;
+              longestStill = std::max(longestStill, tick - lastMove);
+              lastMove = tick;
+              last = p;
+            },
+            [](LPARAM) {});
+        ASSERT_GT(shot, 0) << "no shot in 400 ticks";
+        EXPECT_GE(firstMove, 1);
+        EXPECT_LE(firstMove, 20) << "the pointer stood still for over a second first";
+        EXPECT_LE(longestStill, 20);
+        EXPECT_LE(shot - lastMove, 20) << "the pointer stood still before the click";
+      }
     }
   }
 }
