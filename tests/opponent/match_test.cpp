@@ -348,6 +348,74 @@ TEST(ComputerShot, PointerNeverStandsStillForASecond) {
   }
 }
 
+// A backend whose pointer warps land only when the layer next polls it for
+// input, as a display server shows a warp a round trip later; while it is
+// installed it stands in front of the headless one.
+class LateWarpBackend final : public layer::Backend {
+ public:
+  LateWarpBackend() : inner_(layer::CurrentBackend()) { layer::InstallBackend(this); }
+  ~LateWarpBackend() override { layer::InstallBackend(&inner_); }
+  bool HasDisplay() override { return inner_.HasDisplay(); }
+  int ScreenWidth() override { return inner_.ScreenWidth(); }
+  int ScreenHeight() override { return inner_.ScreenHeight(); }
+  bool OpenWindow(const char* title, const layer::IconImage* icon, bool topmost) override {
+    return inner_.OpenWindow(title, icon, topmost);
+  }
+  void CloseWindow() override { inner_.CloseWindow(); }
+  bool PollEvent(layer::InputEvent& event) override {
+    if (pending_) inner_.WarpPointer(to_.x, to_.y);
+    pending_ = false;
+    return inner_.PollEvent(event);
+  }
+  void WaitForEvent(uint32_t timeoutMs) override { inner_.WaitForEvent(timeoutMs); }
+  uint64_t MonotonicMs() override { return inner_.MonotonicMs(); }
+  std::time_t WallSeconds() override { return inner_.WallSeconds(); }
+  void Present(const layer::Image565& frame, const uint8_t* changedRows) override {
+    inner_.Present(frame, changedRows);
+  }
+  POINT PointerPosition() override { return inner_.PointerPosition(); }
+  void WarpPointer(int x, int y) override {
+    pending_ = true;
+    to_ = POINT{x, y};
+  }
+  void ShowCursorImage(const layer::IconImage* cursor) override { inner_.ShowCursorImage(cursor); }
+  void HideCursor() override { inner_.HideCursor(); }
+  void ConfinePointer(const RECT* rect) override { inner_.ConfinePointer(rect); }
+  void ShowMessageBox(const char* text, const char* caption, bool error) override {
+    inner_.ShowMessageBox(text, caption, error);
+  }
+  void PlaySound(const char* file) override { inner_.PlaySound(file); }
+  void StopSound(const char* file) override { inner_.StopSound(file); }
+  void RecordMessageBox(const char* text, const char* caption, unsigned type) override {
+    inner_.RecordMessageBox(text, caption, type);
+  }
+
+ private:
+  layer::Backend& inner_;
+  bool pending_ = false;
+  POINT to_ = {};
+};
+
+// The shot leaves towards the pointer as the game reads it when the press
+// is handled. Where a warp shows only a poll later, the computer still
+// clicks only once the pointer is seen on its aim, so its ball leaves
+// towards the very point it pressed at.
+TEST(ComputerShot, ClicksOnlyOnceThePointerIsOnItsAim) {
+  for (const OpponentSide side : {RightSide, LeftSide}) {
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+      SCOPED_TRACE(std::string(side == LeftSide ? "left" : "right") + ", seed " + std::to_string(seed));
+      ShootingTurn turn(seed % 2 ? Hard : Easy, side, 1024, 768, {7, 15, 23, 14, 22, 30}, seed);
+      LateWarpBackend late;
+      POINT pressed = {-1, -1};
+      const Castle& own = turn.sides.ComputersCastle();
+      const POINT muzzle = side == LeftSide ? POINT{own.x + 288, own.y + 256} : POINT{own.x - 32, own.y + 256};
+      ASSERT_GT(turn.RunToTheShot(400, [](int) {}, [&](LPARAM at) { pressed = {LOWORD(at), HIWORD(at)}; }), 0);
+      EXPECT_EQ(projectile.vx, pressed.x - muzzle.x);
+      EXPECT_EQ(projectile.vy, pressed.y - muzzle.y);
+    }
+  }
+}
+
 // The About box's loop goes on dispatching the ticks to the window: the
 // computer neither moves the pointer nor clicks while it is open, and plays
 // on once it is closed.
