@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "game/firing.h"
 #include "game/flow.h"
@@ -50,6 +51,7 @@ enum Timing : uint8_t {
   NextTick,        // at the first tick after the computer's shot, or as Polite
   EveryTick,       // a click every tick (20 a second) through both shooting turns
   EveryOtherTick,  // a click every other tick (10 a second)
+  Late,            // seventy ticks (3.5 s) into their turn
 };
 
 // What happened in the matches, as the loop below saw it.
@@ -64,6 +66,13 @@ struct MatchLog {
   int tickChanges = 0;          // times a tick changed the computer's castle or fired for it
   bool computersCastleSound = true;  // every part of its castle stands on another or the ground
   int ticks = 0;
+  int shotsOverAFlyingBall = 0;  // the computer's shots made while the other ball still flew
+  int partsKnockedOut[2] = {};   // of the person's castle and of the computer's
+  // The first building turn of the computer's: the ticks and points of its
+  // presses, and where the pointer stood after each tick.
+  std::vector<int> buildPressTicks;
+  std::vector<POINT> buildPresses;
+  std::vector<POINT> pointerAfterTick;
 };
 
 // The person: clicks the ready button, builds a wall of twenty parts, and in
@@ -75,6 +84,7 @@ struct MatchLog {
 struct Person {
   Sides sides = SidesOf(RightSide);
   Timing timing = Polite;
+  bool meddles = true;  // clicks in the computer's building turn
   uint8_t seen = 0xFF;
   int ticksInState = 0;
   int clicksPushed = 0;
@@ -118,7 +128,7 @@ struct Person {
       for (int i = 0; i < 20; ++i) Click(own.x + 32 * (i / 4) + 16, own.y + 32 * (4 + i % 4) + 16);
       Click(ReadyButton.x + 50, ReadyButton.y + 12);
     }
-    if (ticksInState == 5 && GameState == sides.computerBuilds) {
+    if (meddles && ticksInState == 5 && GameState == sides.computerBuilds) {
       const Castle& other = sides.ComputersCastle();
       headless::PushClick(other.x + 16, other.y + 16);  // not the person's turn
       headless::PushClick(ReadyButton.x + 50, ReadyButton.y + 12);
@@ -132,7 +142,11 @@ struct Person {
     }
     if (GameState != sides.personShoots || firedThisTurn) return;
     // The first shot of a match answers nothing: it is made as Polite makes it.
-    if ((ticksInState >= 3 && BallAtRest()) || (timing == NextTick && answerNow)) Fire();
+    if (timing == Late) {
+      if (ticksInState == 70) Fire();
+    } else if ((ticksInState >= 3 && BallAtRest()) || (timing == NextTick && answerNow)) {
+      Fire();
+    }
     answerNow = false;
   }
 
@@ -150,7 +164,7 @@ struct Person {
 // acknowledging each victory. Each message goes through the window
 // procedure, as WinMain's loop sends it.
 MatchLog PlayMatches(OpponentSkill skill, OpponentSide side, Timing timing, uint32_t seed,
-                     int matches, int maxTicks) {
+                     int matches, int maxTicks, bool personMeddles = true) {
   ResetGame(W, H);
   StartOpponent(skill, side, seed);
   HWND hwnd = StartGameWindow();
@@ -160,6 +174,7 @@ MatchLog PlayMatches(OpponentSkill skill, OpponentSide side, Timing timing, uint
   Person person;
   person.sides = sides;
   person.timing = timing;
+  person.meddles = personMeddles;
   person.random.state = seed * 7 + 1;
   MatchLog log;
   int personPresses = 0;
@@ -168,12 +183,28 @@ MatchLog PlayMatches(OpponentSkill skill, OpponentSide side, Timing timing, uint
     const uint8_t state = GameState;
     const Castle before = sides.ComputersCastle();
     const int usedBefore = partsUsed;
+    const int partsBefore[2] = {Parts(sides.PersonsCastle()), Parts(sides.ComputersCastle())};
+    const bool flying = !BallAtRest();
     if (msg.message == WM_LBUTTONDOWN) {
       if (sides.ComputersTurn(state)) ++log.computerClicks;
       else ++personPresses;
       person.PressTaken(state);
+      if (state == sides.computerBuilds && log.victories == 0) {
+        log.buildPressTicks.push_back(log.ticks);
+        log.buildPresses.push_back(POINT{LOWORD(msg.lParam), HIWORD(msg.lParam)});
+      }
     }
     DispatchMessageA(&msg);
+    if (msg.message == WM_TIMER && (state == Player1Shoots || state == Player2Shoots)) {
+      log.partsKnockedOut[0] += std::max(0, partsBefore[0] - Parts(sides.PersonsCastle()));
+      log.partsKnockedOut[1] += std::max(0, partsBefore[1] - Parts(sides.ComputersCastle()));
+    }
+    if (msg.message == WM_LBUTTONDOWN && state == sides.computerShoots && GameState != state && flying)
+      ++log.shotsOverAFlyingBall;
+    if (msg.message == WM_TIMER && state == sides.computerBuilds && log.victories == 0) {
+      log.pointerAfterTick.resize(log.ticks + 2);
+      log.pointerAfterTick[log.ticks + 1] = headless::Pointer();
+    }
     const Castle& castle = sides.ComputersCastle();
     log.mostParts = std::max(log.mostParts, Parts(castle));
     if (msg.message == WM_LBUTTONDOWN && state != GameState) {
@@ -248,6 +279,73 @@ TEST(ComputerMatch, GoesOnWhateverTurnsPassBetweenTwoTicks) {
       EXPECT_GE(log.computerShots, log.personShots - 1) << "the computer stopped shooting";
       EXPECT_EQ(log.tickChanges, 0);
     }
+  }
+}
+
+// The computer builds at a click every three ticks (150 ms): a pick on the
+// palette, a part or the ready button; between two clicks the pointer is
+// on its way from the one to the other, never jumping there.
+TEST(ComputerMatch, BuildsAClickEveryThreeTicksWithThePointerGliding) {
+  for (const OpponentSide side : {RightSide, LeftSide}) {
+    SCOPED_TRACE(side == LeftSide ? "left" : "right");
+    const MatchLog log = PlayMatches(Normal, side, Polite, 4321, 1, 80000, false);
+    const size_t presses = log.buildPresses.size();
+    ASSERT_GT(presses, 20u);
+    for (size_t i = 1; i < presses; ++i) {
+      EXPECT_EQ(log.buildPressTicks[i] - log.buildPressTicks[i - 1], 3) << "press " << i;
+      const POINT from = log.buildPresses[i - 1], to = log.buildPresses[i];
+      if (from.x == to.x && from.y == to.y) continue;
+      // After the tick of the press before, and the one after it.
+      for (int t = 1; t <= 2; ++t) {
+        const POINT p = log.pointerAfterTick[log.buildPressTicks[i - 1] + t];
+        const bool between = std::min(from.x, to.x) <= p.x && p.x <= std::max(from.x, to.x) &&
+                             std::min(from.y, to.y) <= p.y && p.y <= std::max(from.y, to.y);
+        EXPECT_TRUE(between && !(p.x == to.x && p.y == to.y) && !(p.x == from.x && p.y == from.y))
+            << "press " << i << ", tick " << t << ": the pointer at (" << p.x << ", " << p.y << ") on the way from ("
+            << from.x << ", " << from.y << ") to (" << to.x << ", " << to.y << ")";
+      }
+    }
+  }
+}
+
+// A person who takes the computer's ball away with a shot of their own:
+// the hard computer answers in kind, its next shot not waiting for the
+// person's ball to come to rest; the normal one waits. Against a person who
+// fires 3.5 s into each turn, the hard computer still strikes and the match
+// ends.
+TEST(ComputerMatch, HardAnswersAShotThatTookItsBallAway) {
+  const struct {
+    OpponentSkill skill;
+    Timing timing;
+    bool answers;
+    const char* name;
+  } cases[] = {{Hard, NextTick, true, "hard, the person firing at the next tick"},
+               {Normal, NextTick, false, "normal, the person firing at the next tick"},
+               {Hard, RightAfter, true, "hard, the person firing right after its shot"},
+               {Hard, Polite, false, "hard, the person waiting for its ball"}};
+  for (const auto& c : cases) {
+    for (const OpponentSide side : {RightSide, LeftSide}) {
+      SCOPED_TRACE(std::string(c.name) + (side == LeftSide ? ", left" : ", right"));
+      const MatchLog log = PlayMatches(c.skill, side, c.timing, 55, 1, 4000);
+      std::printf("%s%s: %d shots, %d over a flying ball, parts knocked out %d of the person's, %d of its own\n",
+                  c.name, side == LeftSide ? ", left" : ", right", log.computerShots, log.shotsOverAFlyingBall,
+                  log.partsKnockedOut[0], log.partsKnockedOut[1]);
+      ASSERT_GT(log.computerShots, 4);
+      if (c.answers) {
+        EXPECT_GE(log.shotsOverAFlyingBall * 2, log.computerShots) << "the computer waited for the ball";
+      } else {
+        EXPECT_EQ(log.shotsOverAFlyingBall, 0);
+      }
+    }
+  }
+  for (const OpponentSide side : {RightSide, LeftSide}) {
+    const MatchLog log = PlayMatches(Hard, side, Late, 56, 1, 20000);
+    std::printf("hard, the person firing 3.5 s into each turn%s: %d shots, victory %d after %d ticks, parts "
+                "knocked out %d of the person's, %d of its own\n",
+                side == LeftSide ? ", left" : ", right", log.computerShots, log.end, log.ticks,
+                log.partsKnockedOut[0], log.partsKnockedOut[1]);
+    EXPECT_EQ(log.victories, 1);
+    EXPECT_GT(log.partsKnockedOut[0], 5) << "the hard computer hardly struck";
   }
 }
 
