@@ -138,22 +138,17 @@ bool SearchOnce(AimSearch& search, int64_t& cost) {
   return true;
 }
 
-// One try at a point near the best one whose shot does not strike; after
-// the tries, a shot straight up, which comes down by the shooter's own
-// cannon. Returns false when the target is chosen.
+// One try at a point near the best one whose shot does not strike; the
+// last try is taken whatever it strikes. Returns false when the target is
+// chosen.
 bool SpoilOnce(AimSearch& search, OpponentRandom& random, int64_t& cost) {
-  if (search.missTries == kMissTries) {
-    search.target = POINT{search.muzzle.x, std::max<LONG>(search.area.top, search.muzzle.y - kCell)};
-    return false;
-  }
   const int reach = kMissReach + kMissReachGrowth * search.missTries++;
   POINT p = {search.best.at.x + static_cast<int>(random.Next(2 * reach + 1)) - reach,
              search.best.at.y + static_cast<int>(random.Next(2 * reach + 1)) - reach};
   p.x = std::clamp<LONG>(p.x, search.area.left, search.area.right - 1);
   p.y = std::clamp<LONG>(p.y, search.area.top, search.area.bottom - 1);
-  if (Fly(search, p, cost).strikes) return true;
   search.target = p;
-  return false;
+  return search.missTries < kMissTries && Fly(search, p, cost).strikes;
 }
 
 // The search is over: the best strike is the target if the skill means

@@ -51,7 +51,42 @@ TEST(ComputerAim, FindsALoneCellWhereverItStands) {
     std::printf("%dx%d: %d of %d lone cells found, %d steady, at most %d ticks\n", size[0], size[1], found,
                 searches, steady, mostTicks);
     EXPECT_EQ(found, searches) << size[0] << " x " << size[1];
+    EXPECT_LE(mostTicks, 20) << size[0] << " x " << size[1] << ": the search took over a second";
     EXPECT_GE(steady * 100, searches * 85) << size[0] << " x " << size[1];
+  }
+}
+
+// A shot the skill means to miss flies wide, even at a grid so full that
+// most points near a strike strike too. (At 640 x 480 the muzzle stands
+// over the enemy's first column, so there some shots cannot miss.)
+TEST(ComputerAim, AShotMeantToMissMisses) {
+  const int sizes[][2] = {{800, 600}, {1024, 768}, {1920, 1080}};
+  for (const auto& size : sizes) {
+    for (const bool full : {true, false}) {
+      int misses = 0;
+      for (uint32_t seed = 1; seed <= 60; ++seed) {
+        ResetGame(size[0], size[1]);
+        SetLayout(size[0], size[1]);
+        OpponentRandom random;
+        random.state = seed;
+        Place(castle1, random);
+        if (full) {
+          for (PartKind& cell : castle2.cells) cell = Wall;
+        } else {
+          Place(castle2, random);
+        }
+        AimSearch search;
+        BeginAim(search, 1, random);
+        while (!AimStep(search, opponentBudget, Easy, random)) {
+        }
+        if (!search.found || search.meantToStrike) continue;
+        ++misses;
+        int64_t cost = 0;
+        EXPECT_FALSE(FlyShot(castle1, castle2, 1, search.target.x, search.target.y, size[1], cost).strikes)
+            << size[0] << " x " << size[1] << (full ? ", a full grid" : "") << ", seed " << seed;
+      }
+      EXPECT_GT(misses, 30);
+    }
   }
 }
 

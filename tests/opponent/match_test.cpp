@@ -399,9 +399,9 @@ struct ShootingTurn {
   }
 };
 
-// However large the screen and however few parts stand, the computer's
-// pointer sets off within a second of the ball coming to rest and is never
-// still for a second until the shot.
+// However large the screen, however few parts stand and however little
+// work a tick may do, the computer's pointer sets off within a second of
+// the ball coming to rest and is never still for a second until the shot.
 TEST(ComputerShot, PointerNeverStandsStillForASecond) {
   const struct {
     int width, height;
@@ -417,9 +417,13 @@ TEST(ComputerShot, PointerNeverStandsStillForASecond) {
       {1024, 768, {0, 63}, "1024 x 768, two corners"},
       {640, 480, {31}, "640 x 480, one cell"},
   };
+  const int64_t budget = opponentBudget;
   for (const auto& c : cases) {
     for (const OpponentSide side : {RightSide, LeftSide}) {
-      for (uint32_t seed = 1; seed <= 3; ++seed) {
+      for (uint32_t seed = 1; seed <= 4; ++seed) {
+        // A tick of a twentieth of the work, as on a machine twenty times
+        // slower: the search still ends in time.
+        opponentBudget = seed == 4 ? budget / 20 : budget;
         SCOPED_TRACE(std::string(c.name) + (side == LeftSide ? ", left" : ", right") + ", seed " +
                      std::to_string(seed));
         ShootingTurn turn(Hard, side, c.width, c.height, c.standing, seed);
@@ -444,6 +448,7 @@ TEST(ComputerShot, PointerNeverStandsStillForASecond) {
       }
     }
   }
+  opponentBudget = budget;
 }
 
 // A backend whose pointer warps land only when the layer next polls it for
