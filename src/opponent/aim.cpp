@@ -47,6 +47,11 @@ constexpr int kStrikeBandMiddle = 48;
 
 int Gcd(int a, int b) { return b == 0 ? a : Gcd(b, a % b); }
 
+// The shooter's muzzle, as the game fires from it.
+POINT Muzzle(const Castle& left, const Castle& right, int shooter) {
+  return shooter == 1 ? POINT{left.x + 288, left.y + 256} : POINT{right.x - 32, right.y + 256};
+}
+
 const Castle& Enemy(const AimSearch& search) {
   return search.shooter == 1 ? search.right : search.left;
 }
@@ -184,7 +189,7 @@ uint32_t OpponentRandom::Next(uint32_t bound) {
 
 ShotOutcome FlyShot(const Castle& left, const Castle& right, int shooter, int cx, int cy,
                     int height, int64_t& cost) {
-  const POINT muzzle = shooter == 1 ? POINT{left.x + 288, left.y + 256} : POINT{right.x - 32, right.y + 256};
+  const POINT muzzle = Muzzle(left, right, shooter);
   Projectile ball = {muzzle.x, muzzle.y, cx - muzzle.x, cy - muzzle.y};
   const int64_t start = cost;
   ShotOutcome outcome;
@@ -215,8 +220,7 @@ void BeginAim(AimSearch& search, int shooter, OpponentRandom& random) {
   search.shooter = shooter;
   search.height = GetSystemMetrics(SM_CYSCREEN);
   search.area = AimArea(shooter, AimMarginFor(GetSystemMetrics(SM_CXSCREEN)));
-  search.muzzle = shooter == 1 ? POINT{castle1.x + 288, castle1.y + 256}
-                               : POINT{castle2.x - 32, castle2.y + 256};
+  search.muzzle = Muzzle(search.left, search.right, shooter);
   const Castle& enemy = Enemy(search);
   for (int cell = 0; cell < 64; ++cell)
     if (enemy.cells[cell] != Empty) search.targets[search.targetCount++] = static_cast<uint8_t>(cell);

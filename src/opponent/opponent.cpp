@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #include "game/game_state.h"
@@ -121,6 +122,7 @@ const PlannedPart* NextPart() {
 
 void BeginBuilding() {
   opponent.plan = PlanCastle(partsBudget, opponent.random);
+  opponent.shotStrikes = false;  // a new match
   opponent.clickChosen = false;
   opponent.phase = Building;
 }
@@ -173,9 +175,11 @@ void Aim(HWND hwnd) {
   if (!search.done) AimStep(search, opponentBudget, opponentSkill, opponent.random);
   const POINT to = search.done ? search.target : AimGuess(search);
   if (opponent.pointer.x != to.x || opponent.pointer.y != to.y) {
-    // While the search goes on the glide keeps two ticks in hand, so that a
-    // better point found late is still reached by a glide, not a jump.
-    const int least = search.done ? 1 : 2;
+    // While the search goes on the glide keeps two ticks in hand, and a
+    // point chosen after the glide's time is reached over a few more
+    // ticks, so that the pointer glides there rather than jumps.
+    const bool far = std::abs(to.x - opponent.pointer.x) > kCell || std::abs(to.y - opponent.pointer.y) > kCell;
+    const int least = !search.done ? 2 : far ? 3 : 1;
     GlideTowards(to, std::max(least, kGlideTicks - opponent.glideTick++));
     return;
   }
