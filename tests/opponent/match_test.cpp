@@ -519,6 +519,42 @@ TEST(ComputerShot, ClicksOnlyOnceThePointerIsOnItsAim) {
   }
 }
 
+// The computer's press belongs to the turn it was made for: should the turn
+// have passed before the press is handled, the press is nobody's, and the
+// person's presses in the computer's turn are nobody's either.
+TEST(ComputerShot, ItsPressActsOnlyInItsOwnTurn) {
+  for (const OpponentSide side : {RightSide, LeftSide}) {
+    SCOPED_TRACE(side == LeftSide ? "left" : "right");
+    ShootingTurn turn(Normal, side, 1024, 768, {7, 15}, 3);
+    MSG msg;
+    bool pressed = false;
+    for (int ticks = 0; ticks < 400 && !pressed && GetMessageA(&msg, NULL, 0, 0);) {
+      ticks += msg.message == WM_TIMER;
+      if (msg.message == WM_LBUTTONDOWN) {
+        pressed = true;
+        GameState = turn.sides.personShoots;  // the turn has passed meanwhile
+        const Projectile ball = projectile;
+        DispatchMessageA(&msg);
+        EXPECT_EQ(GameState, turn.sides.personShoots) << "the computer's press fired the person's shot";
+        EXPECT_EQ(projectile.vx, ball.vx);
+        continue;
+      }
+      DispatchMessageA(&msg);
+    }
+    ASSERT_TRUE(pressed);
+    // The person's own press in their turn fires as ever.
+    headless::PushClick(500, 600);
+    while (GetMessageA(&msg, NULL, 0, 0) && msg.message != WM_LBUTTONDOWN) DispatchMessageA(&msg);
+    DispatchMessageA(&msg);
+    EXPECT_EQ(GameState, turn.sides.computerShoots);
+    // And in the computer's turn it is nobody's.
+    headless::PushClick(500, 600);
+    while (GetMessageA(&msg, NULL, 0, 0) && msg.message != WM_LBUTTONDOWN) DispatchMessageA(&msg);
+    DispatchMessageA(&msg);
+    EXPECT_EQ(GameState, turn.sides.computerShoots);
+  }
+}
+
 // The About box's loop goes on dispatching the ticks to the window: the
 // computer neither moves the pointer nor clicks while it is open, and plays
 // on once it is closed.
