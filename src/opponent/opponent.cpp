@@ -178,7 +178,8 @@ void Aim(HWND hwnd) {
     // While the search goes on the glide keeps two ticks in hand, and a
     // point chosen after the glide's time is reached over a few more
     // ticks, so that the pointer glides there rather than jumps.
-    const bool distant = std::abs(to.x - opponent.pointer.x) > kCell || std::abs(to.y - opponent.pointer.y) > kCell;
+    const bool distant =
+        std::abs(to.x - opponent.pointer.x) > kCell || std::abs(to.y - opponent.pointer.y) > kCell;
     const int least = !search.done ? 2 : distant ? 3 : 1;
     GlideTowards(to, std::max(least, kGlideTicks - opponent.glideTick++));
     return;

@@ -44,7 +44,8 @@ TEST(ComputerAim, FindsALoneCellWhereverItStands) {
         mostTicks = std::max(mostTicks, search.ticks);
         if (search.found) {
           int64_t cost = 0;
-          EXPECT_TRUE(FlyShot(castle1, castle2, shooter, search.best.at.x, search.best.at.y, size[1], cost).strikes);
+          const POINT at = search.best.at;
+          EXPECT_TRUE(FlyShot(castle1, castle2, shooter, at.x, at.y, size[1], cost).strikes);
         }
       }
     }

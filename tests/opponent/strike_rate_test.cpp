@@ -49,8 +49,10 @@ const GuideRow* Guide(int width) {
 // each at random, measured from their own muzzle (mirrored for the right).
 POINT GuidedAim(int shooter, int width, OpponentRandom& random) {
   const GuideRow& row = Guide(width)[random.Next(4)];
-  const int towards = row.fewest + static_cast<int>(random.Next(static_cast<uint32_t>(row.most - row.fewest + 1)));
-  const POINT muzzle = shooter == 1 ? POINT{castle1.x + 288, castle1.y + 256} : POINT{castle2.x - 32, castle2.y + 256};
+  const int towards =
+      row.fewest + static_cast<int>(random.Next(static_cast<uint32_t>(row.most - row.fewest + 1)));
+  const POINT muzzle =
+      shooter == 1 ? POINT{castle1.x + 288, castle1.y + 256} : POINT{castle2.x - 32, castle2.y + 256};
   return POINT{muzzle.x + (shooter == 1 ? towards : -towards), muzzle.y - row.up};
 }
 
