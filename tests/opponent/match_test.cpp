@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -418,6 +419,7 @@ TEST(ComputerShot, PointerNeverStandsStillForASecond) {
       {640, 480, {31}, "640 x 480, one cell"},
   };
   const int64_t budget = opponentBudget;
+  int slowestStart = 0, mostStill = 0, slowestShot = 0;
   for (const auto& c : cases) {
     for (const OpponentSide side : {RightSide, LeftSide}) {
       for (uint32_t seed = 1; seed <= 4; ++seed) {
@@ -441,6 +443,9 @@ TEST(ComputerShot, PointerNeverStandsStillForASecond) {
             },
             [](LPARAM) {});
         ASSERT_GT(shot, 0) << "no shot in 400 ticks";
+        slowestStart = std::max(slowestStart, firstMove);
+        mostStill = std::max(mostStill, std::max(longestStill, shot - lastMove));
+        slowestShot = std::max(slowestShot, shot);
         EXPECT_GE(firstMove, 1);
         EXPECT_LE(firstMove, 20) << "the pointer stood still for over a second first";
         EXPECT_LE(longestStill, 20);
@@ -449,6 +454,9 @@ TEST(ComputerShot, PointerNeverStandsStillForASecond) {
     }
   }
   opponentBudget = budget;
+  std::printf("the pointer set off at most %d ticks after the ball came to rest, stood still at most %d "
+              "ticks, and the shot came at most %d ticks after it\n",
+              slowestStart, mostStill, slowestShot);
 }
 
 // A backend whose pointer warps land only when the layer next polls it for
