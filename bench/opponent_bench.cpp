@@ -1,6 +1,7 @@
 // What the computer player's thinking costs a tick: each iteration is one
-// step of its search for a shot (the work it does in one tick), at 1920 x
-// 1080, over seeded castles of its own building, both sides shooting. The
+// step of its search for a shot (the work it does in one tick), at several
+// screen sizes, over seeded castles of its own building with all twenty
+// parts standing or only one left to strike, both sides shooting. The
 // budget is 1 ms for the slowest step. The work of a step is counted in
 // sub-step points flown, which the run's own time per point turns into the
 // slowest step's time (slowest_step_ms); the slowest step as timed is noisier
@@ -19,26 +20,30 @@
 
 namespace {
 
-void PlaceCastles(OpponentRandom& random) {
+// Both castles of the computer's building, each with only `standing` of
+// its parts left (the last placed go first).
+void PlaceCastles(OpponentRandom& random, int standing) {
   for (Castle* castle : {&castle1, &castle2}) {
     std::fill(std::begin(castle->cells), std::end(castle->cells), Empty);
     const CastlePlan plan = PlanCastle(20, random);
-    for (int i = 0; i < plan.count; ++i) castle->cells[plan.parts[i].cell] = plan.parts[i].kind;
+    for (int i = 0; i < plan.count; ++i)
+      if (i < standing) castle->cells[plan.parts[i].cell] = plan.parts[i].kind;
   }
 }
 
 void BM_OpponentThinkingStep(benchmark::State& st) {
   const int width = static_cast<int>(st.range(0)), height = static_cast<int>(st.range(1));
+  const int standing = static_cast<int>(st.range(2));
   ResetGame(width, height);
   SetLayout(width, height);
   OpponentRandom random;
-  PlaceCastles(random);
+  PlaceCastles(random, standing);
   AimSearch search;
   int shooter = 1;
   BeginAim(search, shooter, random);
   double slowest = 0, seconds = 0;
   int64_t mostPoints = 0, points = 0;
-  long steps = 0, searches = 0, candidates = 0;
+  long steps = 0, searches = 0, candidates = 0, mostSteps = 0;
   for (auto _ : st) {
     const auto start = std::chrono::steady_clock::now();
     const bool done = AimStep(search, opponentBudget, Normal, random);
@@ -53,9 +58,10 @@ void BM_OpponentThinkingStep(benchmark::State& st) {
     if (done) {
       ++searches;
       candidates += search.next;
+      mostSteps = std::max<long>(mostSteps, search.ticks);
       // Every other search on new castles, the other side shooting.
       shooter = 3 - shooter;
-      if (shooter == 1) PlaceCastles(random);
+      if (shooter == 1) PlaceCastles(random, standing);
       BeginAim(search, shooter, random);
     }
   }
@@ -66,13 +72,18 @@ void BM_OpponentThinkingStep(benchmark::State& st) {
   st.counters["slowest_timed_ms"] = slowest * 1e3;
   st.counters["steps_per_search"] = searches ? static_cast<double>(steps) / searches : 0;
   st.counters["candidates_per_search"] = searches ? static_cast<double>(candidates) / searches : 0;
+  st.counters["most_steps"] = static_cast<double>(mostSteps);
 }
 
 }  // namespace
 
 BENCHMARK(BM_OpponentThinkingStep)
-    ->Args({1920, 1080})
-    ->Args({1024, 768})
+    ->ArgNames({"width", "height", "standing"})
+    ->Args({1920, 1080, 20})
+    ->Args({1024, 768, 20})
+    ->Args({2560, 1440, 20})
+    ->Args({2560, 1440, 1})
+    ->Args({1920, 1080, 1})
     ->UseManualTime()
     ->Iterations(3000)
     ->Unit(benchmark::kMicrosecond);

@@ -26,10 +26,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int cmdShow
   ResetGameState();
   ResetScenery();
 
-  // Player 2 is the computer only when the command line asks for it; its
+  // A player is the computer only when the command line asks for it; its
   // castles and shots vary from run to run.
   opponentPlays = false;
-  if (options.computer) StartOpponent(options.computerSkill, static_cast<uint32_t>(ClockSeconds()));
+  if (options.computer)
+    StartOpponent(options.computerSkill, options.computerSide, static_cast<uint32_t>(ClockSeconds()));
 
   // The player's language, unless the command line names another.
   if (options.language != PlayersLanguage) ForceLanguage(options.language);
@@ -77,7 +78,7 @@ HWND StartGame(HINSTANCE instance, int cmdShow) {
   LoadStringA(instance, IDS_TITLE, windowTitle, 100);
   LoadStringA(instance, IDS_CLASS, windowClassName, 100);
   LoadGameTexts(instance);
-  if (opponentPlays) LoadComputerTexts(instance, opponentSkill);
+  if (opponentPlays) LoadComputerTexts(instance, opponentSkill, opponentSide == LeftSide ? 1 : 2);
   RegisterMainClass(instance);
   HWND hwnd = CreateWindowExA(WS_EX_TOPMOST, windowClassName, windowTitle, WS_POPUP, 0, 0,
                               GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), NULL,

@@ -5,23 +5,23 @@
 
 int32_t AimMarginFor(int width) { return static_cast<int32_t>(width * 0.078125); }
 
-RECT Player1AimArea() {
+RECT AimArea(int shooter, int32_t margin) {
   RECT area;
-  area.left = 0;
-  area.top = castle1.y - aimMargin;
-  area.right = castle1.x + kCastleSize + aimMargin;
+  area.top = castle1.y - margin;  // both castles always share one y
   area.bottom = GetSystemMetrics(SM_CYSCREEN);
+  if (shooter == 1) {
+    area.left = 0;
+    area.right = castle1.x + kCastleSize + margin;
+  } else {
+    area.left = castle2.x - margin;
+    area.right = GetSystemMetrics(SM_CXSCREEN);
+  }
   return area;
 }
 
-RECT Player2AimArea() {
-  RECT area;
-  area.left = castle2.x - aimMargin;
-  area.top = castle1.y - aimMargin;  // both castles always share one y
-  area.right = GetSystemMetrics(SM_CXSCREEN);
-  area.bottom = GetSystemMetrics(SM_CYSCREEN);
-  return area;
-}
+RECT Player1AimArea() { return AimArea(1, aimMargin); }
+
+RECT Player2AimArea() { return AimArea(2, aimMargin); }
 
 void FireShot(int shooter) {
   const ScreenPoint muzzle = shooter == 1 ? LeftMuzzle(castle1) : RightMuzzle(castle2);

@@ -14,6 +14,9 @@ int32_t AimMarginFor(int width);
 // exclusive, as ClipCursor takes them.
 RECT Player1AimArea();
 RECT Player2AimArea();
+// The aiming area of shooter 1 or 2 for a given margin, the castles where
+// they stand and the screen's height.
+RECT AimArea(int shooter, int32_t margin);
 
 // Shooter 1 fires from the left cannon, shooter 2 from the right one.
 void FireShot(int shooter);

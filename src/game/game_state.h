@@ -77,9 +77,10 @@ extern char readyLabel[kLabelSize];
 extern int readyLabelLength;
 extern char partsCounterFormat[kLabelSize];
 void LoadGameTexts(HINSTANCE instance);
-// In a match against the computer, player 2's messages say that it plays
-// and at which skill (0 easy, 1 normal, 2 hard).
-void LoadComputerTexts(HINSTANCE instance, int skill);
+// In a match against the computer, the messages of its player (1 on the
+// left, 2 on the right) say that it plays and at which skill (0 easy,
+// 1 normal, 2 hard).
+void LoadComputerTexts(HINSTANCE instance, int skill, int player);
 
 // Every global above and the generator's state back to their values when
 // the program starts: the start of WinMain, and of every test of a game.

@@ -30,10 +30,11 @@ static void LoadComputerText(HINSTANCE instance, UINT templateId, const char* sk
   else std::snprintf(out, kMessageSize, "%s", text);
 }
 
-void LoadComputerTexts(HINSTANCE instance, int skill) {
+void LoadComputerTexts(HINSTANCE instance, int skill, int player) {
   char name[kLabelSize];
   LoadStringA(instance, IDS_COMPUTER_SKILL + skill, name, kLabelSize);
-  LoadComputerText(instance, IDS_COMPUTER_BUILDS, name, stateMessages[Player2Builds]);
-  LoadComputerText(instance, IDS_COMPUTER_SHOOTS, name, stateMessages[Player2Shoots]);
-  LoadComputerText(instance, IDS_COMPUTER_WON, name, stateMessages[Player2Won]);
+  const bool left = player == 1;
+  LoadComputerText(instance, IDS_COMPUTER_BUILDS, name, stateMessages[left ? Player1Builds : Player2Builds]);
+  LoadComputerText(instance, IDS_COMPUTER_SHOOTS, name, stateMessages[left ? Player1Shoots : Player2Shoots]);
+  LoadComputerText(instance, IDS_COMPUTER_WON, name, stateMessages[left ? Player1Won : Player2Won]);
 }

@@ -2,12 +2,18 @@
 // the bottom row: a tower at each end (and now and then one in the middle),
 // lower walls between them; the top of every column is a roof, the walls
 // have windows above their footing. Profiles are drawn at random until one
-// has exactly the parts asked for.
+// has exactly the parts asked for (a count no profile holds is brought to
+// the nearest one that some do).
 #include "opponent/builder.h"
 
 #include <algorithm>
 
 namespace {
+
+// The fewest parts a profile holds (four columns: towers of four, walls of
+// two) and the most (eight columns: three towers of seven, walls of four).
+constexpr int kFewestParts = 12;
+constexpr int kMostParts = 41;
 
 struct Profile {
   int height[8] = {};
@@ -51,27 +57,16 @@ PartKind KindAt(const Profile& profile, int column, int fromTop, OpponentRandom&
   return !footing && random.Next(2) == 0 ? Window : Wall;
 }
 
-// A plain castle for the case no drawn profile fits: twenty parts in five
-// columns of four.
-Profile PlainProfile() {
-  Profile profile;
-  for (int c = 1; c <= 5; ++c) profile.height[c] = 4;
-  profile.tower[1] = profile.tower[5] = true;
-  profile.height[1] = profile.height[5] = 5;
-  profile.height[3] = 2;
-  return profile;
-}
-
 }  // namespace
 
 CastlePlan PlanCastle(int count, OpponentRandom& random) {
+  // Every count a profile can hold comes up in some draws (twenty in about
+  // one in nine), so the drawing ends.
+  count = std::clamp(count, kFewestParts, kMostParts);
   Profile profile;
-  bool fits = false;
-  for (int attempt = 0; attempt < 1000 && !fits; ++attempt) {
+  do {
     profile = DrawProfile(random);
-    fits = Parts(profile) == count;
-  }
-  if (!fits) profile = PlainProfile();
+  } while (Parts(profile) != count);
 
   CastlePlan plan;
   for (int row = 7; row >= 0; --row) {

@@ -1,7 +1,8 @@
-// The computer player: player 2 played by the program, only when the command
-// line asks for it. It decides from the game's state and acts only through
-// the messages a mouse gives the window (pointer moves and left clicks), so
-// every rule of the game applies to it as to a person.
+// The computer player: one of the two players played by the program, only
+// when the command line asks for it. It decides from the game's state and
+// acts only through the messages a mouse gives the window (pointer moves and
+// left clicks), so every rule of the game applies to it as to a person; it
+// writes nothing of the game's state.
 #pragma once
 
 #include <cstddef>
@@ -10,37 +11,38 @@
 #include "opponent/aim.h"
 #include "platform/platform.h"
 
-// The side the computer plays: player 2's, on the right, unless asked for
-// the left.
+// Which player the computer is: player 2 on the right (it builds and shoots
+// second) or player 1 on the left (it builds and shoots first).
 enum OpponentSide : uint8_t { RightSide, LeftSide };
 
-// Reads the value of the computer's switch, the `length` bytes at `value`:
-// "easy", "normal" or "hard" (any case), optionally followed by ":left" or
-// ":right"; an empty value is normal on the right. Returns false for any
-// other value, leaving `skill` and `side` as they were.
+// Reads the value of the computer's option, `length` bytes at `value`:
+// "easy", "normal" or "hard", optionally followed by ":left" or ":right",
+// in any case; an empty skill is normal and no side is the right. Returns
+// false, leaving `skill` and `side` alone, for anything else.
 bool ParseComputerValue(const char* value, size_t length, OpponentSkill& skill, OpponentSide& side);
 
-// Reads the switch from a command line as WinMain receives it: "--computer"
-// or "/computer", optionally followed by "=easy", "=normal", "=hard" (or
-// ":hard" on Windows' manner). Returns whether it is there; an unknown skill
-// is normal.
-bool ParseComputerSwitch(const char* commandLine, OpponentSkill& skill);
+// Reads the value of the computer's switch, `length` bytes at `value`:
+// "easy", "normal" or "hard", optionally followed by ":left" or ":right",
+// in any case; an empty skill is normal and no side is the right. Returns
+// false, leaving `skill` and `side` alone, for anything else.
+bool ParseComputerValue(const char* value, size_t length, OpponentSkill& skill, OpponentSide& side);
 
-// Whether player 2 is the computer.
+// Whether one player is the computer, how well it aims and which it is.
 extern bool opponentPlays;
 extern OpponentSkill opponentSkill;
+extern OpponentSide opponentSide;
 
-// Makes player 2 the computer, its choices drawn from `seed`.
-void StartOpponent(OpponentSkill skill, uint32_t seed);
+// Makes the player of `side` the computer, its choices drawn from `seed`.
+void StartOpponent(OpponentSkill skill, OpponentSide side, uint32_t seed);
 
 // One step of the computer's play, called on every tick after the frame.
-// In its turns it places a part, moves the pointer or clicks; elsewhere it
-// does nothing.
+// In its turns it moves the pointer or clicks; elsewhere it does nothing.
 void OpponentTick(HWND hwnd);
 
 // Whether a left press now handled belongs to the player whose turn it is:
-// in the computer's turns only its own clicks do; in the person's turns
-// every click does.
+// in the computer's turns only its own presses do, and its own only in the
+// turn it made them for; in the person's turns every press of the person's
+// does.
 bool OpponentAdmitsClick();
 
 // The most sub-step points the computer may fly in one tick.

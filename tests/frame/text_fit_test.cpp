@@ -40,7 +40,7 @@ Texts FrameTexts(const Size& size, LANGID language, uint8_t state, int computer 
   ResetGame(size.width, size.height);
   ForceLanguage(language);
   opponentPlays = false;
-  if (computer >= 0) StartOpponent(static_cast<OpponentSkill>(computer), 1);
+  if (computer >= 0) StartOpponent(static_cast<OpponentSkill>(computer), RightSide, 1);
   HWND hwnd = StartGameWindow();
   EXPECT_NE(hwnd, nullptr);
   GameState = state;

@@ -3,6 +3,7 @@
 // above a wall's footing, and castles that differ from match to match.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -46,6 +47,68 @@ TEST(ComputerCastle, IsTwentySoundPartsAndVariesWithTheSeed) {
     castles.insert(picture);
   }
   EXPECT_GT(castles.size(), 250u) << "the castles hardly vary";
+}
+
+// The shape its rules give, for every count of parts a castle of that shape
+// can hold: a row of adjacent columns on the ground; a tower (all tower
+// parts under its roof, four to seven high) at each end and now and then
+// one between; walls between the towers, two to four high and lower than
+// the towers on either side, each a wall at the footing and walls or
+// windows above; a roof on every column. A count no such castle holds is
+// brought to the nearest that one does.
+TEST(ComputerCastle, HasTheShapeItsRulesGiveForEveryCount) {
+  const struct {
+    int asked, built;
+  } counts[] = {{0, 12}, {11, 12}, {12, 12}, {13, 13}, {16, 16}, {20, 20}, {27, 27}, {33, 33},
+                {40, 40}, {41, 41}, {42, 41}, {64, 41}};
+  for (const auto& count : counts) {
+    bool sawMiddleTower = false;
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+      SCOPED_TRACE("count " + std::to_string(count.asked) + ", seed " + std::to_string(seed));
+      OpponentRandom random;
+      random.state = seed;
+      const CastlePlan plan = PlanCastle(count.asked, random);
+      ASSERT_EQ(plan.count, count.built);
+      PartKind cells[64] = {};
+      for (int i = 0; i < plan.count; ++i) cells[plan.parts[i].cell] = plan.parts[i].kind;
+      int height[8] = {};
+      bool tower[8] = {};
+      int first = 8, last = -1;
+      for (int c = 0; c < 8; ++c) {
+        const PartKind* column = cells + c * 8;
+        while (height[c] < 8 && column[7 - height[c]] != Empty) ++height[c];
+        for (int r = 0; r < 8 - height[c]; ++r) ASSERT_EQ(column[r], Empty) << "column " << c << " has a gap";
+        if (height[c] == 0) continue;
+        first = std::min(first, c);
+        last = c;
+        ASSERT_EQ(column[8 - height[c]], Roof) << "column " << c;
+        tower[c] = height[c] > 1 && column[7] == Tower;
+        for (int r = 9 - height[c]; r < 8; ++r) {
+          const bool fits = tower[c] ? column[r] == Tower : column[r] == Wall || column[r] == Window;
+          EXPECT_TRUE(fits) << "column " << c << " row " << r << " holds " << int(column[r]);
+        }
+        EXPECT_TRUE(tower[c] || column[7] == Wall) << "column " << c << ": a wall's footing is a wall";
+      }
+      ASSERT_LE(first, last);
+      for (int c = first; c <= last; ++c) ASSERT_GT(height[c], 0) << "the columns are not adjacent";
+      EXPECT_TRUE(tower[first] && tower[last]) << "no tower at an end";
+      for (int c = first; c <= last; ++c) {
+        if (tower[c]) {
+          EXPECT_GE(height[c], 4);
+          EXPECT_LE(height[c], 7);
+          sawMiddleTower |= c != first && c != last;
+          continue;
+        }
+        EXPECT_GE(height[c], 2);
+        EXPECT_LE(height[c], 4);
+        int left = c, right = c;
+        while (!tower[left]) --left;
+        while (!tower[right]) ++right;
+        EXPECT_LT(height[c], std::min(height[left], height[right])) << "column " << c << " is no lower";
+      }
+    }
+    EXPECT_TRUE(sawMiddleTower || count.built < 30) << "no castle of " << count.built << " has a middle tower";
+  }
 }
 
 }  // namespace

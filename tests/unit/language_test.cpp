@@ -117,7 +117,7 @@ TEST_F(LanguageTest, TheComputersTurnsNameItAndItsSkill) {
   for (const Case& c : cases) {
     ResetGame(W, H);
     headless::SetUserLanguage(c.language);
-    StartOpponent(c.skill, 1);
+    StartOpponent(c.skill, RightSide, 1);
     ASSERT_NE(StartGameWindow(), nullptr);
     EXPECT_EQ(std::string(stateMessages[Player2Builds]), c.builds);
     EXPECT_EQ(std::string(stateMessages[Player2Shoots]), c.shoots);
@@ -125,6 +125,14 @@ TEST_F(LanguageTest, TheComputersTurnsNameItAndItsSkill) {
     EXPECT_EQ(std::string(stateMessages[Player1Shoots]).substr(0, 7),
               c.language == kRussian ? "\xC8\xE3\xF0\xEE\xEA" "1." : "Player1");
   }
+  // On the left the computer is player 1, and player 1's messages name it.
+  ResetGame(W, H);
+  headless::SetUserLanguage(kEnglishUs);
+  StartOpponent(Hard, LeftSide, 1);
+  ASSERT_NE(StartGameWindow(), nullptr);
+  EXPECT_EQ(std::string(stateMessages[Player1Shoots]), "Computer (master). Its turn to shoot.");
+  EXPECT_EQ(std::string(stateMessages[Player1Won]), "Computer (master) won a splendid victory.");
+  EXPECT_EQ(std::string(stateMessages[Player2Shoots]).substr(0, 7), "Player2");
   opponentPlays = false;
   ResetGame(W, H);
   ASSERT_NE(StartGameWindow(), nullptr);

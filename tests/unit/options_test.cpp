@@ -102,6 +102,8 @@ TEST(Options, ReadFromTheCommandLine) {
       {"\"/computer:hard\"", PlayGame, true, Hard, RightSide, PlayersLanguage, ""},
       {"/COMPUTER:Easy", PlayGame, true, Easy, RightSide, PlayersLanguage, ""},
       {"-computer=hard", PlayGame, true, Hard, RightSide, PlayersLanguage, ""},
+      {"/computer:hard:left", PlayGame, true, Hard, LeftSide, PlayersLanguage, ""},
+      {"/COMPUTER=Easy:Right", PlayGame, true, Easy, RightSide, PlayersLanguage, ""},
       {"--lang=en", PlayGame, false, Normal, RightSide, EnglishTexts, ""},
       {"/lang:ru", PlayGame, false, Normal, RightSide, RussianTexts, ""},
       {"--LANG=EN --computer=hard", PlayGame, true, Hard, RightSide, EnglishTexts, ""},

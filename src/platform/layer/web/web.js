@@ -633,11 +633,18 @@ mergeInto(LibraryManager.library, {
   },
 
   // The address's query as a command line: "?computer=hard&nolock" gives
-  // "--computer=hard", each parameter a switch but the page's own.
+  // "--computer=hard", each parameter a switch but the page's own ("nolock"), and "side",
+  // which goes with the computer's: "?computer=hard&side=left" gives
+  // "--computer=hard:left".
   web_command_line: function(out, size) {
-    var line = window.location.search.replace(/^\?/, '').split('&').filter(function(p) {
+    var params = window.location.search.replace(/^\?/, '').split('&').filter(function(p) {
       return p.length > 0 && p !== 'nolock';
-    }).map(function(p) { return '--' + decodeURIComponent(p.replace(/\+/g, ' ')); }).join(' ');
+    }).map(function(p) { return decodeURIComponent(p.replace(/\+/g, ' ')); });
+    var side = params.filter(function(p) { return /^side=/.test(p); }).map(function(p) { return p.slice(5); });
+    var line = params.filter(function(p) { return !/^side=/.test(p); }).map(function(p) {
+      if (side.length && /^computer(=|$)/.test(p)) p = p.replace(/^computer=?/, 'computer=') + ':' + side[0];
+      return '--' + p;
+    }).join(' ');
     stringToUTF8(line, out, size);
   },
 
