@@ -16,6 +16,7 @@
 
 #include "game/ballistics.h"
 #include "game/firing.h"
+#include "game/layout.h"
 
 namespace {
 
@@ -42,14 +43,14 @@ constexpr int kGoldenPerMille = 618;
 constexpr uint32_t kStrideChance = 64;
 // A cell's strike band: a point strikes row r over dy from 32r + 32 to
 // 32r + 63 (rows are struck one lower than they are drawn).
-constexpr int kCell = 32;
 constexpr int kStrikeBandMiddle = 48;
 
 int Gcd(int a, int b) { return b == 0 ? a : Gcd(b, a % b); }
 
 // The shooter's muzzle, as the game fires from it.
 POINT Muzzle(const Castle& left, const Castle& right, int shooter) {
-  return shooter == 1 ? POINT{left.x + 288, left.y + 256} : POINT{right.x - 32, right.y + 256};
+  const ScreenPoint muzzle = shooter == 1 ? LeftMuzzle(left) : RightMuzzle(right);
+  return POINT{muzzle.x, muzzle.y};
 }
 
 const Castle& Enemy(const AimSearch& search) {
@@ -92,8 +93,8 @@ bool CandidatePoint(const AimSearch& search, int i, POINT& p, int64_t& cost) {
   const int k = static_cast<int>((static_cast<int64_t>(i) * search.stride + search.offset) % count);
   const int cell = search.targets[k % search.targetCount];
   const Castle& enemy = Enemy(search);
-  const int tx = enemy.x + kCell * (cell / 8) + kCell / 2;
-  const int ty = enemy.y + kCell * (cell % 8) + kStrikeBandMiddle;
+  const int tx = enemy.x + kCellSize * (cell / kGridCells) + kCellSize / 2;
+  const int ty = enemy.y + kCellSize * (cell % kGridCells) + kStrikeBandMiddle;
   p.y = search.rowTop + (k / search.targetCount) * search.rowStep;
   const double t = FallTime(search.muzzle.y, p.y - search.muzzle.y, ty, cost);
   if (t <= 0) return false;
@@ -203,11 +204,11 @@ ShotOutcome FlyShot(const Castle& left, const Castle& right, int shooter, int cx
       outcome.cell = outcome.strikes ? strike.cell : -1;
       return outcome;
     }
-    if (ball.y >= height + 10 && ball.vy >= 0) break;  // at rest below the screen
+    if (BallAtRest(ball, height)) break;
     // Sideways the ball only goes on: past the far castle it strikes nothing.
     if (ball.vx < 0 && ball.x < left.x) break;
-    if (ball.vx > 0 && ball.x > right.x + 256) break;
-    if (ball.vx == 0 && (shooter == 1 ? ball.x < right.x : ball.x > left.x + 256)) break;
+    if (ball.vx > 0 && ball.x > right.x + kCastleSize) break;
+    if (ball.vx == 0 && (shooter == 1 ? ball.x < right.x : ball.x > left.x + kCastleSize)) break;
     if (cost - start > kMaxFlightCost) break;
   }
   return outcome;
@@ -222,7 +223,7 @@ void BeginAim(AimSearch& search, int shooter, OpponentRandom& random) {
   search.area = AimArea(shooter, AimMarginFor(GetSystemMetrics(SM_CXSCREEN)));
   search.muzzle = Muzzle(search.left, search.right, shooter);
   const Castle& enemy = Enemy(search);
-  for (int cell = 0; cell < 64; ++cell)
+  for (int cell = 0; cell < kGridCells * kGridCells; ++cell)
     if (enemy.cells[cell] != Empty) search.targets[search.targetCount++] = static_cast<uint8_t>(cell);
   search.rowTop = search.area.top + kInset;
   const int span = std::max(1, static_cast<int>(search.muzzle.y - kLeastLift - search.rowTop));

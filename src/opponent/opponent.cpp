@@ -27,6 +27,7 @@
 #include <cstring>
 
 #include "game/game_state.h"
+#include "game/layout.h"
 #include "opponent/builder.h"
 
 bool opponentPlays = false;
@@ -41,7 +42,6 @@ constexpr int kGlideTicks = 10;      // shooting: the pointer's way to its aim
 constexpr int kMostSettleTicks = 5;  // ticks a click waits for the pointer to be shown on its aim
 constexpr int kLeastWaitTicks = 6;   // a pause before the search, as a person would take
 constexpr int kMostWaitTicks = 200;  // a ball still flying after ten seconds is not waited for
-constexpr int kCell = 32;            // palette slots and castle cells, square
 constexpr POINT kReadyPoint = {50, 12};  // the middle of the ready button
 
 enum Phase : uint8_t { Idle, Building, Waiting, Aiming };
@@ -83,9 +83,7 @@ int32_t EnemyHitPoints() { return opponentSide == LeftSide ? hitPoints2 : hitPoi
 
 bool ComputersTurn(uint8_t state) { return state == OwnBuildState() || state == OwnShootState(); }
 
-bool BallAtRest() {
-  return projectile.y >= GetSystemMetrics(SM_CYSCREEN) + 10 && projectile.vy >= 0;
-}
+bool BallIsAtRest() { return BallAtRest(projectile, GetSystemMetrics(SM_CYSCREEN)); }
 
 void Click(HWND hwnd, POINT at, bool endsTurn) {
   SetCursorPos(at.x, at.y);
@@ -135,10 +133,10 @@ void ChooseBuildingClick() {
   if (part == nullptr) {
     opponent.clickAt = POINT{ReadyButton.x + kReadyPoint.x, ReadyButton.y + kReadyPoint.y};
   } else if (selectedPart != part->kind) {
-    opponent.clickAt = POINT{Palette.x + kCell * part->kind + kCell / 2, Palette.y + kCell / 2};
+    opponent.clickAt = POINT{Palette.x + kCellSize * part->kind + kCellSize / 2, Palette.y + kCellSize / 2};
   } else {
-    opponent.clickAt = POINT{OwnCastle().x + kCell * (part->cell / 8) + kCell / 2,
-                             OwnCastle().y + kCell * (part->cell % 8) + kCell / 2};
+    opponent.clickAt = POINT{OwnCastle().x + kCellSize * (part->cell / kGridCells) + kCellSize / 2,
+                             OwnCastle().y + kCellSize * (part->cell % kGridCells) + kCellSize / 2};
   }
   opponent.clickChosen = true;
   opponent.glideTick = 0;
@@ -179,7 +177,7 @@ void Aim(HWND hwnd) {
     // point chosen after the glide's time is reached over a few more
     // ticks, so that the pointer glides there rather than jumps.
     const bool distant =
-        std::abs(to.x - opponent.pointer.x) > kCell || std::abs(to.y - opponent.pointer.y) > kCell;
+        std::abs(to.x - opponent.pointer.x) > kCellSize || std::abs(to.y - opponent.pointer.y) > kCellSize;
     const int least = !search.done ? 2 : distant ? 3 : 1;
     GlideTowards(to, std::max(least, kGlideTicks - opponent.glideTick++));
     return;
@@ -203,7 +201,7 @@ void Shoot(HWND hwnd) {
     ++opponent.waited;
     if (!opponent.answerAtOnce) {
       if (opponent.waited < kLeastWaitTicks) return;
-      if (!BallAtRest() && opponent.waited < kMostWaitTicks) return;
+      if (!BallIsAtRest() && opponent.waited < kMostWaitTicks) return;
     }
     BeginAiming();
   }
@@ -289,7 +287,7 @@ bool OpponentAdmitsClick() {
   if (ComputersTurn(GameState)) return false;
   // The other player's shot takes away the computer's ball if it has not
   // struck yet.
-  if (GameState == EnemyShootState() && opponent.shotStrikes && !BallAtRest() &&
+  if (GameState == EnemyShootState() && opponent.shotStrikes && !BallIsAtRest() &&
       EnemyHitPoints() == opponent.enemyHitPoints)
     opponent.cancelled = true;
   opponent.shotStrikes = false;

@@ -28,7 +28,7 @@ int Parts(const Castle& castle) {
   return count;
 }
 
-bool BallAtRest() { return projectile.y >= GetSystemMetrics(SM_CYSCREEN) + 10 && projectile.vy >= 0; }
+bool BallIsAtRest() { return BallAtRest(projectile, GetSystemMetrics(SM_CYSCREEN)); }
 
 // The two players' states and castles, seen from the computer's side.
 struct Sides {
@@ -145,7 +145,7 @@ struct Person {
     // The first shot of a match answers nothing: it is made as Polite makes it.
     if (timing == Late) {
       if (ticksInState == 70) Fire();
-    } else if ((ticksInState >= 3 && BallAtRest()) || (timing == NextTick && answerNow)) {
+    } else if ((ticksInState >= 3 && BallIsAtRest()) || (timing == NextTick && answerNow)) {
       Fire();
     }
     answerNow = false;
@@ -185,7 +185,7 @@ MatchLog PlayMatches(OpponentSkill skill, OpponentSide side, Timing timing, uint
     const Castle before = sides.ComputersCastle();
     const int usedBefore = partsUsed;
     const int partsBefore[2] = {Parts(sides.PersonsCastle()), Parts(sides.ComputersCastle())};
-    const bool flying = !BallAtRest();
+    const bool flying = !BallIsAtRest();
     if (msg.message == WM_LBUTTONDOWN) {
       if (sides.ComputersTurn(state)) ++log.computerClicks;
       else ++personPresses;
@@ -519,7 +519,8 @@ TEST(ComputerShot, ClicksOnlyOnceThePointerIsOnItsAim) {
       LateWarpBackend late;
       POINT pressed = {-1, -1};
       const Castle& own = turn.sides.ComputersCastle();
-      const POINT muzzle = side == LeftSide ? POINT{own.x + 288, own.y + 256} : POINT{own.x - 32, own.y + 256};
+      const ScreenPoint at = side == LeftSide ? LeftMuzzle(own) : RightMuzzle(own);
+      const POINT muzzle = {at.x, at.y};
       ASSERT_GT(turn.RunToTheShot(400, [](int) {}, [&](LPARAM at) { pressed = {LOWORD(at), HIWORD(at)}; }), 0);
       EXPECT_EQ(projectile.vx, pressed.x - muzzle.x);
       EXPECT_EQ(projectile.vy, pressed.y - muzzle.y);

@@ -16,6 +16,8 @@
 
 namespace {
 
+POINT ToPoint(ScreenPoint p) { return POINT{p.x, p.y}; }
+
 struct Tally {
   int shots = 0;
   int strikes = 0;
@@ -52,7 +54,7 @@ POINT GuidedAim(int shooter, int width, OpponentRandom& random) {
   const int towards =
       row.fewest + static_cast<int>(random.Next(static_cast<uint32_t>(row.most - row.fewest + 1)));
   const POINT muzzle =
-      shooter == 1 ? POINT{castle1.x + 288, castle1.y + 256} : POINT{castle2.x - 32, castle2.y + 256};
+      shooter == 1 ? ToPoint(LeftMuzzle(castle1)) : ToPoint(RightMuzzle(castle2));
   return POINT{muzzle.x + (shooter == 1 ? towards : -towards), muzzle.y - row.up};
 }
 
@@ -91,7 +93,7 @@ int SimulateMatch(int width, int height, Aimer aimer1, Aimer aimer2, uint32_t se
     const int before1 = hitPoints1, before2 = hitPoints2;
     FireShot(shooter);
     int struck = 0;  // the castle the shot struck first
-    for (int tick = 0; tick < 400 && !(projectile.y >= height + 10 && projectile.vy >= 0); ++tick) {
+    for (int tick = 0; tick < 400 && !BallAtRest(projectile, height); ++tick) {
       StepProjectile(projectile);
       if (struck == 0 && hitPoints1 != before1) struck = 1;
       if (struck == 0 && hitPoints2 != before2) struck = 2;
