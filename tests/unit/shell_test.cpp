@@ -2,6 +2,7 @@
 // steps, presentation and the loading of the assets.
 #include "game/flow.h"
 #include "game_fixture.h"
+#include "layer/user/dialog.h"
 #include "resource.h"
 
 namespace {
@@ -94,6 +95,32 @@ TEST_F(ShellTest, AboutBoxKeepsTheTicksGoingAndEndsOnEnterOrEscape) {
     EXPECT_EQ(GameState, Intro) << "the click reached the game";
     EXPECT_TRUE(headless::MessageBoxes().empty());
   }
+}
+
+// An Escape held over the About box closes the box at its press; its
+// repeats, which the window gets once the box is gone, do not end the game:
+// the frames go on after them, and the next press ends it.
+TEST_F(ShellTest, HeldEscapeClosesOnlyTheAboutBox) {
+  using headless::PushKey;
+  ResetGame(W, H);
+  headless::PushSysChar('/');
+  PushKey(VK_ESCAPE);
+  for (int i = 0; i < 5; ++i) PushKey(VK_ESCAPE, layer::InputEvent::KeyDown, true);
+  PushKey(VK_ESCAPE, layer::InputEvent::KeyUp);
+  // The box's last picture is shown as it closes; the frame after that is
+  // a tick, which comes once every key before it has been taken.
+  bool boxShown = false;
+  int framesAfter = 0;
+  headless::OnPresent([&] {
+    if (layer::DialogOpen())
+      boxShown = true;
+    else if (boxShown && ++framesAfter == 2)
+      PushKey(VK_ESCAPE);
+  });
+  EXPECT_EQ(RunWinMain(), 0);
+  headless::OnPresent(nullptr);
+  EXPECT_TRUE(boxShown);
+  EXPECT_GE(framesAfter, 2) << "the held key's repeats ended the game";
 }
 
 TEST(AboutDialogProc, AnswersAsADialogProcedure) {
