@@ -732,6 +732,42 @@ TEST_F(TextTest, RepeatedFontsReuseTheCache) {
   EXPECT_EQ(after.coverageBytes, before.coverageBytes);
 }
 
+// The cache holds at most kFontCacheBytes: large faces drawn one after
+// another (as dialogs of damaged or odd templates ask for) drop the ones
+// used longest ago, never the one in use nor one used since; a font whose
+// realization was dropped is realized again at its next use and draws as
+// it drew before.
+TEST_F(TextTest, FontCacheIsBoundedDroppingTheLeastRecentlyUsed) {
+  const char* letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  auto draw = [&](HFONT font) {
+    SelectObject(hdc, font);
+    Clear();
+    RECT rect = {0, 0, 400, 200};
+    DrawTextA(hdc, letters, -1, &rect, DT_SINGLELINE);
+    return std::vector<uint16_t>(image.Pixels().begin(), image.Pixels().end());
+  };
+  HFONT game = GameFont(12, 6);
+  const std::vector<uint16_t> gameText = draw(game);
+  // Faces of about a megabyte of glyphs each, several times the bound in all.
+  std::vector<HFONT> large;
+  for (int i = 0; i < 24; ++i) large.push_back(PlainFont(150 + i));
+  const std::vector<uint16_t> firstLarge = draw(large[0]);
+  const size_t madeBefore = layer::FontCacheStatistics().made;
+  for (HFONT font : large) {
+    draw(font);
+    draw(game);  // used between every two: never the oldest
+    const layer::FontCacheStats stats = layer::FontCacheStatistics();
+    EXPECT_LE(stats.bytes, layer::kFontCacheBytes);
+  }
+  const layer::FontCacheStats after = layer::FontCacheStatistics();
+  EXPECT_EQ(after.made, madeBefore + large.size() - 1) << "the game's font was made again";
+  EXPECT_LT(after.realizations, large.size()) << "no face was dropped";
+  EXPECT_EQ(draw(game), gameText);
+  // The first large face was dropped long ago: made again, drawn the same.
+  EXPECT_EQ(draw(large[0]), firstLarge);
+  EXPECT_EQ(layer::FontCacheStatistics().made, after.made + 1);
+}
+
 // With no font to be had every text is blank, and that is said on
 // standard error once, naming the font looked for. A child process runs
 // it, with fontconfig given a configuration of no fonts.

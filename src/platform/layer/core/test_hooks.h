@@ -62,6 +62,8 @@ bool ResourceHidden(int id);
 struct FontCacheStats {
   size_t realizations;
   size_t coverageBytes;
+  size_t bytes;  // all it holds, as its bound counts them
+  size_t made;   // realizations made since the program started
 };
 FontCacheStats FontCacheStatistics();
 const char* FontFileOf(HFONT font);
