@@ -54,7 +54,6 @@ void KeepWithinBound(const FontRealization* inUse) {
     if (oldest == cache.end()) break;
     total -= BytesOf(**oldest);
     ForgetRealization(oldest->get());
-    CloseFace((*oldest)->face);
     cache.erase(oldest);
   }
 }
@@ -195,6 +194,8 @@ FontRealization* MakeRealization(const FontRequest& request) {
 }
 
 }  // namespace
+
+FontRealization::~FontRealization() { CloseFace(face); }
 
 const Glyph& GlyphOf(FontRealization& font, unsigned char code) {
   Glyph& glyph = font.glyphs[code];

@@ -26,6 +26,11 @@ struct Glyph {
 };
 
 struct FontRealization {
+  FontRealization() = default;
+  FontRealization(const FontRealization&) = delete;
+  FontRealization& operator=(const FontRealization&) = delete;
+  ~FontRealization();  // closes the face
+
   FontRequest request;
   FontFace* face = nullptr;
   std::string file;  // the face chosen, for diagnostics
