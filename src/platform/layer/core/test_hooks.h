@@ -66,6 +66,8 @@ struct FontCacheStats {
   size_t made;   // realizations made since the program started
 };
 FontCacheStats FontCacheStatistics();
+// How many icon and cursor images the resource reader has decoded.
+size_t IconImagesDecoded();
 const char* FontFileOf(HFONT font);
 std::string FontEnvironment();
 
