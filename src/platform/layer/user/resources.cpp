@@ -263,6 +263,19 @@ HINSTANCE OpenResourceModule(const unsigned char* data, size_t size) {
   return reinterpret_cast<HINSTANCE>(&module);
 }
 
+void CloseResourceModule(HINSTANCE instance) {
+  std::deque<Module>& others = TheModules().others;
+  for (Module& other : others) {
+    if (reinterpret_cast<HINSTANCE>(&other) != instance) continue;
+    if (&other == &others.back()) {
+      others.pop_back();  // the others keep their addresses
+    } else {
+      other = Module{};
+    }
+    return;
+  }
+}
+
 ResourceBytes FindResourceBytes(HINSTANCE module, int type, int id, WORD language) {
   const Record* r = Find(ModuleOf(module), type, id, language);
   if (r == nullptr) return {};
