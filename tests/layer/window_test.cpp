@@ -313,6 +313,7 @@ TEST_F(WindowTest, AltF4ClosesTheWindowAsTheDefaultHandlingOfSystemKeysDoes) {
     layer::InputEvent::Kind kind;
     unsigned key;
     std::vector<UINT> expected;  // what the window procedure sees
+    bool repeat = false;
   };
   const Case cases[] = {
       {"Alt+F4", layer::InputEvent::SysKeyDown, VK_F4,
@@ -320,10 +321,14 @@ TEST_F(WindowTest, AltF4ClosesTheWindowAsTheDefaultHandlingOfSystemKeysDoes) {
       {"F4 alone", layer::InputEvent::KeyDown, VK_F4, {WM_KEYDOWN}},
       {"Alt+X", layer::InputEvent::SysKeyDown, 'X', {WM_SYSKEYDOWN}},
       {"F4 released", layer::InputEvent::KeyUp, VK_F4, {WM_KEYUP}},
+      // As Windows' default handling does (a held Alt+F4 closes window after
+      // window): the program decides whether a repeat may close it.
+      {"Alt+F4 held, repeating", layer::InputEvent::SysKeyDown, VK_F4,
+       {WM_SYSKEYDOWN, WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY}, true},
   };
   for (const Case& c : cases) {
     SetUp();
-    headless::PushKey(c.key, c.kind);
+    headless::PushKey(c.key, c.kind, c.repeat);
     // The first tick comes after the key, and ends the loop if the window is left.
     ASSERT_NE(SetTimer(hwnd, 1, 50, NULL), 0u);
     onTick = [] { PostQuitMessage(9); };
