@@ -115,8 +115,16 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       return 0;
     }
     case WM_KEYDOWN:
-      if (wParam == VK_ESCAPE) DestroyWindow(hwnd);
+      // Only a fresh press ends the game (bit 30: the key was already
+      // down): an Escape held since it closed the About box repeats into
+      // this window once the box is gone.
+      if (wParam == VK_ESCAPE && (lParam & (1L << 30)) == 0) DestroyWindow(hwnd);
       return 0;
+    case WM_SYSKEYDOWN:
+      // The same for Alt+F4, which the default handling would take as a
+      // close at every repeat.
+      if ((lParam & (1L << 30)) != 0) return 0;
+      break;
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case IDM_ABOUT:

@@ -8,7 +8,9 @@ What is checked, at 1024 x 768:
     stays; pressed and released on it, it closes the box;
   - Space clicks the button that has the focus (OK) and closes the box;
   - Alt+F4 closes the open box, and the game goes on;
-  - Alt+F4 on the game ends it with exit code 0.
+  - Alt+F4 on the game ends it with exit code 0;
+  - Escape or Alt+F4 held over the box closes the box and only the box:
+    the game ends at Escape's next press.
 """
 
 import time
@@ -127,3 +129,25 @@ def test_desktop(build):
             check_topmost(s)
         check_push_button(s, prog)
         startup.check_escape_exits(s, prog, build.exit_timeout, key="alt+F4")
+
+
+def test_held_keys_over_the_about_box(build):
+    """Escape, then Alt+F4, held over the About box well past the keyboard's
+    repeat delay: each press closes the box, and the key's repeats do not
+    go on to end the game; released and pressed again, Escape ends it."""
+    with build.run("held_keys", W, H) as (s, prog):
+        startup.wait_first_picture(s, prog, build.start_timeout)
+        for name, keys in (("Escape", ["Escape"]), ("Alt+F4", ["alt", "F4"])):
+            open_box(s, prog)
+            s._x(["xdotool"] + [a for k in keys for a in ("keydown", k)])
+            try:
+                # The X server's repeat starts 660 ms after the press, 25 a second.
+                time.sleep(1.5)
+                shot = s.screenshot()
+            finally:
+                s._x(["xdotool"] + [a for k in reversed(keys) for a in ("keyup", k)])
+            s.save(shot, "held-" + name)
+            wait_closed(s, prog, "a held " + name)
+            time.sleep(2)  # Wine takes a while to pass the last repeats on
+            startup.check_frames_go_on(s, prog, "after a held %s closed the box" % name)
+        startup.check_escape_exits(s, prog, build.exit_timeout)

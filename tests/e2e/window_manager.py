@@ -1,22 +1,26 @@
-"""The native build under a window manager that refuses full screen: an
-openbox rule keeps every window out of full screen and places it at
-(100, 60) of a 1024 x 768 screen.
+"""The native build under a window manager (openbox).
 
-What is checked:
+test_refused_full_screen: an openbox rule keeps every window out of full
+screen and places it at (100, 60) of a 1024 x 768 screen.
   - the program says so in one line on standard error;
   - the game plays in the part of the window the screen shows, 924 x 708
     from the window's top-left corner: the intro laid out for that size,
     its ready button on the screen, and a click on it starts player 1's
     building turn, whose first part lands where it is clicked.
+
+test_closes_after_the_about_box: the window manager's close and the
+system's signals, each one close, after closes that ended the About box.
 """
 
 import os
+import signal
 import subprocess
 import tempfile
 import time
 
 import driver
 import scenario
+import startup
 from driver import log
 from scenario import ROOF
 
@@ -94,3 +98,49 @@ def test_refused_full_screen():
                 "plays in the %dx%d of it on the screen" % (SW, SH, AT[0], AT[1], W, H))
         if lines != [want]:
             raise AssertionError("standard error holds %r, wanted only %r" % (lines, want))
+
+
+# The window manager's own bindings: Alt+F4 closes the window with the focus
+# (WM_DELETE_WINDOW), as every desktop's does.
+CLOSING_RULES = """<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <keyboard>
+    <keybind key="A-F4"><action name="Close"/></keybind>
+  </keyboard>
+</openbox_config>
+"""
+
+
+def test_closes_after_the_about_box():
+    """Under a window manager, a close that only ended the About box leaves
+    every later close its own: Alt+F4 (the window manager's close) over the
+    box closes the box and the game goes on; SIGINT over the box again
+    closes the box only; then SIGTERM ends the game with exit code 0."""
+    driver.require("openbox", "xprop")
+    exe = driver.native_program()
+    with tempfile.TemporaryDirectory(prefix="vardholm-openbox-") as tmp, \
+            driver.Session("native_wm_close", startup.W, startup.H) as s:
+        rules = os.path.join(tmp, "rc.xml")
+        with open(rules, "w") as f:
+            f.write(CLOSING_RULES)
+        s.start(["openbox", "--config-file", rules], name="openbox")
+        wait_window_manager(s)
+        prog = s.start([exe], cwd=os.path.dirname(exe), env={"SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": "x11"})
+        startup.wait_first_picture(s, prog, 15)
+        for how, close in (("Alt+F4", lambda: s.key("alt+F4")),
+                           ("SIGINT", lambda: os.kill(prog.popen.pid, signal.SIGINT))):
+            s.move(*startup.AWAY)
+            s.key("alt+slash")
+            s.wait_for(startup.find_dialog, 10, "the About box after Alt+/", describe=startup.describe_dialog,
+                       watch=prog)
+            close()
+            s.wait_for(lambda im: startup.find_dialog(im) is None and startup.is_frame(im), 10,
+                       "the About box closed by %s, the game's frame in its place" % how,
+                       describe=startup.describe_dialog, watch=prog)
+            log("the About box closed by", how)
+            startup.check_frames_go_on(s, prog, "after %s closed the box" % how)
+        os.kill(prog.popen.pid, signal.SIGTERM)
+        code = s.wait_exit(prog, 5)
+        log("exit code after SIGTERM:", code)
+        if code != 0:
+            raise AssertionError("exit code %d after SIGTERM, wanted 0\n%s" % (code, prog.output()[-2000:]))

@@ -1,9 +1,14 @@
 #!/usr/bin/env python3
 """Writes the crafted seeds the fuzz targets start from, kept beside this
-script in seeds/wave and seeds/font: small WAV files of every encoding the
-reader knows, and small TrueType faces with every table the face reader
-and stb_truetype read (simple and composite glyphs, short and long glyph
-offsets, character maps of formats 4, 6 and 12, an hdmx table).  Run it
+script in seeds/wave, seeds/font and seeds/resource: small WAV files of
+every encoding the reader knows, small TrueType faces with every table the
+face reader and stb_truetype read (simple and composite glyphs, short and
+long glyph offsets, character maps of formats 4, 6 and 12, an hdmx table),
+and compiled resource files (.res) with every record the resource module
+serves, whole and damaged in the ways that once did harm (a static text of
+negative width, a group naming one large image thousands of times, control
+counts and extra data past a template's end, a dialog font of a thousand
+points).  Run it
 again only to change them: `python3 tests/fuzz/make_seeds.py`.  Beside
 them, seeds/font/found-by-fuzzing.ttf is a face with which the fuzzer once
 made stb_truetype fail before the face checks knew better; it is kept, not
@@ -174,8 +179,137 @@ def fonts():
                                                    (0, 3, cmap_format6(0x41, [1, 2, 3]))]), True)
 
 
+# -- compiled resources -----------------------------------------------------
+
+RT_CURSOR, RT_ICON, RT_DIALOG, RT_STRING, RT_ACCELERATOR, RT_GROUP_CURSOR, RT_GROUP_ICON = 1, 3, 5, 6, 9, 12, 14
+
+
+def res(records):
+    """A .res: the empty record that marks a 32-bit file, then (type, id,
+    data[, language]) records named by ordinals, each on a 4-byte boundary."""
+    out = struct.pack("<II", 0, 32) + struct.pack("<HHHH", 0xFFFF, 0, 0xFFFF, 0) + bytes(16)
+    for record in records:
+        rtype, rid, data = record[:3]
+        language = record[3] if len(record) > 3 else 0x0409
+        out += struct.pack("<IIHHHHIHHII", len(data), 32, 0xFFFF, rtype, 0xFFFF, rid, 0, 0x1030, language, 0, 0)
+        out += data + b"\0" * (-len(data) % 4)
+    return out
+
+
+def icon_image(side, bits):
+    colours = 1 << bits
+    header = struct.pack("<IiiHHIIiiII", 40, side, 2 * side, 1, bits, 0, 0, 0, 0, colours, 0)
+    palette = b"".join(struct.pack("<BBBB", 40 * i % 256, 90 * i % 256, 200 * i % 256, 0) for i in range(colours))
+    xor_stride = (side * bits + 31) // 32 * 4
+    and_stride = (side + 31) // 32 * 4
+    pixels = bytes((y * 7 + x) % 256 for y in range(side) for x in range(xor_stride))
+    mask = bytes((0xF0 if y % 3 else 0x0F) for y in range(side) for _ in range(and_stride))
+    return header + palette + pixels + mask
+
+
+def group(image_ids, cursor=False):
+    out = struct.pack("<HHH", 0, 2 if cursor else 1, len(image_ids))
+    for i in image_ids:
+        out += struct.pack("<BBBBHHIH", 32, 32, 0, 0, 1, 4, 0, i)
+    return out
+
+
+def utf16z(text):
+    return text.encode("utf-16-le") + b"\0\0"
+
+
+def string_block(texts):
+    out = b""
+    for text in (texts + [""] * 16)[:16]:
+        out += struct.pack("<H", len(text)) + text.encode("utf-16-le")
+    return out
+
+
+def accelerators(entries):
+    out = b""
+    for n, (flags, key, command) in enumerate(entries):
+        out += struct.pack("<HHHH", flags | (0x80 if n == len(entries) - 1 else 0), key, command, 0)
+    return out
+
+
+def align4(data):
+    return data + b"\0" * (-len(data) % 4)
+
+
+def dialog(controls, extended, caption="Box", face="System", points=8, style=0x80C800C0, count=None):
+    """A DIALOG or DIALOGEX template; each control is (class atom or name,
+    text or icon ordinal, id, x, y, cx, cy, style, extra data)."""
+    n = len(controls) if count is None else count
+    if extended:
+        out = struct.pack("<HHIII", 1, 0xFFFF, 0, 0, style)
+    else:
+        out = struct.pack("<II", style, 0)
+    out += struct.pack("<Hhhhh", n, 10, 20, 160, 80) + b"\0\0" + b"\0\0" + utf16z(caption)
+    if style & 0x40:
+        out += struct.pack("<H", points)
+        if extended:
+            out += struct.pack("<HBB", 400, 0, 1)
+        out += utf16z(face)
+    for cls, text, cid, x, y, cx, cy, cstyle, extra in controls:
+        out = align4(out)
+        if extended:
+            out += struct.pack("<IIIhhhhI", 0, 0, cstyle | 0x50000000, x, y, cx, cy, cid & 0xFFFFFFFF)
+        else:
+            out += struct.pack("<IIhhhhH", cstyle | 0x50000000, 0, x, y, cx, cy, cid & 0xFFFF)
+        out += struct.pack("<HH", 0xFFFF, cls) if isinstance(cls, int) else utf16z(cls)
+        out += struct.pack("<HH", 0xFFFF, text) if isinstance(text, int) else utf16z(text)
+        out += struct.pack("<H", len(extra)) + extra
+    return out
+
+
+BUTTON, STATIC = 0x80, 0x82
+CONTROLS = [
+    (STATIC, "Left text that wraps at its words", -1, 4, 4, 70, 20, 0x0, b""),
+    (STATIC, "Centred", -1, 80, 4, 70, 8, 0x1, b""),
+    (STATIC, "Right", -1, 80, 14, 70, 8, 0x2, b""),
+    (STATIC, 1, -1, 4, 30, 20, 20, 0x3, b""),
+    (BUTTON, "OK", 1, 30, 60, 40, 14, 0x1, b""),
+    (BUTTON, "Cancel", 2, 80, 60, 40, 14, 0x0 | 0x10000, b""),
+    (BUTTON, "Tick", 3, 4, 50, 40, 10, 0x3, b""),
+    ("Edit", "text", 4, 50, 30, 40, 12, 0x0, b"\1\2"),
+]
+
+
+def resources():
+    images = [(RT_ICON, 1, icon_image(32, 4)), (RT_ICON, 2, icon_image(16, 8)), (RT_ICON, 3, icon_image(48, 1))]
+    cursor = (RT_CURSOR, 9, struct.pack("<HH", 15, 15) + icon_image(32, 1))
+    yield "every-record.res", res(images + [
+        (RT_GROUP_ICON, 130, group([1, 2, 3])), cursor, (RT_GROUP_CURSOR, 106, group([9], cursor=True)),
+        (RT_STRING, 7, string_block(["Vardholm", "", "\u0413\u041e\u0422\u041e\u0412\u041e", "x" * 40])),
+        (RT_STRING, 7, string_block(["Deutsch"]), 0x0407),
+        (RT_ACCELERATOR, 1001, accelerators([(0x10, ord("?"), 104), (0x10, ord("/"), 104), (0, ord("n"), 63),
+                                             (0x01, 0x74, 61)])),
+        (RT_DIALOG, 103, dialog(CONTROLS, extended=False)),
+        (RT_DIALOG, 104, dialog(CONTROLS, extended=True, face="Arial", points=10)),
+    ])
+    # A static text of negative width: one word a line.
+    yield "negative-width-text.res", res(images + [(RT_DIALOG, 103, dialog(
+        [(STATIC, "a\n\nb words that wrap", -1, 40, 4, -20, 30, 0x0, b""),
+         (BUTTON, "OK", 1, 30, 60, 40, 14, 0x1, b"")], extended=False))])
+    # One 256 x 256 image named by a group 4,000 times.
+    yield "one-image-many-times.res", res([(RT_ICON, 1, icon_image(256, 4)),
+                                           (RT_GROUP_ICON, 130, group([1] * 4000))])
+    # More controls than the template holds; extra data past its end.
+    yield "control-count-past-the-end.res", res(images + [
+        (RT_DIALOG, 103, dialog(CONTROLS[:3], extended=False, count=9)),
+        (RT_DIALOG, 104, dialog(CONTROLS[:3], extended=True, count=4))])
+    cut = dialog(CONTROLS[:2], extended=True)
+    yield "extra-data-past-the-end.res", res([(RT_DIALOG, 103, cut[:-2] + struct.pack("<H", 40) + b"ab")])
+    # A dialog font of a thousand points.
+    yield "thousand-point-font.res", res(images + [(RT_DIALOG, 103, dialog(
+        CONTROLS[:2] + CONTROLS[4:5], extended=True, face="Arial", points=1000))])
+    # A cursor image shorter than its hotspot, an icon image cut short.
+    yield "short-images.res", res([(RT_CURSOR, 9, b"\1\0\2"), (RT_GROUP_CURSOR, 106, group([9], cursor=True)),
+                                   (RT_ICON, 1, icon_image(32, 4)[:-5]), (RT_GROUP_ICON, 130, group([1, 1, 7]))])
+
+
 def main():
-    for folder, files in (("wave", waves()), ("font", fonts())):
+    for folder, files in (("wave", waves()), ("font", fonts()), ("resource", resources())):
         path = os.path.join(HERE, "seeds", folder)
         os.makedirs(path, exist_ok=True)
         for name, data in files:

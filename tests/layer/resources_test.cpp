@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "layer/core/test_hooks.h"
 #include "layer/headless/headless.h"
 #include "layer/user/resources.h"
+#include "res_bytes.h"
 #include "resource.h"
 
 // The sample script's compiled bytes, built beside the tests.
@@ -299,6 +302,202 @@ TEST_F(Resources, ADamagedResourceFileKeepsTheRecordsBeforeTheDamage) {
   EXPECT_EQ(String(module, 17), "Seventeen") << "the records before the damage stay";
   EXPECT_NE(layer::FindResourceBytes(module, layer::kDialogType, 300).data, nullptr);
   EXPECT_EQ(LoadAcceleratorsA(module, MAKEINTRESOURCEA(20)), nullptr) << "the damaged one is gone";
+}
+
+// ------------------------------------------------- the reader's checks
+// Every bound the reader checks, each with a file that just passes it and
+// one that trips it: a file past a bound loses that resource (or the
+// records from it on), and never reads outside its bytes.
+
+// A module over bytes kept for the rest of the run.
+HINSTANCE ModuleOf(const res_bytes::Bytes& file) {
+  static std::deque<res_bytes::Bytes> kept;
+  kept.push_back(file);
+  return layer::OpenResourceModule(kept.back().data(), kept.back().size());
+}
+
+res_bytes::Bytes IconFile(const res_bytes::Bytes& image) {
+  return res_bytes::File({{layer::kIconType, 1, image}, {layer::kIconGroupType, 5, res_bytes::Group({1})}});
+}
+
+res_bytes::Bytes Shorter(res_bytes::Bytes bytes, size_t by = 1) {
+  bytes.resize(bytes.size() - by);
+  return bytes;
+}
+
+// The record's header, at the file's 32nd byte (after the marker).
+res_bytes::Bytes WithHeaderField(res_bytes::Bytes file, size_t offset, uint32_t value) {
+  for (int i = 0; i < 4; ++i) file[32 + offset + i] = static_cast<unsigned char>(value >> (8 * i));
+  return file;
+}
+
+// A string block 1 whose string 1 claims `length` characters, of which
+// three are there.
+res_bytes::Bytes StringFile(unsigned length) {
+  res_bytes::Bytes block;
+  res_bytes::Put16(block, 0);
+  res_bytes::Put16(block, length);
+  for (char c : std::string("abc")) res_bytes::Put16(block, static_cast<unsigned char>(c));
+  return res_bytes::File({{layer::kStringType, 1, block}});
+}
+
+res_bytes::Bytes AcceleratorFile(size_t bytes) {
+  res_bytes::Bytes table;
+  for (unsigned key : {'a', 'b'}) {
+    res_bytes::Put16(table, 0);
+    res_bytes::Put16(table, key);
+    res_bytes::Put16(table, 100 + key);
+    res_bytes::Put16(table, 0);
+  }
+  table.resize(bytes);
+  return res_bytes::File({{layer::kAcceleratorType, 20, table}});
+}
+
+// A cursor whose image record holds `bytes` bytes: its hotspot, then the
+// image, cut there.
+res_bytes::Bytes CursorFile(size_t bytes) {
+  res_bytes::Bytes data;
+  res_bytes::Put16(data, 3);  // the hotspot
+  res_bytes::Put16(data, 4);
+  const res_bytes::Bytes image = res_bytes::IconImage({});
+  data.insert(data.end(), image.begin(), image.end());
+  data.resize(bytes);
+  // Last, so that a read past its end is a read past the file.
+  return res_bytes::File({{layer::kCursorGroupType, 6, res_bytes::Group({1}, true)}, {layer::kCursorType, 1, data}});
+}
+
+// An accelerator table of one entry in a record whose header is only
+// `headerSize` bytes (its size, the header's, the type and the name), then
+// string block 1 where the next record would begin.
+res_bytes::Bytes ShortHeaderFile(uint32_t headerSize) {
+  res_bytes::Bytes file = res_bytes::File({});
+  res_bytes::Put32(file, 8);
+  res_bytes::Put32(file, headerSize);
+  for (unsigned v : {0xFFFFu, unsigned{layer::kAcceleratorType}, 0xFFFFu, 20u}) res_bytes::Put16(file, v);
+  file.resize(32 + headerSize);
+  for (unsigned v : {0x80u, unsigned{'a'}, 101u, 0u}) res_bytes::Put16(file, v);
+  while (file.size() % 4 != 0) file.push_back(0);
+  const res_bytes::Bytes strings = StringFile(3);
+  file.insert(file.end(), strings.begin() + 32, strings.end());
+  return file;
+}
+
+res_bytes::Image Image(int side, int bits, uint32_t palette) {
+  res_bytes::Image image;
+  image.side = side;
+  image.bits = bits;
+  image.palette = palette;
+  return image;
+}
+res_bytes::Bytes IconOf(res_bytes::Image image) { return IconFile(res_bytes::IconImage(image)); }
+res_bytes::Bytes IconWithHeader(uint32_t headerSize) {
+  res_bytes::Image image;
+  image.headerSize = headerSize;
+  return IconOf(image);
+}
+// A 32-pixel image whose header gives it `rows` rows, with the bytes of
+// that many.
+res_bytes::Bytes IconOfRows(int rows) {
+  res_bytes::Image image;
+  image.height = 2 * rows;
+  res_bytes::Bytes bytes = res_bytes::IconImage(image);
+  bytes.resize(bytes.size() + static_cast<size_t>(rows - 32) * (16 + 4));  // 4 bits a pixel, and the mask
+  return IconFile(bytes);
+}
+
+bool IconLoads(HINSTANCE module) { return LoadIconA(module, MAKEINTRESOURCEA(5)) != nullptr; }
+bool CursorLoads(HINSTANCE module) { return LoadCursorA(module, MAKEINTRESOURCEA(6)) != nullptr; }
+
+TEST_F(Resources, EveryCheckOfTheReaderJustPassesAndTrips) {
+  const res_bytes::Bytes icon = IconFile(res_bytes::IconImage({}));
+  const res_bytes::Bytes image = res_bytes::IconImage({});
+  const res_bytes::Bytes group = res_bytes::Group({1});
+  const auto groupFile = [&](size_t bytes) {
+    res_bytes::Bytes g = group;
+    g.resize(bytes);
+    return res_bytes::File({{layer::kIconType, 1, image}, {layer::kIconGroupType, 5, g}});
+  };
+  const auto stringIs = [](const char* want) {
+    return [want](HINSTANCE module) {
+      char buffer[16] = "#";
+      LoadStringA(module, 1, buffer, sizeof buffer);
+      return std::string(buffer) == want;
+    };
+  };
+  const auto accelerators = [](size_t want) {
+    return [want](HINSTANCE module) {
+      const HACCEL table = LoadAcceleratorsA(module, MAKEINTRESOURCEA(20));
+      return table != nullptr && layer::AcceleratorsFromHandle(table)->entries.size() == want;
+    };
+  };
+  struct Case {
+    const char* what;
+    res_bytes::Bytes file;
+    std::function<bool(HINSTANCE)> loads;
+    bool expected;
+  };
+  const Case cases[] = {
+      // The group is the file's last record, and its 20 bytes end the file.
+      {"a record whose data ends the file", icon, IconLoads, true},
+      {"a record whose data runs a byte past the file", Shorter(icon), IconLoads, false},
+      {"a record header larger than the file", WithHeaderField(icon, 4, 1u << 30), IconLoads, false},
+      {"a record header of 16 bytes, the least", ShortHeaderFile(16), accelerators(1), true},
+      {"the record after a header of 16 bytes", ShortHeaderFile(16), stringIs("abc"), true},
+      {"a record header of 15 bytes", ShortHeaderFile(15), accelerators(1), false},
+      {"the records after a header of 15 bytes", ShortHeaderFile(15), stringIs(""), true},
+      {"an image of exactly its bytes", icon, IconLoads, true},
+      {"an image a byte short", IconFile(Shorter(image)), IconLoads, false},
+      {"an image of 39 bytes", IconFile(Shorter(image, image.size() - 39)), IconLoads, false},
+      {"an image header of 40 bytes", IconWithHeader(40), IconLoads, true},
+      {"an image header of 39 bytes", IconWithHeader(39), IconLoads, false},
+      {"an image 1 pixel wide", IconOf(Image(1, 1, 2)), IconLoads, true},
+      {"an image 0 pixels wide", IconOf(Image(0, 1, 2)), IconLoads, false},
+      {"an image 256 pixels wide", IconOf(Image(256, 1, 2)), IconLoads, true},
+      {"an image 257 pixels wide", IconOf(Image(257, 1, 2)), IconLoads, false},
+      {"an image as high as it is wide", IconOfRows(32), IconLoads, true},
+      {"an image higher than it is wide", IconOfRows(33), IconLoads, false},
+      {"an image of 1 bit a pixel", IconOf(Image(32, 1, 2)), IconLoads, true},
+      {"an image of 8 bits a pixel", IconOf(Image(32, 8, 0)), IconLoads, true},
+      {"an image of 2 bits a pixel", IconOf(Image(32, 2, 4)), IconLoads, false},
+      {"an image of 16 bits a pixel", IconOf(Image(32, 16, 0)), IconLoads, false},
+      {"a palette of 256 colours", IconOf(Image(32, 8, 256)), IconLoads, true},
+      {"a palette of 257 colours", IconOf(Image(32, 8, 257)), IconLoads, false},
+      {"a group of exactly its entries", groupFile(group.size()), IconLoads, true},
+      {"a group an entry's byte short", groupFile(group.size() - 1), IconLoads, false},
+      {"a group shorter than its header", groupFile(5), IconLoads, false},
+      {"a cursor image of its hotspot and image", CursorFile(4 + image.size()), CursorLoads, true},
+      {"a cursor image of its hotspot alone", CursorFile(4), CursorLoads, false},
+      {"a cursor image shorter than its hotspot", CursorFile(3), CursorLoads, false},
+      {"a string ending its block", StringFile(3), stringIs("abc"), true},
+      {"a string running past its block", StringFile(4), stringIs(""), true},
+      {"an accelerator table of two whole entries", AcceleratorFile(16), accelerators(2), true},
+      {"an accelerator table a byte short of two", AcceleratorFile(15), accelerators(1), true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.loads(ModuleOf(c.file)), c.expected) << c.what;
+}
+
+// A group that names one image thousands of times decodes it once; each
+// image it names is decoded once.
+TEST_F(Resources, AnIconGroupDecodesEachOfItsImagesOnce) {
+  const std::vector<int> manyTimes(4000, 1);
+  std::vector<int> twoImages = {1, 2, 1, 2, 1};
+  const HINSTANCE module = ModuleOf(res_bytes::File({
+      {layer::kIconType, 1, res_bytes::IconImage(Image(256, 8, 0))},
+      {layer::kIconType, 2, res_bytes::IconImage(Image(16, 4, 16))},
+      {layer::kIconGroupType, 5, res_bytes::Group(manyTimes)},
+      {layer::kIconGroupType, 6, res_bytes::Group(twoImages)},
+  }));
+  size_t before = layer::IconImagesDecoded();
+  const HICON many = LoadIconA(module, MAKEINTRESOURCEA(5));
+  ASSERT_NE(many, nullptr);
+  EXPECT_EQ(layer::IconFromHandle(many)->width, 256);
+  EXPECT_EQ(layer::IconImagesDecoded() - before, 1u);
+  before = layer::IconImagesDecoded();
+  const HICON two = LoadIconA(module, MAKEINTRESOURCEA(6));
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(layer::IconFromHandle(two)->width, 256);
+  EXPECT_EQ(layer::IconFromHandle(two)->smallSize, 16);
+  EXPECT_EQ(layer::IconImagesDecoded() - before, 2u);
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -346,15 +348,18 @@ TEST_F(TextTest, DrawTextCentresEachLineOnItsOwnWidth) {
 
 // DT_WORDBREAK: a line wider than the rectangle breaks after its last word
 // that fits, the spaces at the break dropped; a word wider than the
-// rectangle stands alone, uncut. Each case's lines are drawn from the left.
+// rectangle stands alone, uncut, so a rectangle of no width, or turned
+// inside out (its right edge left of its left), holds one word a line.
+// Each case's lines are drawn from the left; an empty line draws nothing.
 TEST_F(TextTest, DrawTextBreaksLinesAtTheWordsThatFit) {
   const int cell = 12;
   SelectObject(hdc, PlainFont(cell, 6));
   struct Case {
     const char* text;
-    const char* fits;  // the rectangle is as wide as this text's box
+    const char* fits;  // the rectangle is as wide as this text's box, and `wider` more
     UINT format;
     std::vector<const char*> lines;
+    int wider = 0;
   } cases[] = {
       {"aa bb cc", "aa bb", DT_WORDBREAK, {"aa bb", "cc"}},
       {"aa bb cc", "aa bb c", DT_WORDBREAK, {"aa bb", "cc"}},
@@ -365,10 +370,19 @@ TEST_F(TextTest, DrawTextBreaksLinesAtTheWordsThatFit) {
       {"aa bb\ncc dd", "aa", DT_WORDBREAK, {"aa", "bb", "cc", "dd"}},
       {"aa bb cc", "aa", 0, {"aa bb cc"}},
       {"aa bb cc", "aa bb", DT_WORDBREAK | DT_CENTER, {"aa bb", "cc"}},
+      {"aa bb cc", "", DT_WORDBREAK, {"aa", "bb", "cc"}},
+      {"aa bb  cc", "", DT_WORDBREAK, {"aa", "bb", "cc"}, -20},
+      {"a\n\nb", "", DT_WORDBREAK, {"a", "", "b"}, -10},
+      {"a\r\n\r\n", "", DT_WORDBREAK, {"a", ""}, -1},
+      {"\n", "", DT_WORDBREAK, {""}, -1},
+      {"", "", DT_WORDBREAK, {""}, -1},
+      {"aa bb", "", 0, {"aa bb"}, -20},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << testing::PrintToString(c.text) << " in " << c.fits);
-    const int width = BoxWidth(c.fits);
+    SCOPED_TRACE(testing::Message() << testing::PrintToString(c.text) << " in " << c.fits << " and "
+                                    << c.wider);
+    Clear();
+    const int width = BoxWidth(c.fits) + c.wider;
     std::vector<int> widths;
     for (const char* line : c.lines) widths.push_back(BoxWidth(line));
     RECT rect = {7, 5, 7 + width, 195};
@@ -377,6 +391,10 @@ TEST_F(TextTest, DrawTextBreaksLinesAtTheWordsThatFit) {
       SCOPED_TRACE(c.lines[i]);
       const int top = 5 + static_cast<int>(i) * cell;
       const Extent e = BoxInRows(top, top + cell);
+      if (widths[i] == 0) {
+        EXPECT_TRUE(e.empty);
+        continue;
+      }
       ASSERT_FALSE(e.empty);
       EXPECT_EQ(e.Width(), widths[i]);
       const int difference = width - widths[i];
@@ -384,6 +402,58 @@ TEST_F(TextTest, DrawTextBreaksLinesAtTheWordsThatFit) {
     }
     EXPECT_TRUE(BoxInRows(5 + cell * static_cast<int>(c.lines.size()), 200).empty);
   }
+}
+
+// Rectangles at the ends of the int range and texts of every kind of line
+// draw only inside the image, never read outside the text, and return the
+// height of their lines.
+TEST_F(TextTest, DrawTextTakesAnyRectangle) {
+  const int cell = 12;
+  SelectObject(hdc, PlainFont(cell, 6));
+  const LONG kMin = INT_MIN, kMax = INT_MAX;
+  struct Case {
+    RECT rect;
+    UINT format;
+  } cases[] = {
+      {{20, 10, 10, 90}, DT_WORDBREAK},
+      {{20, 10, 10, 90}, DT_WORDBREAK | DT_CENTER | DT_NOCLIP},
+      {{kMin, kMin, kMax, kMax}, DT_WORDBREAK | DT_CENTER},
+      {{kMax, kMax, kMin, kMin}, DT_WORDBREAK | DT_CENTER | DT_NOCLIP},
+      {{kMax, 0, kMin, 100}, DT_WORDBREAK | DT_RIGHT | DT_NOCLIP},
+      {{kMin, kMin, kMax, kMax}, DT_SINGLELINE | DT_VCENTER | DT_CENTER},
+      {{kMax, kMax, kMin, kMin}, DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOCLIP},
+      {{kMax - 5, kMax - 5, kMax, kMax}, DT_WORDBREAK | DT_NOCLIP},
+      {{kMin, kMin, kMin + 5, kMin + 5}, DT_RIGHT | DT_NOCLIP},
+  };
+  // Each text in a buffer of its own length, so that a read past either
+  // end is seen by the address sanitizer.
+  const std::string texts[] = {"a\n\nb", "aa bb cc", " ", "\r\n", "", "a\rb c\n"};
+  for (const Case& c : cases) {
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(testing::Message() << testing::PrintToString(text) << " in " << c.rect.left << ", "
+                                      << c.rect.top << ", " << c.rect.right << ", " << c.rect.bottom);
+      std::unique_ptr<char[]> bytes(new char[text.size()]);
+      std::copy(text.begin(), text.end(), bytes.get());
+      RECT rect = c.rect;
+      const int height = DrawTextA(hdc, bytes.get(), static_cast<int>(text.size()), &rect, c.format);
+      if (!(c.format & DT_SINGLELINE)) {
+        EXPECT_EQ(height % cell, 0);
+      }
+      if (c.rect.left > c.rect.right && !(c.format & DT_SINGLELINE)) {
+        // One word a line: as many lines as words and line breaks make.
+        int words = 0;
+        for (size_t i = 0; i < text.size(); ++i)
+          words += text[i] != ' ' && text[i] != '\n' && text[i] != '\r' &&
+                   (i == 0 || text[i - 1] == ' ' || text[i - 1] == '\n' || text[i - 1] == '\r');
+        EXPECT_GE(height / cell, std::max(words, 1));
+      }
+    }
+  }
+  // Nothing outside a rectangle turned inside out, without DT_NOCLIP.
+  Clear();
+  RECT rect = {20, 10, 10, 90};
+  EXPECT_EQ(DrawTextA(hdc, "a\n\nb", -1, &rect, DT_WORDBREAK), 3 * cell);
+  EXPECT_TRUE(Changed().empty);
 }
 
 // What DrawTextA returns: the height of the lines; a final line feed opens
@@ -660,6 +730,42 @@ TEST_F(TextTest, RepeatedFontsReuseTheCache) {
   layer::FontCacheStats after = layer::FontCacheStatistics();
   EXPECT_EQ(after.realizations, before.realizations);
   EXPECT_EQ(after.coverageBytes, before.coverageBytes);
+}
+
+// The cache holds at most kFontCacheBytes: large faces drawn one after
+// another (as dialogs of damaged or odd templates ask for) drop the ones
+// used longest ago, never the one in use nor one used since; a font whose
+// realization was dropped is realized again at its next use and draws as
+// it drew before.
+TEST_F(TextTest, FontCacheIsBoundedDroppingTheLeastRecentlyUsed) {
+  const char* letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  auto draw = [&](HFONT font) {
+    SelectObject(hdc, font);
+    Clear();
+    RECT rect = {0, 0, 400, 200};
+    DrawTextA(hdc, letters, -1, &rect, DT_SINGLELINE);
+    return std::vector<uint16_t>(image.Pixels().begin(), image.Pixels().end());
+  };
+  HFONT game = GameFont(12, 6);
+  const std::vector<uint16_t> gameText = draw(game);
+  // Faces of about a megabyte of glyphs each, several times the bound in all.
+  std::vector<HFONT> large;
+  for (int i = 0; i < 24; ++i) large.push_back(PlainFont(150 + i));
+  const std::vector<uint16_t> firstLarge = draw(large[0]);
+  const size_t madeBefore = layer::FontCacheStatistics().made;
+  for (HFONT font : large) {
+    draw(font);
+    draw(game);  // used between every two: never the oldest
+    const layer::FontCacheStats stats = layer::FontCacheStatistics();
+    EXPECT_LE(stats.bytes, layer::kFontCacheBytes);
+  }
+  const layer::FontCacheStats after = layer::FontCacheStatistics();
+  EXPECT_EQ(after.made, madeBefore + large.size() - 1) << "the game's font was made again";
+  EXPECT_LT(after.realizations, large.size()) << "no face was dropped";
+  EXPECT_EQ(draw(game), gameText);
+  // The first large face was dropped long ago: made again, drawn the same.
+  EXPECT_EQ(draw(large[0]), firstLarge);
+  EXPECT_EQ(layer::FontCacheStatistics().made, after.made + 1);
 }
 
 // With no font to be had every text is blank, and that is said on

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
@@ -14,6 +15,7 @@
 #include "layer/user/keyboard.h"
 #include "layer/user/resources.h"
 #include "layer/user/window.h"
+#include "res_bytes.h"
 #include "resource.h"
 
 // The sample script's compiled bytes, built beside the tests.
@@ -336,6 +338,7 @@ TEST_F(WindowTest, AltF4ClosesTheWindowAsTheDefaultHandlingOfSystemKeysDoes) {
     layer::InputEvent::Kind kind;
     unsigned key;
     std::vector<UINT> expected;  // what the window procedure sees
+    bool repeat = false;
   };
   const Case cases[] = {
       {"Alt+F4", layer::InputEvent::SysKeyDown, VK_F4,
@@ -343,10 +346,14 @@ TEST_F(WindowTest, AltF4ClosesTheWindowAsTheDefaultHandlingOfSystemKeysDoes) {
       {"F4 alone", layer::InputEvent::KeyDown, VK_F4, {WM_KEYDOWN}},
       {"Alt+X", layer::InputEvent::SysKeyDown, 'X', {WM_SYSKEYDOWN}},
       {"F4 released", layer::InputEvent::KeyUp, VK_F4, {WM_KEYUP}},
+      // As Windows' default handling does (a held Alt+F4 closes window after
+      // window): the program decides whether a repeat may close it.
+      {"Alt+F4 held, repeating", layer::InputEvent::SysKeyDown, VK_F4,
+       {WM_SYSKEYDOWN, WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY}, true},
   };
   for (const Case& c : cases) {
     ASSERT_NO_FATAL_FAILURE(Start());
-    headless::PushKey(c.key, c.kind);
+    headless::PushKey(c.key, c.kind, c.repeat);
     // The first tick comes after the key, and ends the loop if the window is left.
     ASSERT_NE(SetTimer(hwnd, 1, 50, NULL), 0u);
     onTick = [] { PostQuitMessage(9); };
@@ -966,6 +973,113 @@ TEST_F(SampleDialogTest, AnotherFaceLaysTheBoxOutInItsOwnUnits) {
   EXPECT_EQ(innerShadow, layer::ToRgb565(RGB(128, 128, 128)));
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_NE(said.find("72"), std::string::npos) << said;
+}
+
+// A template's every field lies within its data, the last control's extra
+// data too. A template that just holds its controls is opened; one whose
+// control count or extra data runs past its end is refused, and the one
+// line said names the part at fault (no control is named before it, not
+// even one that would not be drawn). Dialogs 300 (DIALOGEX, 4 controls),
+// 301 (DIALOG, 3) and 302 (DIALOG, 2, one a check box) of the sample.
+TEST_F(WindowTest, ADamagedDialogTemplateIsRefusedNamingItsFault) {
+  struct Change {
+    int count = 0;          // added to the control count
+    int extra = -1;         // the last control's extra data count, if >= 0
+    size_t extraBytes = 0;  // bytes of extra data put after it
+    size_t cut = 0;         // bytes cut off the end
+    size_t keep = 0;        // if > 0, only these first bytes are kept
+  };
+  const auto changed = [](int dialog, const Change& c) {
+    const layer::ResourceBytes original = layer::FindResourceBytes(SampleModule(), layer::kDialogType, dialog);
+    std::vector<unsigned char> bytes(original.data, original.data + original.size);
+    EXPECT_EQ(layer::Read16(&bytes[bytes.size() - 2]), 0) << "the last control has no extra data";
+    const size_t countAt = dialog == 300 ? 16 : 8;
+    const auto put16 = [&](size_t at, int value) {
+      bytes[at] = static_cast<unsigned char>(value & 0xFF);
+      bytes[at + 1] = static_cast<unsigned char>((value >> 8) & 0xFF);
+    };
+    put16(countAt, layer::Read16(&bytes[countAt]) + c.count);
+    if (c.extra >= 0) put16(bytes.size() - 2, c.extra);
+    bytes.insert(bytes.end(), c.extraBytes, 0x5A);
+    bytes.resize(c.keep > 0 ? c.keep : bytes.size() - c.cut);
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    int dialog;
+    Change change;
+    const char* said;  // nullptr: opened; else what is said, of a template of %zu bytes
+  };
+  const Case cases[] = {
+      {"as compiled", 300, {}, nullptr},
+      {"as compiled", 301, {}, nullptr},
+      {"a control more than there are", 300, {1}, "control 5 of 5 runs past its %zu bytes"},
+      {"a control more than there are", 301, {1}, "control 4 of 4 runs past its %zu bytes"},
+      {"a control more, after a check box", 302, {1}, "control 3 of 3 runs past its %zu bytes"},
+      {"a thousand controls more", 301, {1000}, "control 4 of 1003 runs past its %zu bytes"},
+      {"its last byte cut", 300, {0, -1, 0, 1}, "control 4 of 4 runs past its %zu bytes"},
+      {"extra data that ends it", 300, {0, 6, 6}, nullptr},
+      {"extra data that ends it", 301, {0, 2, 2}, nullptr},
+      {"extra data a byte past its end", 300, {0, 7, 6},
+       "the 7 bytes of extra data of control 4 of 4 run past its %zu bytes"},
+      {"extra data a byte past its end", 301, {0, 3, 2},
+       "the 3 bytes of extra data of control 3 of 3 run past its %zu bytes"},
+      {"its header cut", 300, {0, -1, 0, 0, 30}, "its header runs past its %zu bytes"},
+  };
+  static std::vector<std::vector<unsigned char>> files;  // modules keep pointers to them
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.what << ", dialog " << c.dialog);
+    const std::vector<unsigned char> dialog = changed(c.dialog, c.change);
+    files.push_back(res_bytes::File({{layer::kDialogType, 900, dialog}}));
+    const HINSTANCE module = layer::OpenResourceModule(files.back().data(), files.back().size());
+    if (c.said == nullptr) headless::PushKey(VK_ESCAPE);  // what ends an opened box
+    testing::internal::CaptureStderr();
+    const INT_PTR result = DialogBoxParamA(module, MAKEINTRESOURCEA(900), hwnd, RecordingDialogProc, 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (c.said == nullptr) {
+      EXPECT_EQ(result, IDCANCEL + 1000);
+      EXPECT_EQ(said, "");
+    } else {
+      EXPECT_EQ(result, -1);
+      char fault[160];
+      std::snprintf(fault, sizeof fault, c.said, dialog.size());
+      EXPECT_EQ(said, std::string("vardholm: dialog 900: its template is damaged: ") + fault + "\n");
+    }
+  }
+}
+
+// The sample's accelerators: F5 a virtual key without Alt, Alt+"q" a
+// character with Alt, "n" a character without: each matches only its own
+// kind of message, with Alt held or not as it says.
+TEST_F(WindowTest, AcceleratorsWithAndWithoutAltMatchOnlyTheirOwnKeys) {
+  const HACCEL table = LoadAcceleratorsA(SampleModule(), MAKEINTRESOURCEA(20));
+  ASSERT_NE(table, nullptr);
+  constexpr LPARAM kAlt = LPARAM{1} << 29;
+  struct Case {
+    const char* what;
+    UINT message;
+    WPARAM key;
+    LPARAM lParam;
+    int command;  // 0: none
+  } cases[] = {
+      {"F5", WM_KEYDOWN, 0x74, 0, 61},
+      {"Alt+F5", WM_SYSKEYDOWN, 0x74, kAlt, 0},
+      {"F5 as a character", WM_CHAR, 0x74, 0, 0},
+      {"Alt+q", WM_SYSCHAR, 'q', kAlt, 62},
+      {"q", WM_CHAR, 'q', 0, 0},
+      {"Q with Alt", WM_SYSCHAR, 'Q', kAlt, 0},
+      {"the q key, Alt held", WM_SYSKEYDOWN, 'Q', kAlt, 0},
+      {"n", WM_CHAR, 'n', 0, 63},
+      {"Alt+n", WM_SYSCHAR, 'n', kAlt, 0},
+      {"the n key", WM_KEYDOWN, 'N', 0, 0},
+  };
+  for (const Case& c : cases) {
+    seen.clear();
+    MSG msg = {hwnd, c.message, c.key, c.lParam | 1, 0, {0, 0}};
+    EXPECT_EQ(TranslateAcceleratorA(hwnd, table, &msg) != 0, c.command != 0) << c.what;
+    const bool sent = seen.size() == 1 && seen[0].message == WM_COMMAND;
+    EXPECT_EQ(sent ? static_cast<int>(LOWORD(seen[0].wParam)) : 0, c.command) << c.what;
+  }
 }
 
 TEST_F(WindowTest, MessageBoxesAreLoggedAsPassedAndAnswerOk) {

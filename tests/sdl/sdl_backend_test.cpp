@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -281,6 +282,33 @@ TEST_F(SdlBackendTest, KeyPressesSayWhetherTheyRepeat) {
     EXPECT_EQ(event.kind, c.kind);
     EXPECT_EQ(event.code, c.code);
     EXPECT_EQ(event.repeat, c.repeat != 0);
+  }
+}
+
+// The window manager's close and the system's signals (SIGINT, SIGTERM,
+// which SDL turns into its quit event) are each one close, in any order and
+// however many closes came before.
+TEST_F(SdlBackendTest, EveryCloseAndEverySignalIsOneClose) {
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.windowID = SDL_GetWindowID(window);
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  for (const SDL_Event& e : {close, quit, quit, close, quit}) {
+    SCOPED_TRACE(e.type == SDL_QUIT ? "quit" : "close");
+    EXPECT_EQ(Translated(e).kind, layer::InputEvent::Close);
+  }
+  // A signal itself, after all those.
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    layer::InputEvent event;
+    for (int idle = 0; idle < 3;) idle = Backend().PollEvent(event) ? 0 : idle + 1;
+    ASSERT_EQ(raise(signal), 0);
+    event = {};
+    for (int round = 0; round < 3 && event.kind == layer::InputEvent::None; ++round)
+      if (!Backend().PollEvent(event)) event = {};
+    EXPECT_EQ(event.kind, layer::InputEvent::Close);
   }
 }
 

@@ -3,6 +3,7 @@
 #include "game/flow.h"
 #include "game_fixture.h"
 #include "pixels.h"
+#include "layer/user/dialog.h"
 #include "resource.h"
 
 namespace {
@@ -94,6 +95,41 @@ TEST_F(ShellTest, AboutBoxKeepsTheTicksGoingAndEndsOnEnterOrEscape) {
     EXPECT_EQ(RunWinMain(), 0);
     EXPECT_EQ(GameState, Intro) << "the click reached the game";
     EXPECT_TRUE(headless::MessageBoxes().empty());
+  }
+}
+
+// Escape or Alt+F4 held over the About box closes the box at its press;
+// its repeats, which the window gets once the box is gone, do not end the
+// game: the frames go on after them, and Escape's next press ends it.
+TEST_F(ShellTest, AHeldKeyClosesOnlyTheAboutBox) {
+  using headless::PushKey;
+  using Kind = layer::InputEvent::Kind;
+  struct Case {
+    const char* what;
+    unsigned key;
+    Kind press;
+  } cases[] = {{"Escape", VK_ESCAPE, Kind::KeyDown}, {"Alt+F4", VK_F4, Kind::SysKeyDown}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetGame(W, H);
+    headless::PushSysChar('/');
+    PushKey(c.key, c.press);
+    for (int i = 0; i < 5; ++i) PushKey(c.key, c.press, true);
+    PushKey(c.key, Kind::KeyUp);
+    // The box's last picture is shown as it closes; the frame after that
+    // is a tick, which comes once every key before it has been taken.
+    bool boxShown = false;
+    int framesAfter = 0;
+    headless::OnPresent([&] {
+      if (layer::DialogOpen())
+        boxShown = true;
+      else if (boxShown && ++framesAfter == 2)
+        PushKey(VK_ESCAPE);
+    });
+    EXPECT_EQ(RunWinMain(), 0);
+    headless::OnPresent(nullptr);
+    EXPECT_TRUE(boxShown);
+    EXPECT_GE(framesAfter, 2) << "the held key's repeats ended the game";
   }
 }
 

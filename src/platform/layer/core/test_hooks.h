@@ -67,8 +67,12 @@ bool AudioDeviceCalled(AudioCall call);
 struct FontCacheStats {
   size_t realizations;
   size_t coverageBytes;
+  size_t bytes;  // all it holds, as its bound counts them
+  size_t made;   // realizations made since the program started
 };
 FontCacheStats FontCacheStatistics();
+// How many icon and cursor images the resource reader has decoded.
+size_t IconImagesDecoded();
 const char* FontFileOf(HFONT font);
 std::string FontEnvironment();
 

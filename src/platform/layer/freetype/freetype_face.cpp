@@ -134,11 +134,15 @@ FontFace* OpenFace(const FaceCandidate& candidate) {
   if (!FreetypeReady()) return nullptr;
   FT_Face face = nullptr;
   if (FT_New_Face(g_freetype, candidate.file.c_str(), candidate.index, &face) != 0) return nullptr;
-  // Kept here for the program's life, see font_face.h.
-  static std::vector<std::unique_ptr<FontFace>> opened;
-  opened.push_back(std::make_unique<FontFace>());
-  opened.back()->face = face;
-  return opened.back().get();
+  auto* font = new FontFace;
+  font->face = face;
+  return font;
+}
+
+void CloseFace(FontFace* font) {
+  if (font == nullptr) return;
+  FT_Done_Face(font->face);
+  delete font;
 }
 
 FaceMetrics MetricsOf(const FontFace& font) {

@@ -1,11 +1,13 @@
 // The font and glyph cache. A font object only records its creation
 // arguments. The first time it is drawn with, RealizeFont resolves them to
 // a face (font_mapping.h) and a pixel size with GDI's meaning of height and
-// width. Realizations are kept forever, keyed by the creation arguments, so
-// a font made and released on every frame finds its realization again
-// without touching the heap. Each realization holds the coverage bitmaps
-// of the 256 code-page-1251 characters, rendered by the rasteriser
-// (font_face.h) on first use and kept.
+// width. Realizations are kept, keyed by the creation arguments, so a font
+// made and released on every frame finds its realization again without
+// touching the heap. Each realization holds the coverage bitmaps of the
+// 256 code-page-1251 characters, rendered by the rasteriser (font_face.h)
+// on first use and kept. The whole cache is bounded (kFontCacheBytes): a
+// dialog's font of any size, once out of use, gives its memory back to the
+// next font that needs it, least recently used first.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -22,10 +24,38 @@ namespace layer {
 
 namespace {
 
-// Every realization ever made, never freed: font objects point at them.
+// The realizations kept; font objects point at them until they are dropped.
 std::vector<std::unique_ptr<FontRealization>>& Cache() {
   static std::vector<std::unique_ptr<FontRealization>> cache;
   return cache;
+}
+uint64_t useClock = 0;  // counts the uses, for lastUse
+size_t made = 0;
+
+size_t BytesOf(const FontRealization& font) {
+  size_t bytes = sizeof font + font.coverage.capacity() + font.spans.capacity() * sizeof(uint16_t) +
+                 font.inked.capacity() * sizeof(FontRealization::InkedGlyphs);
+  for (const FontRealization::InkedGlyphs& inked : font.inked)
+    bytes += (inked.pixels.capacity() + inked.covered.capacity()) * sizeof(uint16_t);
+  return bytes;
+}
+
+// Drops the realizations used longest ago until the cache is within its
+// bound, keeping `inUse`; the font objects that pointed at one realize
+// their font afresh at their next use.
+void KeepWithinBound(const FontRealization* inUse) {
+  std::vector<std::unique_ptr<FontRealization>>& cache = Cache();
+  size_t total = 0;
+  for (const auto& font : cache) total += BytesOf(*font);
+  while (total > kFontCacheBytes && cache.size() > 1) {
+    auto oldest = cache.end();
+    for (auto it = cache.begin(); it != cache.end(); ++it)
+      if (it->get() != inUse && (oldest == cache.end() || (*it)->lastUse < (*oldest)->lastUse)) oldest = it;
+    if (oldest == cache.end()) break;
+    total -= BytesOf(**oldest);
+    ForgetRealization(oldest->get());
+    cache.erase(oldest);
+  }
 }
 
 bool SameRequest(const FontRequest& a, const FontRequest& b) {
@@ -155,11 +185,17 @@ FontRealization* MakeRealization(const FontRequest& request) {
     font->underlineThickness = 1;
     font->underlineTop = std::min(font->ascent + 1, font->cellHeight - 1);
   }
+  font->lastUse = ++useClock;
+  ++made;
+  FontRealization* realization = font.get();
   Cache().push_back(std::move(font));
-  return Cache().back().get();
+  KeepWithinBound(realization);
+  return realization;
 }
 
 }  // namespace
+
+FontRealization::~FontRealization() { CloseFace(face); }
 
 const Glyph& GlyphOf(FontRealization& font, unsigned char code) {
   Glyph& glyph = font.glyphs[code];
@@ -199,6 +235,7 @@ const Glyph& GlyphOf(FontRealization& font, unsigned char code) {
     std::memcpy(out + static_cast<size_t>(y) * bitmap.width,
                 bitmap.coverage + static_cast<size_t>(y) * bitmap.pitch, bitmap.width);
   glyph.spans = static_cast<uint32_t>(font.spans.size());
+  const size_t capacityBefore = font.coverage.capacity() + font.spans.capacity();
   for (int y = 0; y < bitmap.rows; ++y) {
     const uint8_t* row = font.coverage.data() + glyph.offset + static_cast<size_t>(y) * bitmap.width;
     size_t countAt = font.spans.size();
@@ -216,14 +253,19 @@ const Glyph& GlyphOf(FontRealization& font, unsigned char code) {
       x = end;
     }
   }
+  if (font.coverage.capacity() + font.spans.capacity() != capacityBefore) KeepWithinBound(&font);
   return glyph;
 }
 
 FontRealization* RealizeFont(GdiObject& font) {
-  if (font.realization != nullptr) return font.realization;
+  if (font.realization != nullptr) {
+    font.realization->lastUse = ++useClock;
+    return font.realization;
+  }
   for (auto& cached : Cache()) {
     if (SameRequest(cached->request, font.font)) {
       font.realization = cached.get();
+      font.realization->lastUse = ++useClock;
       return font.realization;
     }
   }
@@ -233,8 +275,11 @@ FontRealization* RealizeFont(GdiObject& font) {
 
 // The cache as tests read it (test_hooks.h).
 FontCacheStats FontCacheStatistics() {
-  FontCacheStats stats{Cache().size(), 0};
-  for (auto& font : Cache()) stats.coverageBytes += font->coverage.size();
+  FontCacheStats stats{Cache().size(), 0, 0, made};
+  for (auto& font : Cache()) {
+    stats.coverageBytes += font->coverage.size();
+    stats.bytes += BytesOf(*font);
+  }
   return stats;
 }
 

@@ -1,6 +1,6 @@
 // The font and glyph cache: a font object's creation arguments realized as a
 // face at a pixel size, with the glyphs of the code page rendered on first
-// use and kept for the program's life.
+// use and kept while the realization is, within a bound on the whole cache.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +26,11 @@ struct Glyph {
 };
 
 struct FontRealization {
+  FontRealization() = default;
+  FontRealization(const FontRealization&) = delete;
+  FontRealization& operator=(const FontRealization&) = delete;
+  ~FontRealization();  // closes the face
+
   FontRequest request;
   FontFace* face = nullptr;
   std::string file;  // the face chosen, for diagnostics
@@ -59,9 +64,18 @@ struct FontRealization {
   };
   std::vector<InkedGlyphs> inked;
   size_t nextInked = 0;
+  uint64_t lastUse = 0;  // when RealizeFont last gave it, for the bound below
 };
 
-// The realization of a font object, made on its first use.
+// What the cache may hold, realizations, their glyphs and inked rows
+// together: when it holds more, the realizations used longest ago are
+// dropped (the one in use is kept whatever its size). The game's own fonts
+// take a few hundred kilobytes; one face of a thousand points, 30 MB.
+constexpr size_t kFontCacheBytes = 8u << 20;
+
+// The realization of a font object, made on its first use. It stays valid
+// until the next call of RealizeFont or GlyphOf for another font, which may
+// drop it.
 FontRealization* RealizeFont(GdiObject& font);
 // The character's glyph, rendered on first use; later calls only look it up.
 const Glyph& GlyphOf(FontRealization& font, unsigned char code);

@@ -55,9 +55,10 @@ struct FaceMetrics {
 
 struct FontFace;  // the rasteriser's own
 
-// Opens a face; nullptr when the file cannot be read as one. Faces are
-// never closed: the realizations that hold them live as long as the program.
+// Opens a face; nullptr when the file cannot be read as one. The
+// realization that opened it closes it when the font cache drops it.
 FontFace* OpenFace(const FaceCandidate& face);
+void CloseFace(FontFace* face);
 FaceMetrics MetricsOf(const FontFace& face);
 // Sizes the face at a whole number of pixels per em.
 void SetPixelsPerEm(FontFace& face, int ppem);

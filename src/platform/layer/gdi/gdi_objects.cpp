@@ -124,6 +124,11 @@ void FreeObject(GdiObject* object) {
   freeList = object;
 }
 
+void ForgetRealization(const FontRealization* realization) {
+  for (GdiObject& object : objects)
+    if (object.realization == realization) object.realization = nullptr;
+}
+
 GdiObject* ObjectFromHandle(HGDIOBJ handle) {
   PreparePool();
   const int slot = SlotOf(objects, handle);

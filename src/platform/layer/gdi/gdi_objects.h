@@ -42,6 +42,8 @@ struct GdiObject {
 GdiObject* NewObject(ObjectKind kind);
 void FreeObject(GdiObject* object);
 GdiObject* ObjectFromHandle(HGDIOBJ handle);
+// Every font object realized as this is realized afresh at its next use.
+void ForgetRealization(const FontRealization* realization);
 GdiObject* StockPen();         // solid black, one pixel wide
 GdiObject* StockBrush();       // solid white
 GdiObject* StockSystemFont();  // the system font

@@ -3,6 +3,7 @@
 // text, with each glyph of the font's cache (font_cache.h) blended over it
 // row by row, and the underline as a solid bar.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -54,11 +55,15 @@ struct Justification {
 const unsigned char kBreakChar = ' ';
 
 // Half of n, rounded toward minus infinity.
-int HalfDown(int n) { return n >= 0 ? n / 2 : -((1 - n) / 2); }
+long long HalfDown(long long n) { return n >= 0 ? n / 2 : -((1 - n) / 2); }
 
-int RunWidth(FontRealization& font, const unsigned char* text, int count,
-             const Justification& justify) {
-  int width = 0, breaks = 0;
+// Positions and widths are reckoned in 64 bits: a rectangle may hold any
+// four ints and a text any count, and their sums and differences must not
+// wrap before they are clipped to the image.
+long long RunWidth(FontRealization& font, const unsigned char* text, int count,
+                   const Justification& justify) {
+  long long width = 0;
+  int breaks = 0;
   for (int i = 0; i < count; ++i) {
     width += GlyphOf(font, text[i]).advance;
     if (text[i] == kBreakChar) width += justify.Extra(breaks++);
@@ -233,43 +238,58 @@ void BlitGlyph(Image565& image, FontRealization& font, unsigned char code, const
   }
 }
 
+// v brought into [low, high].
+int Within(long long v, int low, int high) {
+  return static_cast<int>(std::clamp<long long>(v, low, high));
+}
+
 // One run of text with its top-left cell corner at (x, y), GDI's default
-// alignment; returns its width.
-int DrawRun(DeviceContext& dc, FontRealization& font, int x, int y, const unsigned char* text,
-            int count, const Area& clipArea) {
+// alignment.
+void DrawRun(DeviceContext& dc, FontRealization& font, long long x, long long y,
+             const unsigned char* text, int count, const Area& clipArea) {
   Image565& image = *dc.target;
   Justification justify(dc.state);
-  int width = RunWidth(font, text, count, justify);
-  Area clip = Intersect(clipArea, {0, 0, image.width, image.height});
-  if (clip.left >= clip.right || clip.top >= clip.bottom) return width;
-  bool opaque = dc.state.backgroundMode == OPAQUE;
-  Area cell{x, y, x + width, y + font.cellHeight};
-  TextDrawn(image, {std::max(cell.left, clip.left), std::max(cell.top, clip.top),
-                    std::min(cell.right + font.cellHeight, clip.right), std::min(cell.bottom, clip.bottom)});
+  const long long width = RunWidth(font, text, count, justify);
+  const Area clip = Intersect(clipArea, {0, 0, image.width, image.height});
+  if (clip.left >= clip.right || clip.top >= clip.bottom) return;
+  // Every area of the run, inside the clip (an area wholly outside it
+  // becomes an empty one on its edge).
+  auto clipped = [&](long long left, long long top, long long right, long long bottom) {
+    return Area{Within(left, clip.left, clip.right), Within(top, clip.top, clip.bottom),
+                Within(right, clip.left, clip.right), Within(bottom, clip.top, clip.bottom)};
+  };
+  const bool opaque = dc.state.backgroundMode == OPAQUE;
+  const long long cellBottom = y + font.cellHeight;
+  const Area drawn = clipped(x, y, x + width + font.cellHeight, cellBottom);
+  TextDrawn(image, {drawn.left, drawn.top, drawn.right, drawn.bottom});
   if (opaque) {
-    Area fill = Intersect(cell, clip);
+    const Area fill = clipped(x, y, x + width, cellBottom);
     if (fill.left < fill.right && fill.top < fill.bottom)
       Box(image, fill.left, fill.top, fill.right, fill.bottom, ToRgb565(dc.state.backgroundColour));
   }
   // Glyphs stay within the cell's rows, as Windows clips at the face's
   // ascent and descent; italic overhang may pass the box on the right.
-  Area glyphClip = Intersect(clip, {clip.left, y, clip.right, y + font.cellHeight});
+  const Area glyphClip = clipped(clip.left, y, clip.right, cellBottom);
   const Ink& ink = InkFor(dc.state.textColour, dc.state.backgroundColour, opaque);
-  const int baseline = y + font.ascent;
-  int pen = x, breaks = 0;
-  for (int i = 0; i < count; ++i) {
-    const Glyph& glyph = GlyphOf(font, text[i]);
-    if (glyph.width > 0)
-      BlitGlyph(image, font, text[i], glyph, pen + glyph.left, baseline - glyph.top, glyphClip, ink);
-    pen += glyph.advance;
-    if (text[i] == kBreakChar) pen += justify.Extra(breaks++);
+  if (glyphClip.top < glyphClip.bottom) {
+    // The cell meets the image, so its baseline is an int.
+    const int baseline = static_cast<int>(y + font.ascent);
+    long long pen = x;
+    int breaks = 0;
+    for (int i = 0; i < count; ++i) {
+      const Glyph& glyph = GlyphOf(font, text[i]);
+      const long long gx = pen + glyph.left;
+      if (glyph.width > 0 && gx < glyphClip.right && gx + glyph.width > glyphClip.left)
+        BlitGlyph(image, font, text[i], glyph, static_cast<int>(gx), baseline - glyph.top, glyphClip, ink);
+      pen += glyph.advance;
+      if (text[i] == kBreakChar) pen += justify.Extra(breaks++);
+    }
   }
   if (font.request.underline) {
-    const Area bar = Intersect(
-        {x, y + font.underlineTop, x + width, y + font.underlineTop + font.underlineThickness}, clip);
+    const Area bar = clipped(x, y + font.underlineTop, x + width,
+                             y + font.underlineTop + font.underlineThickness);
     Box(image, bar.left, bar.top, bar.right, bar.bottom, ink.solid);
   }
-  return width;
 }
 
 }  // namespace
@@ -312,43 +332,48 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) 
                         ? layer::Area{0, 0, image.width, image.height}
                         : layer::Area{rect->left, rect->top, rect->right, rect->bottom};
   const int cell = font->cellHeight;
-  const int rectWidth = rect->right - rect->left;
+  const long long left = rect->left, top = rect->top, right = rect->right, bottom = rect->bottom;
+  const long long rectWidth = right - left;  // negative for a rectangle turned inside out
   layer::Justification justify(dc->state);
 
   // Centring rounds toward the left, also when the text is wider than the
   // rectangle (as the Windows build does under Wine).
-  auto lineLeft = [&](int width) {
-    if (format & DT_CENTER) return static_cast<int>(rect->left) + layer::HalfDown(rectWidth - width);
-    if (format & DT_RIGHT) return static_cast<int>(rect->right) - width;
-    return static_cast<int>(rect->left);
+  auto lineLeft = [&](long long width) {
+    if (format & DT_CENTER) return left + layer::HalfDown(rectWidth - width);
+    if (format & DT_RIGHT) return right - width;
+    return left;
   };
+  // The height of the lines drawn, as DrawTextA returns it.
+  auto height = [](long long h) { return static_cast<int>(std::clamp<long long>(h, INT_MIN, INT_MAX)); };
 
   if (format & DT_SINGLELINE) {
-    int width = layer::RunWidth(*font, bytes, count, justify);
-    int y = rect->top;
+    const long long width = layer::RunWidth(*font, bytes, count, justify);
+    long long y = top;
     // Half the rectangle less half the cell, each halved on its own (an
     // odd cell in an even rectangle stands one row lower than half the
     // difference), as the Windows build places it.
-    if (format & DT_VCENTER) y = rect->top + (rect->bottom - rect->top) / 2 - cell / 2;
+    if (format & DT_VCENTER) y = top + (bottom - top) / 2 - cell / 2;
     layer::DrawRun(*dc, *font, lineLeft(width), y, bytes, count, clip);
-    return (format & DT_VCENTER) ? y - rect->top + cell : cell;
+    return height((format & DT_VCENTER) ? y - top + cell : cell);
   }
 
-  // With DT_WORDBREAK, where a line is wider than the rectangle: the end of
-  // the most whole words from `from` that fit, at least one word (a word
-  // wider than the rectangle stands alone on its line and is not cut).
+  // With DT_WORDBREAK, where the line from `from` to `end` is wider than
+  // the rectangle: the end of the most whole words from `from` that fit,
+  // at least one word (a word wider than the rectangle stands alone on its
+  // line and is not cut, so in a rectangle of no width or less every word
+  // has a line of its own). An empty line is the line.
   auto wordsThatFit = [&](int from, int end) {
-    if (!(format & DT_WORDBREAK) ||
+    if (from >= end || !(format & DT_WORDBREAK) ||
         layer::RunWidth(*font, bytes + from, end - from, justify) <= rectWidth)
       return end;
-    int fit = -1;
+    int fit = from;
     for (int i = from; i < end;) {
       int wordEnd = i;
       // Spaces that open the line belong to its first word.
-      if (fit < 0)
+      if (fit == from)
         while (wordEnd < end && bytes[wordEnd] == layer::kBreakChar) ++wordEnd;
       while (wordEnd < end && bytes[wordEnd] != layer::kBreakChar) ++wordEnd;
-      if (fit >= 0 && layer::RunWidth(*font, bytes + from, wordEnd - from, justify) > rectWidth)
+      if (fit > from && layer::RunWidth(*font, bytes + from, wordEnd - from, justify) > rectWidth)
         break;
       fit = wordEnd;
       i = wordEnd;
@@ -362,7 +387,7 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) 
   // With DT_WORDBREAK a line too wide breaks after its last word that fits,
   // the spaces at the break dropped. The result is the height of the lines,
   // stacked from the top.
-  int y = rect->top;
+  long long y = top;
   int start = 0;
   while (start <= count) {
     int end = start;
@@ -372,7 +397,7 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) 
       const int to = wordsThatFit(from, end);
       const int length = to - from;
       if (length > 0 && y < clip.bottom && y + cell > clip.top) {
-        int width = layer::RunWidth(*font, bytes + from, length, justify);
+        const long long width = layer::RunWidth(*font, bytes + from, length, justify);
         layer::DrawRun(*dc, *font, lineLeft(width), y, bytes + from, length, clip);
       }
       y += cell;
@@ -383,5 +408,5 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) 
     start = end + ((bytes[end] == '\r' && end + 1 < count && bytes[end + 1] == '\n') ? 2 : 1);
     if (start >= count) break;  // a final line break starts no new line
   }
-  return y - rect->top;
+  return height(y - top);
 }

@@ -19,6 +19,10 @@ void SdlBackend::Start() {
   // The window's framebuffer is plain memory we write; SDL would otherwise
   // put a 3D renderer behind it, which costs far more to start than a frame.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // The window manager's close is the window's close event alone: SDL would
+  // add an SDL_QUIT for the last window, and SDL_QUIT is then left to the
+  // signals, so that one close, of either kind, is always one WM_CLOSE.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (!ChooseVideoDriver()) {
     noDisplay_ = DisplayNamed();
     return;

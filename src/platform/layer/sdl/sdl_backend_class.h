@@ -114,7 +114,6 @@ class SdlBackend final : public layer::Backend {
   std::vector<uint8_t> scaledRow_;  // one row in the window's format, before it is widened
   bool framePresented_ = false;
   bool altCharFromKey_ = false;
-  bool closeSent_ = false;
   POINT lastWarp_ = {0, 0};
   bool confined_ = false;
   // Where the X server's last event for the window put the pointer.

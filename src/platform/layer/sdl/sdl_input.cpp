@@ -215,7 +215,6 @@ bool SdlBackend::Translate(const SDL_Event& e, layer::InputEvent& event) {
     }
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
-        closeSent_ = true;
         event = {layer::InputEvent::Close, 0, 0, 0};
         return true;
       }
@@ -231,9 +230,8 @@ bool SdlBackend::Translate(const SDL_Event& e, layer::InputEvent& event) {
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) shownSurface_ = nullptr;  // new pixels
       return false;
     case SDL_QUIT:
-      // Closing the last window also brings SDL_QUIT; one close is enough.
-      if (closeSent_) return false;
-      closeSent_ = true;
+      // SIGINT and SIGTERM: each a close of its own, whatever closes came
+      // before (the window manager's close brings no SDL_QUIT, see Start).
       event = {layer::InputEvent::Close, 0, 0, 0};
       return true;
     default:

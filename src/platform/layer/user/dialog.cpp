@@ -117,6 +117,9 @@ struct Reader {
     if (!Has(1)) return 0;
     return data[at++];
   }
+  void Skip(size_t n) {
+    if (Has(n)) at += n;
+  }
   void Align() { at = (at + 3) & ~size_t{3}; }
   // A NUL-ended UTF-16 string, as code page 1251.
   std::string String() {
@@ -166,8 +169,10 @@ Kind KindOf(int atom, const std::string& className, DWORD style) {
 
 // DLGTEMPLATE or DLGTEMPLATEEX (which begins with version 1 and 0xFFFF),
 // then a DLGITEMTEMPLATE or DLGITEMTEMPLATEEX for each control, each on a
-// 4-byte boundary.
-bool ParseTemplate(const ResourceBytes& bytes, Template& t) {
+// 4-byte boundary. Every field lies within the data, the last control's
+// extra data too; where one does not, `fault` says which part runs past
+// the end, and no control of it is named.
+bool ParseTemplate(const ResourceBytes& bytes, Template& t, char (&fault)[128]) {
   Reader r{bytes.data, bytes.size};
   const bool extended =
       bytes.size >= 4 && Read16(bytes.data) == 1 && Read16(bytes.data + 2) == 0xFFFF;
@@ -199,7 +204,17 @@ bool ParseTemplate(const ResourceBytes& bytes, Template& t) {
     }
     t.face = r.String();
   }
-  for (int i = 0; i < count && r.ok; ++i) {
+  if (!r.ok) {
+    std::snprintf(fault, sizeof fault, "its header runs past its %zu bytes", bytes.size);
+    return false;
+  }
+  struct NotDrawn {
+    WORD id;
+    std::string className;
+    DWORD style;
+  };
+  std::vector<NotDrawn> notDrawn;
+  for (int i = 0; i < count; ++i) {
     r.Align();
     Control c;
     if (extended) {
@@ -219,17 +234,29 @@ bool ParseTemplate(const ResourceBytes& bytes, Template& t) {
     const int atom = r.OrdinalOrString(className);
     c.iconId = r.OrdinalOrString(c.text);
     const WORD extra = r.Word();
-    r.at += extra;
-    c.kind = KindOf(atom, className, c.style);
-    if (c.kind == Kind::Other) {
-      Complain("dialog control %d of class %s, style 0x%lx, is not drawn: only static texts, "
-               "static icons and push buttons are",
-               c.id, atom >= 0 ? ClassName(atom) : className.c_str(),
-               static_cast<unsigned long>(c.style));
+    if (!r.ok) {
+      std::snprintf(fault, sizeof fault, "control %d of %d runs past its %zu bytes", i + 1, count,
+                    bytes.size);
+      return false;
     }
+    r.Skip(extra);
+    if (!r.ok) {
+      std::snprintf(fault, sizeof fault,
+                    "the %u bytes of extra data of control %d of %d run past its %zu bytes",
+                    static_cast<unsigned>(extra), i + 1, count, bytes.size);
+      return false;
+    }
+    c.kind = KindOf(atom, className, c.style);
+    if (c.kind == Kind::Other)
+      notDrawn.push_back({c.id, atom >= 0 ? ClassName(atom) : className, c.style});
     if (c.style & kVisible) t.controls.push_back(std::move(c));
   }
-  return r.ok;
+  // Said once the whole template has been read: a damaged one shows nothing.
+  for (const NotDrawn& c : notDrawn)
+    Complain("dialog control %d of class %s, style 0x%lx, is not drawn: only static texts, "
+             "static icons and push buttons are",
+             c.id, c.className.c_str(), static_cast<unsigned long>(c.style));
+  return true;
 }
 
 struct DialogRecord {
@@ -585,8 +612,9 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
   Template dialog;
   const ResourceBytes bytes = FindResourceBytes(instance, kDialogType, id, ResourceLanguage());
   if (bytes.data == nullptr) return -1;
-  if (!ParseTemplate(bytes, dialog)) {
-    Complain("dialog %d: its template is damaged", id);
+  char fault[128] = "";
+  if (!ParseTemplate(bytes, dialog, fault)) {
+    Complain("dialog %d: its template is damaged: %s", id, fault);
     return -1;
   }
   state.dialog = std::move(dialog);

@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "layer/core/backend.h"
 #include "layer/core/codepage.h"
@@ -20,6 +21,7 @@ namespace layer {
 namespace {
 
 constexpr int kArrowId = 32512;  // IDC_ARROW
+size_t imagesDecoded = 0;  // for IconImagesDecoded
 
 struct Record {
   int type;  // -1: named by a string, which the layer does not look up
@@ -156,6 +158,7 @@ bool DecodeImage(const unsigned char* data, size_t size, int& outSize,
   const size_t andOffset = xorOffset + xorStride * height;
   if (andOffset + andStride * height > size) return false;
 
+  ++imagesDecoded;
   outSize = width;
   andMask.assign(static_cast<size_t>(width) * height, 0);
   colours.assign(static_cast<size_t>(width) * height, 0);
@@ -184,6 +187,8 @@ bool DecodeImage(const unsigned char* data, size_t size, int& outSize,
 // of 14 bytes per image whose last WORD is the RT_ICON or RT_CURSOR id of
 // its image. The largest image becomes the picture, a 16 x 16 icon image
 // beside it the small image; a cursor's image data begins with its hotspot.
+// Each image is decoded once, at the first entry that names it: a group
+// may name one image thousands of times.
 std::unique_ptr<IconImage> DecodeGroup(const Module& module, int id, bool cursor) {
   const Record* group = Find(module, cursor ? kCursorGroupType : kIconGroupType, id, 0);
   if (group == nullptr || group->size < 6) return nullptr;
@@ -193,9 +198,13 @@ std::unique_ptr<IconImage> DecodeGroup(const Module& module, int id, bool cursor
   image->resourceId = id;
   image->isCursor = cursor;
   bool found = false;
+  std::vector<bool> named(0x10000, false);
   for (int i = 0; i < count; ++i) {
     const unsigned char* entry = group->data + 6 + 14 * i;
-    const Record* part = Find(module, cursor ? kCursorType : kIconType, Read16(entry + 12), 0);
+    const WORD partId = Read16(entry + 12);
+    if (named[partId]) continue;
+    named[partId] = true;
+    const Record* part = Find(module, cursor ? kCursorType : kIconType, partId, 0);
     if (part == nullptr) continue;
     const unsigned char* bytes = part->data;
     size_t size = part->size;
@@ -254,10 +263,25 @@ int ResourceId(LPCSTR name) {
 
 }  // namespace
 
+size_t IconImagesDecoded() { return imagesDecoded; }
+
 HINSTANCE OpenResourceModule(const unsigned char* data, size_t size) {
   Module& module = TheModules().others.emplace_back();
   module.records = Index(data, size);
   return reinterpret_cast<HINSTANCE>(&module);
+}
+
+void CloseResourceModule(HINSTANCE instance) {
+  std::deque<Module>& others = TheModules().others;
+  for (Module& other : others) {
+    if (reinterpret_cast<HINSTANCE>(&other) != instance) continue;
+    if (&other == &others.back()) {
+      others.pop_back();  // the others keep their addresses
+    } else {
+      other = Module{};
+    }
+    return;
+  }
 }
 
 ResourceBytes FindResourceBytes(HINSTANCE module, int type, int id, WORD language) {

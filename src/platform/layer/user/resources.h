@@ -32,6 +32,9 @@ enum ResourceType : int {
 // the program's life; the handle names it to the resource calls as an
 // instance. A null or any other instance names the program's own module.
 HINSTANCE OpenResourceModule(const unsigned char* data, size_t size);
+// Forgets such a module and everything decoded from it: no handle loaded
+// from it may be used after. The program's own module stays.
+void CloseResourceModule(HINSTANCE module);
 
 // The bytes of the resource with this type and id in the module, in the
 // language asked for or, failing it, the language Windows would pick

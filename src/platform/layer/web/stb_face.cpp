@@ -128,11 +128,10 @@ FontFace* OpenFace(const FaceCandidate& candidate) {
   face->facts = file->facts;
   if (!stbtt_InitFont(&face->info, face->data, 0)) return nullptr;
   SetPixelsPerEm(*face, 16);
-  // Kept here for the program's life, see font_face.h.
-  static std::vector<std::unique_ptr<FontFace>> opened;
-  opened.push_back(std::move(face));
-  return opened.back().get();
+  return face.release();
 }
+
+void CloseFace(FontFace* face) { delete face; }
 
 FaceMetrics MetricsOf(const FontFace& face) {
   const font_tables::FaceFacts& facts = face.facts;
