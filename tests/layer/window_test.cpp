@@ -884,7 +884,7 @@ TEST_F(SampleDialogTest, ItsBoxComesInTheLanguageOfTheThreadOrTheUser) {
       {"a French thread for a German user", 0x0407, 0x040C, 51},
   };
   for (const Case& c : cases) {
-    SetUp();
+    ASSERT_NO_FATAL_FAILURE(Start());
     headless::SetUserLanguage(c.user);
     if (c.thread != 0) SetThreadUILanguage(c.thread);
     Open(301);
