@@ -50,7 +50,7 @@ NATIVE_CASES = {
     "unknown skill": (["--computer=hrad"], 2,
                       "vardholm: unknown skill or side 'hrad' in '--computer=hrad' "
                       "(easy, normal or hard, then :left or :right)"),
-    "unknown language": (["--lang=de"], 2, "vardholm: unknown language 'de' in '--lang=de' (ru or en)"),
+    "unknown language": (["--lang=xx"], 2, "vardholm: unknown language 'xx' in '--lang=xx' (a language's code: ru or en)"),
     "an argument with a space stays one": (["--computer=hard x"], 2,
                                            "vardholm: unknown skill or side 'hard x' in '--computer=hard x' "
                                            "(easy, normal or hard, then :left or :right)"),
