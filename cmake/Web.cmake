@@ -58,7 +58,8 @@ target_link_options(vardholm PRIVATE
 # sounds and the faces, copied whenever they change; the icons written from
 # the castle's pixel map; the service worker with the list of the site's files.
 set(site_files)
-foreach(file ${web_dir}/index.html ${web_dir}/page.js ${web_dir}/vardholm.css ${web_dir}/manifest.webmanifest
+foreach(file ${web_dir}/index.html ${web_dir}/page.js ${web_dir}/layout.js ${web_dir}/pointer.js ${web_dir}/keys.js
+        ${web_dir}/vardholm.css ${web_dir}/manifest.webmanifest
         ${VARDHOLM_SOUND_FILES})
   get_filename_component(name ${file} NAME)
   list(APPEND site_files ${VARDHOLM_SITE}/${name})

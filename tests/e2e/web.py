@@ -514,10 +514,11 @@ def test_resize_and_zoom(session_factory):
     game.press_ready()
     game.wait_building(1, 0)
     # (page width, height, device pixel ratio), and whether the picture is
-    # scaled smoothly: a whole-pixel scale fits in the first four, none in
-    # the last.
+    # scaled smoothly: whole-pixel blocks fill the page in the first three;
+    # at ratio 2 blocks of two device pixels would show under 4/5 of what a
+    # smooth fit shows, and in the last no block fits.
     windows = [((1300, 800, 1), False), ((850, 900, 1.25), False), ((700, 520, 1.5), False),
-               ((1400, 900, 2), False), ((600, 420, 1), True)]
+               ((1400, 900, 2), True), ((600, 420, 1), True)]
     for placed, ((w, h, ratio), smooth) in enumerate(windows, 1):
         s.resize(w, h, ratio)
         time.sleep(0.2)
@@ -571,8 +572,10 @@ def test_browser_keys(session_factory):
 
     from selenium.webdriver.common.action_chains import ActionChains
     ActionChains(s.browser).click(s.browser.find_element("id", "fullscreen")).perform()
+    # Full screen, and the page's answer to it (its control hidden).
     deadline = time.monotonic() + 3
-    while not s.script("return !!document.fullscreenElement;") and time.monotonic() < deadline:
+    while not s.script("return !!document.fullscreenElement && document.getElementById('fullscreen').hidden;") \
+            and time.monotonic() < deadline:
         time.sleep(0.05)
     assert s.script("return !!document.fullscreenElement;"), "the full-screen control did nothing"
     assert not s.visible("fullscreen"), "the full-screen control still shows in full screen"
@@ -722,8 +725,11 @@ def test_touch(session_factory, name, width, height, ratio):
     box = canvas_box(s)
     log("%s: screen %sx%s, picture %s" % (name, state["width"], state["height"], box))
     assert state["width"] >= 640 and state["height"] >= 480, "a %sx%s screen" % (state["width"], state["height"])
-    cell = 32 * box["width"] / state["width"]
-    assert cell >= 24, "a castle cell is %.1f CSS pixels on the %s" % (cell, name)
+    # A game pixel of at least 3/4 of a CSS pixel, but for the device pixel
+    # that the picture's whole-pixel size may round away.
+    cell = 32 * min(box["width"] / state["width"], box["height"] / state["height"])
+    assert cell >= 24 - 32.0 / (ratio * min(state["width"], state["height"])), \
+        "a castle cell is %.2f CSS pixels on the %s" % (cell, name)
     check_whole(s, box, box["smooth"])
     # Above the hills: row 300 on a tall screen, row 203 on the phone's 520 rows.
     game = scenario.Game(s, page, solver=scenario.solver_path(), width=state["width"], height=state["height"],
@@ -736,7 +742,10 @@ def test_touch(session_factory, name, width, height, ratio):
     s.save_page("victory")
     assert not any(locks), "the page took the pointer lock on touch"
     log("ok: player %d won by touch after %d shots, %.1f CSS pixels a cell" % (winner, len(game.shots), cell))
+    # Held upright, a phone cannot show 640 game pixels of a fingertip's
+    # size across and asks to be turned; a tablet plays upright.
     s.resize(height, width)
     time.sleep(0.3)
-    assert s.visible("turn"), "held upright, the page does not ask to turn the device"
+    assert s.visible("turn") == (name == "phone"), "held upright, the %s %s to turn" % (
+        name, "does not ask" if name == "phone" else "asks")
     s.save_page("upright")

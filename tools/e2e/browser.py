@@ -290,12 +290,16 @@ class BrowserSession(driver.Session):
         return p[0], p[1]
 
     def _touch(self, kind, x=None, y=None):
-        """One touch event of the first finger at a game pixel (DevTools
-        protocol: what a touchscreen gives the page)."""
+        """One touch event of the first finger (DevTools protocol: what a
+        touchscreen gives the page), put where the game's pointer comes to
+        the game pixel (x, y): below it by as much as the page lifts the
+        pointer above a finger that aims."""
         points = []
+        if kind == "touchStart":
+            self.lift = self.script("return window.vardholm.fingerLift();")
         if x is not None:
             cx, cy = self._css(x, y)
-            points = [{"x": cx, "y": cy, "id": 0}]
+            points = [{"x": cx, "y": cy + getattr(self, "lift", 0), "id": 0}]
         self.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
 
     def move(self, x, y):

@@ -53,6 +53,11 @@
     fail(old[0], old[1]);
     return;
   }
+  // The page's own rules (layout.js, pointer.js, keys.js) come with the site.
+  if (!window.VardholmLayout || !window.VardholmPointer || !window.VardholmKeys) {
+    fail(broken[0], broken[1]);
+    return;
+  }
   document.addEventListener('securitypolicyviolation', function(e) {
     if (/wasm|eval/.test(e.blockedURI + ' ' + e.violatedDirective + ' ' + e.sample)) fail(refused[0], refused[1]);
   });
