@@ -43,7 +43,7 @@ add_executable(vardholm ${web_dir}/main.cpp ${VARDHOLM_GAME_SOURCES})
 target_include_directories(vardholm PRIVATE src resources)
 target_link_libraries(vardholm PRIVATE vardholm_layer)
 set_target_properties(vardholm PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${VARDHOLM_SITE}
-  LINK_DEPENDS "${web_dir}/web.js;${PROJECT_BINARY_DIR}/web/faces.js")
+  LINK_DEPENDS "${web_dir}/web.js;${PROJECT_BINARY_DIR}/web/faces.js;${web_dir}/program_seal.js")
 # Windows never gives out addresses below 64 KiB, and the resource calls
 # tell a resource's number from a name's address by that (IS_INTRESOURCE):
 # the program's memory starts above it, as it would there.
@@ -52,14 +52,21 @@ target_link_options(vardholm PRIVATE
   -sASYNCIFY "-sASYNCIFY_IMPORTS=['web_wait']"
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
   -sENVIRONMENT=web -sFILESYSTEM=0 -sDYNAMIC_EXECUTION=0
-  --js-library ${web_dir}/web.js --pre-js ${PROJECT_BINARY_DIR}/web/faces.js)
+  --js-library ${web_dir}/web.js "SHELL:--pre-js ${PROJECT_BINARY_DIR}/web/faces.js"
+  "SHELL:--pre-js ${web_dir}/program_seal.js")
+# The program's script carries its .wasm's hash and length, which the page
+# checks before it starts the two together.
+set(site_manifest ${PROJECT_SOURCE_DIR}/tools/web/site_manifest.py)
+add_custom_command(TARGET vardholm POST_BUILD
+  COMMAND ${Python3_EXECUTABLE} ${site_manifest} stamp ${VARDHOLM_SITE}/vardholm.js ${VARDHOLM_SITE}/vardholm.wasm
+  VERBATIM)
 
 # The rest of the site: the page, its script and style, the manifest, the
 # sounds and the faces, copied whenever they change; the icons written from
 # the castle's pixel map; the service worker with the list of the site's files.
 set(site_files)
 foreach(file ${web_dir}/index.html ${web_dir}/page.js ${web_dir}/layout.js ${web_dir}/pointer.js ${web_dir}/keys.js
-        ${web_dir}/vardholm.css ${web_dir}/manifest.webmanifest
+        ${web_dir}/offline.js ${web_dir}/vardholm.css ${web_dir}/manifest.webmanifest
         ${VARDHOLM_SOUND_FILES})
   get_filename_component(name ${file} NAME)
   list(APPEND site_files ${VARDHOLM_SITE}/${name})
@@ -97,17 +104,19 @@ add_custom_command(OUTPUT ${icon_files}
   DEPENDS ${PROJECT_SOURCE_DIR}/packaging/make_icons.py ${PROJECT_SOURCE_DIR}/resources/art/130.txt VERBATIM)
 add_custom_command(OUTPUT ${site_icons} ${icon_copies} DEPENDS ${icon_files} VERBATIM)
 list(APPEND site_files ${site_icons})
-set(cached)
-foreach(file ${site_files} ${VARDHOLM_SITE}/vardholm.js ${VARDHOLM_SITE}/vardholm.wasm)
-  file(RELATIVE_PATH name ${VARDHOLM_SITE} ${file})
-  list(APPEND cached "'${name}'")
-endforeach()
-list(JOIN cached ", " VARDHOLM_SITE_FILE_LIST)
-set(VARDHOLM_SITE_VERSION ${PROJECT_VERSION})
-configure_file(${web_dir}/sw.js.in ${VARDHOLM_SITE}/sw.js @ONLY)
 add_custom_target(vardholm_site ALL DEPENDS ${site_files})
 add_dependencies(vardholm_site vardholm_assets)
 add_dependencies(vardholm vardholm_site)
+# The service worker, written once every file of the site is there: the
+# list of the files it keeps with their hashes (its own hash is the
+# version), all but itself and the script it imports.
+set(sealed ${site_files})
+list(REMOVE_ITEM sealed ${VARDHOLM_SITE}/offline.js)
+add_custom_command(OUTPUT ${VARDHOLM_SITE}/sw.js
+  COMMAND ${Python3_EXECUTABLE} ${site_manifest} seal ${VARDHOLM_SITE} ${web_dir}/sw.js.in ${VARDHOLM_SITE}/sw.js
+          ${sealed} ${VARDHOLM_SITE}/vardholm.js ${VARDHOLM_SITE}/vardholm.wasm
+  DEPENDS ${sealed} vardholm ${web_dir}/sw.js.in ${site_manifest} VERBATIM)
+add_custom_target(vardholm_worker ALL DEPENDS ${VARDHOLM_SITE}/sw.js)
 
 # The end-to-end tests: the real page in headless Chromium, through
 # Selenium, as pytest cases (tests/e2e/web.py), one CTest test each. The
@@ -118,7 +127,7 @@ if(VARDHOLM_TESTS)
   set(VARDHOLM_NATIVE_DIR ${PROJECT_SOURCE_DIR}/build/native CACHE PATH
       "The native build, whose program and aim solver the browser tests use")
   foreach(case page device_ratio pointer_lock oversized_sound hostile_faces parity computer resize_and_zoom
-               browser_keys hidden_tab strict_policy_and_offline cannot_start touch)
+               browser_keys hidden_tab strict_policy_and_offline offline_update cannot_start touch)
     add_test(NAME e2e.web.${case}
       COMMAND ${Python3_EXECUTABLE} -m pytest -c ${PROJECT_SOURCE_DIR}/tests/pytest.ini
               --rootdir ${PROJECT_SOURCE_DIR}/tests e2e/web.py::test_${case}

@@ -65,7 +65,10 @@ WebAssembly each get a notice that says what to do.
 test_touch: a whole match by touch on an emulated phone and tablet.
 """
 
+import contextlib
+import json
 import os
+import re
 import shutil
 import struct
 import tempfile
@@ -627,14 +630,18 @@ def failure_notice(s):
                     "return f && !f.hidden ? f.textContent : null;")
 
 
-def wait_notice(s, timeout=10):
+def wait_notice(s, timeout=10, words=None):
+    """The page's notice once it shows (once it holds the words, where
+    given: a page may say one thing, load itself again and say another)."""
     deadline = time.monotonic() + timeout
+    text = None
     while time.monotonic() < deadline:
-        text = failure_notice(s)
-        if text:
+        with contextlib.suppress(Exception):  # the page may be loading itself again
+            text = failure_notice(s)
+        if text and (words is None or words in text):
             return text
         time.sleep(0.1)
-    return None
+    return text
 
 
 def test_strict_policy_and_offline(session_factory, tmp_path):
@@ -701,12 +708,110 @@ def test_cannot_start(session_factory, tmp_path):
             s.server.close()
             s.server = browser.Server(folder, headers)
             s.browser.get(s.server.url)
-        text = wait_notice(s)
+        text = wait_notice(s, words=words)
         log("%s: %r" % (name, text))
         s.save_page(name)
         if not text or words not in text:
             wrong.append("%s: %r" % (name, text))
     assert not wrong, "pages that cannot start and say nothing of it (or the wrong thing):\n  " + "\n  ".join(wrong)
+
+
+class Faults:
+    """What the page test's server does wrong (browser.py's SERVE): a JSON
+    file the server reads at every request, and the log of the paths it
+    was asked for."""
+
+    def __init__(self, folder):
+        self.path = os.path.join(folder, "faults.json")
+        self.set()
+
+    def set(self, **faults):
+        with open(self.path + ".tmp", "w") as f:
+            json.dump(faults, f)
+        os.replace(self.path + ".tmp", self.path)
+
+    def asked(self, path):
+        with contextlib.suppress(FileNotFoundError), open(self.path + ".log") as f:
+            return sum(line.strip() == path for line in f)
+        return 0
+
+
+def program_state(s):
+    """Whether the program started on the page, what its notice says, and
+    whether a service worker controls the page and holds a copy."""
+    return s.browser.execute_async_script("""
+        var done = arguments[arguments.length - 1], f = document.getElementById('failed');
+        var copies = window.caches ? caches.keys() : Promise.resolve([]);
+        copies.then(function(names) {
+          done({started: !!window.vardholm, notice: f && !f.hidden ? f.textContent : null,
+                controlled: !!(navigator.serviceWorker && navigator.serviceWorker.controller),
+                copies: names.filter(function(n) { return n.indexOf('vardholm-') === 0; })});
+        });""")
+
+
+def wait_controlled(s, timeout=15):
+    deadline = time.monotonic() + timeout
+    while not s.script("return !!(navigator.serviceWorker && navigator.serviceWorker.controller);"):
+        assert time.monotonic() < deadline, "no service worker controls the page"
+        time.sleep(0.2)
+
+
+def test_offline_update(session_factory, tmp_path):
+    """The offline copy is one version across an update: a script whose
+    program is not the one served, and a program cut short (with a length
+    that matches), each say "the site was updated: reload", load the page
+    once more and then say the site is damaged, with no program started and
+    nothing kept; mended, the game starts and its copy is kept; with the
+    whole site kept, a server 5 s slow does not hold up the start."""
+    folder = site_copy(tmp_path)
+    faults = Faults(str(tmp_path))
+    # A script of another build: its seal names a program the site lacks.
+    other = str(tmp_path / "other-vardholm.js")
+    with open(os.path.join(folder, "vardholm.js"), "rb") as f:
+        script = f.read()
+    mark = re.search(rb"vardholm-program:([0-9a-f]{64})", script)
+    with open(other, "wb") as f:
+        f.write(script.replace(mark.group(1), bytes(reversed(mark.group(1)))))
+    wasm_size = os.path.getsize(os.path.join(folder, "vardholm.wasm"))
+    s = session_factory("web_offline_update", W, H, folder=folder, faults=faults.path)
+    # (what, the server's faults)
+    for n, (what, fault) in enumerate((("a script with another program", {"swap": {"vardholm.js": other}}),
+                                       ("a program cut short", {"cut": {"vardholm.wasm": wasm_size // 2}}))):
+        faults.set(**fault)
+        s.browser.execute_cdp_cmd("Network.clearBrowserCache", {})  # as a first visit
+        # The page's loads are those of its address with the query (the
+        # service worker asks for the bare page).
+        address = "/?try=%d" % n
+        said_before = len(s.console())
+        s.browser.get(s.server.url + address[1:])
+        notice = wait_notice(s, 15, words="copy the whole site again")
+        state = program_state(s)
+        loads = faults.asked(address)
+        log("%s: %s after %d loads" % (what, state, loads))
+        assert notice and "copy the whole site again" in notice, "%s: the page says %r" % (what, notice)
+        said = [line for line in s.console()[said_before:] if "vardholm: the site was updated: reload" in line]
+        assert len(said) == 1, "%s: the console says %s" % (what, said)
+        assert loads == 2, "%s: the page was loaded %d times, wanted twice" % (what, loads)
+        assert not state["started"] and not state["copies"], "%s: %s" % (what, state)
+        s.save_page("fault-%d" % n)
+    # Mended: the game starts, and the whole site is kept.
+    faults.set()
+    s.browser.get(s.server.url)
+    page = s.first_frame(20)
+    wait_controlled(s)
+    state = program_state(s)
+    assert len(state["copies"]) == 1, "the copies kept: %s" % state
+    # A returning player, the server 5 s slow at every answer: the game
+    # starts from the copy, its first frame well before the server answers.
+    faults.set(delay=5)
+    start = time.monotonic()
+    page = s.open_current()
+    took = time.monotonic() - start
+    log("with a server 5 s slow the first frame came after %.2f s" % took)
+    assert took < 3, "with a server 5 s slow the first frame came after %.2f s" % took
+    game = scenario.Game(s, page, solver=None)
+    game.press_ready()
+    game.wait_building(1, 0)
 
 
 # (name, CSS page width, height, device pixel ratio)
