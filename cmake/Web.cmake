@@ -104,6 +104,27 @@ add_custom_command(OUTPUT ${icon_files}
   DEPENDS ${PROJECT_SOURCE_DIR}/packaging/make_icons.py ${PROJECT_SOURCE_DIR}/resources/art/130.txt VERBATIM)
 add_custom_command(OUTPUT ${site_icons} ${icon_copies} DEPENDS ${icon_files} VERBATIM)
 list(APPEND site_files ${site_icons})
+# What installing the site asks for besides: 192 and 512 pixels, and a
+# maskable 512 (the castle on the sky, safe inside any mask).
+set(web_icon_dir ${PROJECT_BINARY_DIR}/web/web-icons)
+set(web_icon_files)
+set(web_icons)
+set(web_icon_copies COMMAND ${CMAKE_COMMAND} -E make_directory ${VARDHOLM_SITE}/icons)
+foreach(kind 192x192:192 512x512:512 maskable-512x512:maskable-512)
+  string(REPLACE ":" ";" kind ${kind})
+  list(GET kind 0 folder)
+  list(GET kind 1 name)
+  list(APPEND web_icon_files ${web_icon_dir}/${folder}/vardholm.png)
+  list(APPEND web_icons ${VARDHOLM_SITE}/icons/${name}.png)
+  list(APPEND web_icon_copies COMMAND ${CMAKE_COMMAND} -E copy ${web_icon_dir}/${folder}/vardholm.png
+       ${VARDHOLM_SITE}/icons/${name}.png)
+endforeach()
+add_custom_command(OUTPUT ${web_icon_files}
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/make_icons.py ${PROJECT_SOURCE_DIR}/resources/art
+          ${web_icon_dir} --web
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/make_icons.py ${PROJECT_SOURCE_DIR}/resources/art/130.txt VERBATIM)
+add_custom_command(OUTPUT ${web_icons} ${web_icon_copies} DEPENDS ${web_icon_files} VERBATIM)
+list(APPEND site_files ${web_icons})
 add_custom_target(vardholm_site ALL DEPENDS ${site_files})
 add_dependencies(vardholm_site vardholm_assets)
 add_dependencies(vardholm vardholm_site)

@@ -662,11 +662,14 @@ def test_strict_policy_and_offline(session_factory, tmp_path):
           .then(function(m) {
             return Promise.all([fetch('favicon.ico')].concat(m.icons.map(function(i) { return fetch(i.src); })))
               .then(function(rs) { done([m.start_url, m.icons.map(function(i) { return i.sizes; }),
-                                         rs.map(function(r) { return r.status; })]); });
+                                         rs.map(function(r) { return r.status; }),
+                                         m.icons.map(function(i) { return i.purpose || 'any'; })]); });
           }).catch(function(e) { done(String(e)); });""")
     log("the manifest's start, icons and their answers:", manifest)
-    assert isinstance(manifest, list) and manifest[0] == "./" and "256x256" in manifest[1] and \
-        set(manifest[2]) == {200}, "the manifest, favicon or icons: %s" % (manifest,)
+    # Installers ask for 192 and 512 pixels, and a maskable icon.
+    assert isinstance(manifest, list) and manifest[0] == "./" and \
+        {"256x256", "192x192", "512x512"} <= set(manifest[1]) and set(manifest[2]) == {200} and \
+        ("512x512", "maskable") in zip(manifest[1], manifest[3]), "the manifest, favicon or icons: %s" % (manifest,)
     # The service worker holds the site once it is active.
     deadline = time.monotonic() + 15
     while not s.script("return !!(navigator.serviceWorker && navigator.serviceWorker.controller);"):
