@@ -817,43 +817,156 @@ def test_offline_update(session_factory, tmp_path):
     game.wait_building(1, 0)
 
 
-# (name, CSS page width, height, device pixel ratio)
-TOUCH_DEVICES = [("phone", 844, 390, 3), ("tablet", 1180, 820, 2)]
+def wait_screen(s, size, timeout=20):
+    """Waits for the page's program to run on a screen of that size (the
+    page may start it again with a new screen) and for its first frame."""
+    deadline = time.monotonic() + timeout
+    state = None
+    while time.monotonic() < deadline:
+        with contextlib.suppress(Exception):  # the page may be loading itself again
+            state = s.script("return window.vardholm ? [window.vardholm.width, window.vardholm.height, "
+                             "window.vardholm.firstFrameMs !== null, window.vardholm.restarting] : null;")
+            if state and tuple(state[:2]) == tuple(size) and state[2] and not state[3]:
+                return browser.Page(s)
+        time.sleep(0.1)
+    raise AssertionError("no %dx%d screen on the page after %d s (last %s)" % (size + (timeout, state)))
 
 
-@pytest.mark.parametrize("name, width, height, ratio", TOUCH_DEVICES, ids=[d[0] for d in TOUCH_DEVICES])
-def test_touch(session_factory, name, width, height, ratio):
-    """A whole match by touch alone: taps build, a finger dragged in the
-    aiming area aims and lifting it fires; the page never takes the pointer
-    lock; the cells are big enough for a finger; held upright, the page asks
-    to turn the device."""
-    s = session_factory("web_touch_%s" % name, width, height, ratio=ratio, mobile=True)
-    page = s.open()
-    state = page.state()
+def check_cells(s, state, name):
+    """A game pixel of at least 3/4 of a CSS pixel (a 32-pixel cell a
+    fingertip wide), but for the device pixel that the picture's whole
+    device-pixel size may round away; returns the cell's size."""
     box = canvas_box(s)
-    log("%s: screen %sx%s, picture %s" % (name, state["width"], state["height"], box))
-    assert state["width"] >= 640 and state["height"] >= 480, "a %sx%s screen" % (state["width"], state["height"])
-    # A game pixel of at least 3/4 of a CSS pixel, but for the device pixel
-    # that the picture's whole-pixel size may round away.
     cell = 32 * min(box["width"] / state["width"], box["height"] / state["height"])
-    assert cell >= 24 - 32.0 / (ratio * min(state["width"], state["height"])), \
+    assert cell >= 24 - 32.0 / (box["ratio"] * min(state["width"], state["height"])), \
         "a castle cell is %.2f CSS pixels on the %s" % (cell, name)
     check_whole(s, box, box["smooth"])
-    # Above the hills: row 300 on a tall screen, row 203 on the phone's 520 rows.
-    game = scenario.Game(s, page, solver=scenario.solver_path(), width=state["width"], height=state["height"],
-                         probe_y=min(300, state["height"] * 300 // 768))
+    return cell
+
+
+def check_finger_lift(s, game):
+    """In a shooting turn a finger moves the game's pointer 48 CSS pixels
+    above itself, the aim cursor drawn there, above the fingertip."""
+    l, t, r, b = game.aim_area(1)
+    x, y = (l + r) // 2, (t + b) // 2
+    finger_x, finger_y = s._css(x, y)
+    s.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [
+        {"x": finger_x, "y": finger_y, "id": 0}]})
+    try:
+        seen = game.pointer()
+        deadline = time.monotonic() + 3
+        while seen[1] >= y and time.monotonic() < deadline:
+            time.sleep(0.05)
+            seen = game.pointer()
+        left, top, width, height, w, h = s.view()
+        lifted = finger_y - (top + (seen[1] + 0.5) * height / h)
+        cursor = s.script("var p = document.getElementById('pointer'), b = p.getBoundingClientRect(); "
+                          "return [getComputedStyle(p).display !== 'none', b.top, b.bottom];")
+        log("a finger at %.1f, %.1f: the pointer at %s, %.1f CSS pixels above it; the cursor %s" % (
+            finger_x, finger_y, seen, lifted, cursor))
+        assert seen[0] == x and abs(lifted - 48) <= height / h, \
+            "a finger at game pixel %s puts the pointer at %s, %.1f CSS pixels above it" % ((x, y), seen, lifted)
+        assert cursor[0] and cursor[2] < finger_y, "the aim cursor under the finger: %s" % cursor
+    finally:
+        # The touch ends off the canvas's touch handlers' click: cancelled, as
+        # the browser does when it takes a gesture.
+        s.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchCancel", "touchPoints": []})
+
+
+def touch_match(s, page, state, name):
+    """A whole match by touch; returns the number of shots. The page never
+    takes the pointer lock on touch."""
+    game = touch_game(s, page, state)
     locks = []
     game.build_both()
+    check_finger_lift(s, game)
     winner = game.battle(max_shots=120, after_click=lambda *_: locks.append(s.script(
         "return window.vardholm.locked();")))
     game.wait_for(game.is_victory, 5, "the victory of player %d" % winner)
     s.save_page("victory")
     assert not any(locks), "the page took the pointer lock on touch"
-    log("ok: player %d won by touch after %d shots, %.1f CSS pixels a cell" % (winner, len(game.shots), cell))
-    # Held upright, a phone cannot show 640 game pixels of a fingertip's
-    # size across and asks to be turned; a tablet plays upright.
-    s.resize(height, width)
-    time.sleep(0.3)
-    assert s.visible("turn") == (name == "phone"), "held upright, the %s %s to turn" % (
-        name, "does not ask" if name == "phone" else "asks")
+    log("ok: player %d won by touch on the %s after %d shots" % (winner, name, len(game.shots)))
+    return game
+
+
+def touch_game(s, page, state):
+    # Above the hills: row 300 on a tall screen, lower on a short one.
+    return scenario.Game(s, page, solver=scenario.solver_path(), width=state["width"], height=state["height"],
+                         probe_y=min(300, state["height"] * 300 // 768))
+
+
+def quiet_console(s):
+    """The page's own handlers log no errors (a cancelled touch's event is
+    not cancelled again, say)."""
+    errors = [line for line in s.console() if line.startswith("SEVERE") or "Ignored attempt" in line]
+    assert not errors, "the console says:\n" + "\n".join(errors)
+
+
+def test_touch_phone(session_factory):
+    """A phone opened upright asks to be turned; turned, before anything
+    is pressed, the game starts again on a landscape screen, where a whole
+    match plays by touch at cells of a fingertip (taps build, a finger
+    dragged in the aiming area aims with the pointer above it, lifting it
+    fires)."""
+    s = session_factory("web_touch_phone", 390, 844, ratio=3, mobile=True)
+    page = s.open()
+    state = page.state()
+    assert s.visible("turn"), "held upright, the phone does not ask to be turned"
     s.save_page("upright")
+    s.resize(844, 390)
+    page = wait_screen(s, (1125, 520))
+    state = page.state()
+    assert not s.visible("turn"), "turned, the phone still asks to be turned"
+    cell = check_cells(s, state, "phone")
+    log("the phone turned: screen %sx%s, cells of %.2f CSS pixels" % (state["width"], state["height"], cell))
+    touch_match(s, page, state, "phone")
+    quiet_console(s)
+
+
+def test_touch_tablet(session_factory):
+    """A tablet in landscape builds by touch; turned upright mid-match the
+    screen stays, the picture whole, and the page says once that the new
+    shape applies from the next match; the match plays on upright, and the
+    first tap after the victory starts the game again on an upright screen,
+    where it plays."""
+    s = session_factory("web_touch_tablet", 1180, 820, ratio=2, mobile=True)
+    page = s.open()
+    state = page.state()
+    assert (state["width"], state["height"], state["scale"]) == (1180, 820, 2), "the tablet's screen: %s" % state
+    check_cells(s, state, "tablet")
+    game = touch_game(s, page, state)
+    game.build_both()
+    s.resize(820, 1180)
+    time.sleep(0.3)
+    box = canvas_box(s)
+    assert box["screen"] == [1180, 820] and not s.visible("turn") and s.visible("reshape"), \
+        "turned upright mid-match: %s, asks to turn %s, says the shape waits %s" % (
+            box, s.visible("turn"), s.visible("reshape"))
+    check_whole(s, box, True)
+    s.save_page("turned-mid-match")
+    locks = []
+    winner = game.battle(max_shots=120, after_click=lambda *_: locks.append(s.script(
+        "return window.vardholm.locked();")))
+    game.wait_for(game.is_victory, 5, "the victory of player %d" % winner)
+    assert not any(locks), "the page took the pointer lock on touch"
+    # The shape is said once: turned back and upright again, nothing more.
+    s.script("document.getElementById('reshape').hidden = true;")
+    s.resize(1180, 820)
+    time.sleep(0.2)
+    s.resize(820, 1180)
+    time.sleep(0.3)
+    assert not s.visible("reshape") and s.script("return window.vardholm.reshapeSaid;"), \
+        "turned again, the page says again that the shape waits for the next match"
+    game.press_ready()
+    page = wait_screen(s, (820, 1180))
+    state = page.state()
+    assert state["scale"] == 2 and not s.visible("turn"), "upright: %s" % state
+    check_cells(s, state, "upright tablet")
+    game = touch_game(s, page, state)
+    game.build_both()
+    game.fire_in_turn((1, 2))
+    s.save_page("upright-plays")
+    quiet_console(s)
+    log("ok: the tablet turned mid-match kept its screen, and upright it plays on a screen of its own")
+
+

@@ -131,6 +131,7 @@ mergeInto(LibraryManager.library, {
         Web.restart();
       } else if (!Web.told) {
         Web.told = true;
+        window.vardholm.reshapeSaid = true;
         var note = document.getElementById('reshape');
         if (note) {
           note.hidden = false;
@@ -246,7 +247,7 @@ mergeInto(LibraryManager.library, {
     // stands now, and whether the game has ended.
     window.vardholm = {width: width, height: height, scale: scale, presents: 0,
                        firstFrameMs: null, presentMs: [], busyMs: 0, soundsPlayed: {}, ended: false,
-                       restarting: false,
+                       restarting: false, reshapeSaid: false,
                        pointer: function() { return [Web.pointer.x, Web.pointer.y]; },
                        locked: function() { return Web.locked; },
                        fingerLift: function() { return Web.clip ? VardholmPointer.FINGER_LIFT : 0; }};
