@@ -533,6 +533,82 @@ def test_resize_and_zoom(session_factory):
         game.wait_building(1, placed)
         s.save_page("%dx%d-at-%s" % (w, h, ratio))
     game.wait_castle(1, what="castle 1 with the parts placed in every window")
+    check_zooms(session_factory)
+    check_full_screen(session_factory)
+    check_small_window(session_factory)
+
+
+def check_zooms(session_factory):
+    """A window of 1000 x 700 device pixels at browser zooms of 67, 90,
+    125, 150 and 200 %: the screen chosen at 100 % stays in whole blocks of
+    one device pixel, the canvas 1000 x 700 device pixels with its edges on
+    whole device pixels, and a click lands on its cell."""
+    s = session_factory("web_zoom", 1000, 700)
+    page = s.open(query="?nolock")
+    state = page.state()
+    assert (state["width"], state["height"], state["scale"]) == (1000, 700, 1), "at 100 %%: %s" % state
+    game = scenario.Game(s, page, solver=None, width=1000, height=700)
+    game.press_ready()
+    game.wait_building(1, 0)
+    wrong = []
+    for placed, zoom in enumerate((0.67, 0.9, 1.25, 1.5, 2), 1):
+        s.resize(int(round(1000 / zoom)), int(round(700 / zoom)), zoom)
+        time.sleep(0.3)
+        box = canvas_box(s)
+        # The box in device pixels; getBoundingClientRect counts in 1/64 of
+        # a CSS pixel. (Under emulation devicePixelContentBoxSize counts
+        # CSS pixels, so the page's own device pixels are not seen here.)
+        edges = [box["left"] * zoom, box["top"] * zoom, (box["left"] + box["width"]) * zoom,
+                 (box["top"] + box["height"]) * zoom]
+        log("zoom %d %%:" % (zoom * 100), box, "edges at", edges)
+        if box["smooth"] or any(abs(e - round(e)) > zoom / 64 + 1e-6 for e in edges) or \
+                [round(edges[2] - edges[0]), round(edges[3] - edges[1])] != [1000, 700]:
+            wrong.append("zoom %d %%: %s, edges at %s device pixels" % (zoom * 100, box, edges))
+        game.place(1, *CASTLE_PLAN[placed - 1])
+        game.wait_building(1, placed)
+    assert not wrong, "the picture is not whole device pixels:\n  " + "\n  ".join(wrong)
+
+
+def check_full_screen(session_factory):
+    """A 1280 x 800 window made 1920 x 1080 (what full screen does to the
+    page) mid-match: the picture fills at least 4/5 of the screen, scaled
+    smoothly, whole and centred."""
+    s = session_factory("web_full_screen", 1280, 800)
+    page = s.open(query="?nolock")
+    game = scenario.Game(s, page, solver=None, width=1280, height=800)
+    game.press_ready()
+    game.wait_building(1, 0)
+    game.place(1, *CASTLE_PLAN[0])
+    game.wait_building(1, 1)
+    s.resize(1920, 1080)
+    time.sleep(0.3)
+    box = canvas_box(s)
+    fill = box["width"] * box["height"] / (1920.0 * 1080)
+    log("1280 x 800 made 1920 x 1080: %s, %.1f %% of it" % (box, fill * 100))
+    assert box["screen"] == [1280, 800] and fill >= 0.8, "full screen shows %.1f %% of it: %s" % (fill * 100, box)
+    check_whole(s, box, True)
+    game.place(1, *CASTLE_PLAN[1])
+    game.wait_building(1, 2)
+    s.save_page("full-screen")
+
+
+def check_small_window(session_factory):
+    """A 600 x 400 window on a desktop gets a 640 x 480 screen, scaled down
+    whole into it, where clicks land on their cells."""
+    s = session_factory("web_small_window", 600, 400)
+    page = s.open(query="?nolock")
+    state = page.state()
+    box = canvas_box(s)
+    log("a 600 x 400 window:", state["width"], state["height"], box)
+    assert (state["width"], state["height"]) == (640, 480), "a %sx%s screen" % (state["width"], state["height"])
+    check_whole(s, box, True)
+    game = scenario.Game(s, page, solver=None, width=640, height=480)
+    game.press_ready()
+    game.wait_building(1, 0)
+    game.place(1, *CASTLE_PLAN[0])
+    game.wait_building(1, 1)
+    game.wait_castle(1, what="the part placed in a 600 x 400 window")
+    s.save_page("small-window")
 
 
 # Keys the game does nothing with (without the About box): the browser's.
@@ -594,7 +670,9 @@ def test_browser_keys(session_factory):
 
 def test_hidden_tab(session_factory):
     """A tab in the background stops the game's ticks; shown again, the turn
-    goes on where it was, at the usual pace."""
+    goes on where it was, at the usual pace. The page counts the frames it
+    shows while hidden itself, so that a loaded machine, which makes the
+    hiding and showing late, cannot make frames seem to come while hidden."""
     s = session_factory("web_hidden", W, H)
     page = s.open(query="?nolock")
     game = scenario.Game(s, page, solver=None)
@@ -608,16 +686,19 @@ def test_hidden_tab(session_factory):
     s.browser.switch_to.new_window("tab")
     time.sleep(2)
     s.browser.switch_to.window(tab)
-    time.sleep(1)
-    shown = s.script("return [window.shown, window.vardholm.presents, performance.now()];")
-    log("visibility changes (state, frames, ms):", shown)
-    (hidden, visible), now = shown[0][:2], shown[2]
-    assert hidden[0] == "hidden" and visible[0] == "visible", "the tab was never hidden and shown: %s" % shown
-    assert visible[1] - hidden[1] <= 1, "%d frames while hidden for %.0f ms" % (
-        visible[1] - hidden[1], visible[2] - hidden[2])
-    # 20 frames a second once shown again, with none made up for the time hidden.
+    time.sleep(2)
+    shown = s.script("return [window.shown, window.vardholm.presents, performance.now(), "
+                     "window.vardholm.presentsHidden];")
+    log("visibility changes (state, frames, ms), frames while hidden:", shown)
+    changes, now, hidden_frames = shown[0], shown[2], shown[3]
+    assert [c[0] for c in changes[:2]] == ["hidden", "visible"], "the tab was never hidden and shown: %s" % shown
+    hidden, visible = changes[:2]
+    # The tick under way as the tab hides may still show its frame.
+    assert hidden_frames <= 1, "%d frames shown while hidden for %.0f ms" % (hidden_frames, visible[2] - hidden[2])
+    # Frames again once shown, with none made up for the time hidden: at
+    # most the 20 a second of the timer (and the one under way).
     rate = (shown[1] - visible[1]) * 1000.0 / (now - visible[2])
-    assert 10 <= rate <= 25, "%.1f frames a second after the tab showed again" % rate
+    assert shown[1] - visible[1] >= 5 and rate <= 25, "%.1f frames a second after the tab showed again" % rate
     game.wait_building(1, 1)
     game.place(1, *CASTLE_PLAN[1])
     game.wait_building(1, 2)

@@ -242,12 +242,12 @@ mergeInto(LibraryManager.library, {
     Web.context = canvas.getContext('2d', {alpha: false, desynchronized: true});
     Web.pointer = {x: width >> 1, y: height >> 1};
     // What the page's tests and benchmark read: the screen, the frames
-    // shown and when, the time the program ran between waits, the sounds
+    // shown (and those shown while the page was hidden) and when, the time the program ran between waits, the sounds
     // started, where the game sees the pointer, how far above a finger it
     // stands now, and whether the game has ended.
     window.vardholm = {width: width, height: height, scale: scale, presents: 0,
                        firstFrameMs: null, presentMs: [], busyMs: 0, soundsPlayed: {}, ended: false,
-                       restarting: false, reshapeSaid: false,
+                       presentsHidden: 0, restarting: false, reshapeSaid: false,
                        pointer: function() { return [Web.pointer.x, Web.pointer.y]; },
                        locked: function() { return Web.locked; },
                        fingerLift: function() { return Web.clip ? VardholmPointer.FINGER_LIFT : 0; }};
@@ -466,6 +466,7 @@ mergeInto(LibraryManager.library, {
     }
     var state = window.vardholm;
     state.presents++;
+    if (document.hidden) state.presentsHidden++;
     if (state.firstFrameMs === null) state.firstFrameMs = performance.now();
     if (state.presentMs.length < 8) state.presentMs.push(performance.now());
   },
