@@ -13,8 +13,11 @@ const sha = (text) => crypto.createHash('sha256').update(text).digest('hex');
 // The caches a service worker sees: named caches of responses by address
 // (a Request or a string), matched with or without the query.
 class Cache {
-  constructor() { this.entries = new Map(); }
-  async put(address, response) { this.entries.set(String(address.url || address), response.clone()); }
+  constructor(room) { this.entries = new Map(); this.room = room; }
+  async put(address, response) {
+    if (this.entries.size >= this.room) throw new Error('QuotaExceededError');
+    this.entries.set(String(address.url || address), response.clone());
+  }
   async match(address, options) {
     const key = String(address.url || address);
     const bare = (url) => url.split('?')[0];
@@ -25,9 +28,9 @@ class Cache {
   }
 }
 class Caches {
-  constructor() { this.named = new Map(); }
+  constructor() { this.named = new Map(); this.room = Infinity; }
   async open(name) {
-    if (!this.named.has(name)) this.named.set(name, new Cache());
+    if (!this.named.has(name)) this.named.set(name, new Cache(this.room));
     return this.named.get(name);
   }
   async keys() { return [...this.named.keys()]; }
@@ -126,6 +129,7 @@ test('a version is kept only whole, every file as listed', async () => {
     ['a partial answer', (s) => { s.status['vardholm.wasm'] = 206; }],
     ['a page of another build', (s) => { s.files[''] = 'another page'; }],
     ['no network', (s) => { s.online = false; }],
+    ['no room for the whole copy', (s, c) => { c.room = 2; }],
   ];
   for (const [what, fault] of faults) {
     const caches = new Caches();
@@ -135,9 +139,10 @@ test('a version is kept only whole, every file as listed', async () => {
     await before.install();
     await (await caches.open('another-site')).put(SCOPE + 'x', new Response('x'));
     const server = new Server(FIRST);
-    fault(server);
+    fault(server, caches);
     const copy = copyOf(FIRST, server, caches);
     await assert.rejects(copy.install(), undefined, `${what}: installed`);
+    caches.room = Infinity;
     assert.deepEqual((await caches.keys()).sort(), [before.cacheName, 'another-site'].sort(), `${what}: the caches`);
     // The old version still answers, whole.
     assert.equal(await text(await before.answer(get('vardholm.wasm?v'))), 'old program', what);
