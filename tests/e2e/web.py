@@ -983,6 +983,41 @@ def quiet_console(s):
     assert not errors, "the console says:\n" + "\n".join(errors)
 
 
+def test_safe_area(session_factory):
+    """On a phone with a notch (safe-area insets of 44 CSS pixels left and
+    right, 21 at the bottom) the picture and the page's full-screen control
+    stand inside the safe area, and a tap places its part."""
+    s = session_factory("web_safe_area", 844, 390, ratio=3, mobile=True)
+    insets = {"left": 44, "right": 44, "top": 0, "bottom": 21}
+    try:
+        s.browser.execute_cdp_cmd("Emulation.setSafeAreaInsetsOverride", {"insets": insets})
+    except Exception as e:  # an older Chromium
+        pytest.skip("this Chromium cannot emulate safe areas: %s" % str(e).splitlines()[0])
+    page = s.open()
+    state = page.state()
+    box = canvas_box(s)
+    control = s.script("var b = document.getElementById('fullscreen').getBoundingClientRect(); "
+                       "return [b.left, b.top, b.right, b.bottom];")
+    safe = (insets["left"], insets["top"], 844 - insets["right"], 390 - insets["bottom"])
+    log("safe area %s: screen %sx%s, picture %s, full-screen control %s" % (
+        safe, state["width"], state["height"], box, control))
+    inside = lambda l, t, r, b: l >= safe[0] and t >= safe[1] and r <= safe[2] + 0.01 and b <= safe[3] + 0.01
+    assert inside(box["left"], box["top"], box["left"] + box["width"], box["top"] + box["height"]), \
+        "the picture %s leaves the safe area %s" % (box, safe)
+    assert inside(*control), "the full-screen control %s leaves the safe area %s" % (control, safe)
+    # Filling the safe area's height or width, centred in it.
+    assert abs(box["height"] - (safe[3] - safe[1])) < 1 or abs(box["width"] - (safe[2] - safe[0])) < 1, box
+    cell = 32 * box["height"] / state["height"]
+    assert cell >= 24 - 1e-6, "a castle cell is %.2f CSS pixels beside the notch" % cell
+    game = touch_game(s, page, state)
+    game.press_ready()
+    game.wait_building(1, 0)
+    game.place(1, *CASTLE_PLAN[0])
+    game.wait_building(1, 1)
+    game.wait_castle(1, what="the part placed by a tap beside the notch")
+    s.save_page("notch")
+
+
 def test_touch_phone(session_factory):
     """A phone opened upright asks to be turned; turned, before anything
     is pressed, the game starts again on a landscape screen, where a whole
