@@ -149,7 +149,7 @@ if(VARDHOLM_TESTS)
       "The native build, whose program and aim solver the browser tests use")
   foreach(case page device_ratio pointer_lock oversized_sound hostile_faces parity computer resize_and_zoom
                browser_keys hidden_tab strict_policy_and_offline offline_update cannot_start touch_phone
-               touch_tablet safe_area)
+               touch_tablet safe_area firefox_page firefox_touch)
     add_test(NAME e2e.web.${case}
       COMMAND ${Python3_EXECUTABLE} -m pytest -c ${PROJECT_SOURCE_DIR}/tests/pytest.ini
               --rootdir ${PROJECT_SOURCE_DIR}/tests e2e/web.py::test_${case}

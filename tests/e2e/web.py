@@ -79,6 +79,7 @@ import pytest
 
 import browser
 import computer
+import firefox as firefox_driver
 import driver
 import parity
 import scenario
@@ -102,10 +103,12 @@ def site():
 
 @pytest.fixture
 def session_factory():
-    """Opens browser sessions; skips the test where Chromium cannot start."""
-    def open_session(name, width, height, ratio=1, folder=None, **kwargs):
+    """Opens browser sessions (Chromium's, or Firefox's with firefox=True);
+    skips the test where the browser cannot start."""
+    def open_session(name, width, height, ratio=1, folder=None, firefox=False, **kwargs):
+        kind = firefox_driver.FirefoxSession if firefox else browser.BrowserSession
         try:
-            return browser.BrowserSession(name, folder or site(), width, height, ratio, **kwargs).__enter__()
+            return kind(name, folder or site(), width, height, ratio, **kwargs).__enter__()
         except browser.CannotStart as e:
             pytest.skip(str(e))
     opened = []
@@ -215,7 +218,9 @@ AudioBufferSourceNode.prototype.start = function() {
 };"""
 
 
-def check_match(s, page, game):
+def check_match(s, page, game, heard=True):
+    """A whole match of aimed shots, each shot's and hit's sound started
+    (and, with heard, played to its end by a running audio context)."""
     s.script(LISTEN)
     winner = game.battle(max_shots=120)
     game.wait_for(game.is_victory, 5, "the victory message of player %d" % winner)
@@ -229,12 +234,13 @@ def check_match(s, page, game):
     log("sounds started:", played, "for %d shots and %d hits" % (len(game.shots), hits))
     assert played.get("fire.wav", 0) >= len(game.shots) and played.get("explode.wav", 0) >= hits, \
         "sounds started %s for %d shots and %d hits" % (played, len(game.shots), hits)
-    time.sleep(1.5)  # the last explosion plays to its end
-    heard = sorted((int(ms), n) for ms, n in s.script("return window.soundsHeard;").items())
-    log("sounds heard (length in ms, count):", heard)
-    # The shot's sound is the shorter of the two, the explosion the longer.
-    assert len(heard) == 2 and heard[0][1] >= len(game.shots) and heard[1][1] >= hits, \
-        "sounds heard %s (length in ms, count) for %d shots and %d hits" % (heard, len(game.shots), hits)
+    if heard:
+        time.sleep(1.5)  # the last explosion plays to its end
+        heard = sorted((int(ms), n) for ms, n in s.script("return window.soundsHeard;").items())
+        log("sounds heard (length in ms, count):", heard)
+        # The shot's sound is the shorter of the two, the explosion the longer.
+        assert len(heard) == 2 and heard[0][1] >= len(game.shots) and heard[1][1] >= hits, \
+            "sounds heard %s (length in ms, count) for %d shots and %d hits" % (heard, len(game.shots), hits)
     game.press_ready()
     game.wait_for(game.is_intro, 5, "the intro after the victory")
 
@@ -931,8 +937,7 @@ def check_finger_lift(s, game):
     l, t, r, b = game.aim_area(1)
     x, y = (l + r) // 2, (t + b) // 2
     finger_x, finger_y = s._css(x, y)
-    s.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [
-        {"x": finger_x, "y": finger_y, "id": 0}]})
+    s.touch_css("start", finger_x, finger_y)
     try:
         seen = game.pointer()
         deadline = time.monotonic() + 3
@@ -949,18 +954,19 @@ def check_finger_lift(s, game):
             "a finger at game pixel %s puts the pointer at %s, %.1f CSS pixels above it" % ((x, y), seen, lifted)
         assert cursor[0] and cursor[2] < finger_y, "the aim cursor under the finger: %s" % cursor
     finally:
-        # The touch ends off the canvas's touch handlers' click: cancelled, as
-        # the browser does when it takes a gesture.
-        s.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchCancel", "touchPoints": []})
+        # The touch is cancelled, as the browser does when it takes a
+        # gesture: no click.
+        s.touch_css("cancel")
 
 
-def touch_match(s, page, state, name):
+def touch_match(s, page, state, name, lift_check=True):
     """A whole match by touch; returns the number of shots. The page never
     takes the pointer lock on touch."""
     game = touch_game(s, page, state)
     locks = []
     game.build_both()
-    check_finger_lift(s, game)
+    if lift_check:
+        check_finger_lift(s, game)
     winner = game.battle(max_shots=120, after_click=lambda *_: locks.append(s.script(
         "return window.vardholm.locked();")))
     game.wait_for(game.is_victory, 5, "the victory of player %d" % winner)
@@ -1086,3 +1092,31 @@ def test_touch_tablet(session_factory):
     log("ok: the tablet turned mid-match kept its screen, and upright it plays on a screen of its own")
 
 
+def test_firefox_page(session_factory):
+    """test_page in Firefox ESR (WebDriver BiDi): start-up, the live
+    pointer, the About box, both building turns, a whole match with its
+    sounds started, and Escape."""
+    s = session_factory("firefox_web", W, H, firefox=True)
+    page = s.open(query="?nolock")
+    game = scenario.Game(s, page, solver=scenario.solver_path(), width=W, height=H)
+    check_startup(s, page, game)
+    check_about_box(s, page, game)
+    check_building(s, game)
+    # Headless Firefox without a sound device keeps every audio context
+    # suspended: the sounds start, but no clock plays them.
+    check_match(s, page, game, heard=False)
+    check_escape(s, page, game)
+
+
+def test_firefox_touch(session_factory):
+    """A whole match by touch on a phone in Firefox ESR: taps build, a
+    finger dragged in the aiming area aims with the pointer above it (the
+    driver puts the finger below each aim by the page's lift), lifting it
+    fires."""
+    s = session_factory("firefox_touch", 844, 390, ratio=3, mobile=True, firefox=True)
+    page = s.open()
+    state = page.state()
+    assert (state["width"], state["height"]) == (1125, 520), "the phone's screen: %s" % state
+    check_cells(s, state, "phone in Firefox")
+    # BiDi cannot cancel a touch, so the lift is shown by the aims alone.
+    touch_match(s, page, state, "phone in Firefox", lift_check=False)

@@ -335,6 +335,13 @@ class BrowserSession(driver.Session):
             points = [{"x": cx, "y": cy + getattr(self, "lift", 0), "id": 0}]
         self.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
 
+    def touch_css(self, kind, x=None, y=None):
+        """One step of the first finger at a CSS point of the viewport:
+        "start", "move", "end" or "cancel"."""
+        points = [] if x is None else [{"x": x, "y": y, "id": 0}]
+        self.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {
+            "type": "touch" + kind.capitalize(), "touchPoints": points})
+
     def move(self, x, y):
         if self.mobile:
             # A finger put down beside the point and dragged onto it; it
