@@ -54,15 +54,31 @@ same pictures, by the bar of parity.py: at least 99.5 % identical pixels
 outside text and moving scenery, and every text box within a pixel per edge.
 
 test_resize_and_zoom: the window's size and zoom change mid-turn; the
-picture stays whole, centred and unscrolled, and clicks still place parts.
+picture stays whole, centred and unscrolled, and clicks still place parts;
+a 1000 x 700 window at zooms of 67 to 200 % stays in whole device pixels,
+full screen from 1280 x 800 fills 4/5 of 1920 x 1080, and a 600 x 400
+window shows 640 x 480 scaled down.
 test_browser_keys: the browser's keys are not cancelled; Alt+"/", Enter in
 the About box and Escape still work; the page's control goes full screen.
-test_hidden_tab: no frames while the tab is hidden, the turn goes on after.
+test_hidden_tab: no frames while the tab is hidden (as the page counts
+them), the turn goes on after.
 test_strict_policy_and_offline: served from a sub-path under the strict
-policy nothing is refused, the icons answer, and offline the game starts.
+policy nothing is refused, the icons (192, 512, maskable) answer, and
+offline the game starts.
+test_offline_update: a script with another build's program and a program
+cut short each say "the site was updated: reload", load the page once
+more, then say the site is damaged, keeping nothing; mended, the copy is
+kept, and a server 5 s slow does not hold up a returning player.
 test_cannot_start: file://, a broken or missing .wasm and a policy without
 WebAssembly each get a notice that says what to do.
-test_touch: a whole match by touch on an emulated phone and tablet.
+test_safe_area: beside a notch, the picture and the full-screen control in
+the safe area.
+test_touch_phone: a phone opened upright, turned, plays a whole match by
+touch on a landscape screen; the pointer stands above the finger.
+test_touch_tablet: a tablet turned upright mid-match keeps its screen and
+says so once; after the match it starts again upright and plays.
+test_firefox_page, test_firefox_touch: the page test and a touch match in
+Firefox ESR.
 """
 
 import contextlib
