@@ -287,6 +287,7 @@ def test_page(session_factory):
     check_building(s, game)
     check_match(s, page, game)
     check_escape(s, page, game)
+    quiet_console(s)
 
 
 def test_computer(session_factory):
@@ -429,6 +430,7 @@ def test_pointer_lock(session_factory):
     assert game.wait_pointer(want) == want, "after the shot the pointer is at %s, wanted %s" % (
         s.pointer(), want)
     assert s.script("return window.vardholm.locked();"), "the lock ended with the shot"
+    quiet_console(s)
     log("ok: locked pointer moved by motion, held in the area, drawn with the cursor, put there by the game")
 
 
@@ -555,6 +557,7 @@ def test_resize_and_zoom(session_factory):
         game.wait_building(1, placed)
         s.save_page("%dx%d-at-%s" % (w, h, ratio))
     game.wait_castle(1, what="castle 1 with the parts placed in every window")
+    quiet_console(s)
     check_zooms(session_factory)
     check_full_screen(session_factory)
     check_small_window(session_factory)

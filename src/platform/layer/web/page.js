@@ -113,7 +113,7 @@
     // The program's .wasm, checked against its script before it starts.
     instantiateWasm: function(imports, receive) {
       fetch('vardholm.wasm', {credentials: 'same-origin'}).then(function(response) {
-        if (!response.ok) throw new Error('vardholm.wasm: HTTP ' + response.status);
+        if (!response.ok) throw new Error('HTTP ' + response.status);
         return response.arrayBuffer();
       }).then(function(bytes) {
         return belongs(bytes).then(function(ok) {
