@@ -43,7 +43,7 @@ add_executable(vardholm ${web_dir}/main.cpp ${VARDHOLM_GAME_SOURCES})
 target_include_directories(vardholm PRIVATE src resources)
 target_link_libraries(vardholm PRIVATE vardholm_layer)
 set_target_properties(vardholm PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${VARDHOLM_SITE}
-  LINK_DEPENDS "${web_dir}/web.js;${PROJECT_BINARY_DIR}/web/faces.js")
+  LINK_DEPENDS "${web_dir}/web.js;${PROJECT_BINARY_DIR}/web/faces.js;${web_dir}/program_seal.js")
 # Windows never gives out addresses below 64 KiB, and the resource calls
 # tell a resource's number from a name's address by that (IS_INTRESOURCE):
 # the program's memory starts above it, as it would there.
@@ -52,13 +52,21 @@ target_link_options(vardholm PRIVATE
   -sASYNCIFY "-sASYNCIFY_IMPORTS=['web_wait']"
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
   -sENVIRONMENT=web -sFILESYSTEM=0 -sDYNAMIC_EXECUTION=0
-  --js-library ${web_dir}/web.js --pre-js ${PROJECT_BINARY_DIR}/web/faces.js)
+  --js-library ${web_dir}/web.js "SHELL:--pre-js ${PROJECT_BINARY_DIR}/web/faces.js"
+  "SHELL:--pre-js ${web_dir}/program_seal.js")
+# The program's script carries its .wasm's hash and length, which the page
+# checks before it starts the two together.
+set(site_manifest ${PROJECT_SOURCE_DIR}/tools/web/site_manifest.py)
+add_custom_command(TARGET vardholm POST_BUILD
+  COMMAND ${Python3_EXECUTABLE} ${site_manifest} stamp ${VARDHOLM_SITE}/vardholm.js ${VARDHOLM_SITE}/vardholm.wasm
+  VERBATIM)
 
 # The rest of the site: the page, its script and style, the manifest, the
 # sounds and the faces, copied whenever they change; the icons written from
 # the castle's pixel map; the service worker with the list of the site's files.
 set(site_files)
-foreach(file ${web_dir}/index.html ${web_dir}/page.js ${web_dir}/vardholm.css ${web_dir}/manifest.webmanifest
+foreach(file ${web_dir}/index.html ${web_dir}/page.js ${web_dir}/layout.js ${web_dir}/pointer.js ${web_dir}/keys.js
+        ${web_dir}/offline.js ${web_dir}/vardholm.css ${web_dir}/manifest.webmanifest
         ${VARDHOLM_SOUND_FILES})
   get_filename_component(name ${file} NAME)
   list(APPEND site_files ${VARDHOLM_SITE}/${name})
@@ -96,17 +104,40 @@ add_custom_command(OUTPUT ${icon_files}
   DEPENDS ${PROJECT_SOURCE_DIR}/packaging/make_icons.py ${PROJECT_SOURCE_DIR}/resources/art/130.txt VERBATIM)
 add_custom_command(OUTPUT ${site_icons} ${icon_copies} DEPENDS ${icon_files} VERBATIM)
 list(APPEND site_files ${site_icons})
-set(cached)
-foreach(file ${site_files} ${VARDHOLM_SITE}/vardholm.js ${VARDHOLM_SITE}/vardholm.wasm)
-  file(RELATIVE_PATH name ${VARDHOLM_SITE} ${file})
-  list(APPEND cached "'${name}'")
+# What installing the site asks for besides: 192 and 512 pixels, and a
+# maskable 512 (the castle on the sky, safe inside any mask).
+set(web_icon_dir ${PROJECT_BINARY_DIR}/web/web-icons)
+set(web_icon_files)
+set(web_icons)
+set(web_icon_copies COMMAND ${CMAKE_COMMAND} -E make_directory ${VARDHOLM_SITE}/icons)
+foreach(kind 192x192:192 512x512:512 maskable-512x512:maskable-512)
+  string(REPLACE ":" ";" kind ${kind})
+  list(GET kind 0 folder)
+  list(GET kind 1 name)
+  list(APPEND web_icon_files ${web_icon_dir}/${folder}/vardholm.png)
+  list(APPEND web_icons ${VARDHOLM_SITE}/icons/${name}.png)
+  list(APPEND web_icon_copies COMMAND ${CMAKE_COMMAND} -E copy ${web_icon_dir}/${folder}/vardholm.png
+       ${VARDHOLM_SITE}/icons/${name}.png)
 endforeach()
-list(JOIN cached ", " VARDHOLM_SITE_FILE_LIST)
-set(VARDHOLM_SITE_VERSION ${PROJECT_VERSION})
-configure_file(${web_dir}/sw.js.in ${VARDHOLM_SITE}/sw.js @ONLY)
+add_custom_command(OUTPUT ${web_icon_files}
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/make_icons.py ${PROJECT_SOURCE_DIR}/resources/art
+          ${web_icon_dir} --web
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/make_icons.py ${PROJECT_SOURCE_DIR}/resources/art/130.txt VERBATIM)
+add_custom_command(OUTPUT ${web_icons} ${web_icon_copies} DEPENDS ${web_icon_files} VERBATIM)
+list(APPEND site_files ${web_icons})
 add_custom_target(vardholm_site ALL DEPENDS ${site_files})
 add_dependencies(vardholm_site vardholm_assets)
 add_dependencies(vardholm vardholm_site)
+# The service worker, written once every file of the site is there: the
+# list of the files it keeps with their hashes (its own hash is the
+# version), all but itself and the script it imports.
+set(sealed ${site_files})
+list(REMOVE_ITEM sealed ${VARDHOLM_SITE}/offline.js)
+add_custom_command(OUTPUT ${VARDHOLM_SITE}/sw.js
+  COMMAND ${Python3_EXECUTABLE} ${site_manifest} seal ${VARDHOLM_SITE} ${web_dir}/sw.js.in ${VARDHOLM_SITE}/sw.js
+          ${sealed} ${VARDHOLM_SITE}/vardholm.js ${VARDHOLM_SITE}/vardholm.wasm
+  DEPENDS ${sealed} vardholm ${web_dir}/sw.js.in ${site_manifest} VERBATIM)
+add_custom_target(vardholm_worker ALL DEPENDS ${VARDHOLM_SITE}/sw.js)
 
 # The end-to-end tests: the real page in headless Chromium, through
 # Selenium, as pytest cases (tests/e2e/web.py), one CTest test each. The
@@ -120,13 +151,13 @@ if(VARDHOLM_TESTS)
   # ("touch[phone]" is e2e.web.touch.phone), so that ctest runs them side by
   # side: the stage lasts as long as its longest case, not their sum.
   foreach(case page device_ratio pointer_lock oversized_sound hostile_faces parity computer resize_and_zoom
-               browser_keys hidden_tab strict_policy_and_offline cannot_start touch[phone] touch[tablet] language)
-    string(REGEX REPLACE "\\[(.*)\\]$" ".\\1" name ${case})
-    add_test(NAME e2e.web.${name}
+               browser_keys hidden_tab strict_policy_and_offline offline_update cannot_start touch_phone
+               touch_tablet safe_area firefox_page firefox_touch language)
+    add_test(NAME e2e.web.${case}
       COMMAND ${Python3_EXECUTABLE} -m pytest -c ${PROJECT_SOURCE_DIR}/tests/pytest.ini
               --rootdir ${PROJECT_SOURCE_DIR}/tests e2e/web.py::test_${case}
       WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests)
-    set_tests_properties(e2e.web.${name} PROPERTIES LABELS e2e TIMEOUT 900 SKIP_RETURN_CODE 77
+    set_tests_properties(e2e.web.${case} PROPERTIES LABELS e2e TIMEOUT 900 SKIP_RETURN_CODE 77
       ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1;VARDHOLM_SITE=${VARDHOLM_SITE};VARDHOLM=${VARDHOLM_NATIVE_DIR}/vardholm;VARDHOLM_BINARY_DIR=${VARDHOLM_NATIVE_DIR};VARDHOLM_SOURCE_DIR=${PROJECT_SOURCE_DIR};VARDHOLM_ARTIFACTS=${PROJECT_BINARY_DIR}/artifacts")
   endforeach()
 endif()

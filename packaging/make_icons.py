@@ -20,8 +20,15 @@ three times larger is a coarser, different drawing.
 
 Transparent pixels of the map stay transparent (RGBA PNG).
 
-Usage: make_icons.py ART_DIR OUT_DIR
-writes OUT_DIR/<N>x<N>/vardholm.png for each size.
+With --web it writes what a browser installing the site asks for instead:
+192 and 512 pixels (every pixel of the 32 x 32 image a 6 or 16 pixel
+square), and a maskable 512 pixel icon, which the system may cut to any
+shape inside the middle four fifths: the castle, every pixel an 8 pixel
+square, in the middle of the game's sky, which fills the square.
+
+Usage: make_icons.py ART_DIR OUT_DIR [--web]
+writes OUT_DIR/<N>x<N>/vardholm.png for each size (and, with --web,
+OUT_DIR/maskable-512x512/vardholm.png).
 """
 
 import os
@@ -35,6 +42,10 @@ ICON_ID = 130
 
 # size -> side of the image it is made from
 SIZES = {16: 16, 32: 32, 48: 32, 64: 32, 128: 32, 256: 32}
+WEB_SIZES = {192: 32, 512: 32}
+MASKABLE = 512
+MASKABLE_SCALE = 8          # the castle 256 pixels across: its corners inside the middle circle
+SKY = (0, 190, 255, 255)    # the game's sky
 
 
 def scaled(image, size):
@@ -46,18 +57,28 @@ def scaled(image, size):
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit(__doc__.strip().splitlines()[-2])
+    web = sys.argv[3:] == ["--web"]
+    if len(sys.argv) != 3 and not web:
+        sys.exit(__doc__.strip().splitlines()[-3])
     art, out = sys.argv[1], sys.argv[2]
     path = os.path.join(art, "%d.txt" % ICON_ID)
     picture = make_art.read_picture(path, ICON_ID)
     images = {len(image): image for image in picture.images}
-    for size, side in sorted(SIZES.items()):
+    for size, side in sorted((WEB_SIZES if web else SIZES).items()):
         if side not in images:
             sys.exit("%s: no %d x %d image for the %d pixel icon" % (path, side, side, size))
         folder = os.path.join(out, "%dx%d" % (size, size))
         os.makedirs(folder, exist_ok=True)
         make_art.rgba_image(scaled(images[side], size)).save(os.path.join(folder, "vardholm.png"))
+    if web:
+        from PIL import Image
+        castle = make_art.rgba_image(scaled(images[32], 32 * MASKABLE_SCALE))
+        icon = Image.new("RGBA", (MASKABLE, MASKABLE), SKY)
+        at = (MASKABLE - castle.width) // 2
+        icon.alpha_composite(castle, (at, at))
+        folder = os.path.join(out, "maskable-%dx%d" % (MASKABLE, MASKABLE))
+        os.makedirs(folder, exist_ok=True)
+        icon.save(os.path.join(folder, "vardholm.png"))
 
 
 if __name__ == "__main__":

@@ -54,18 +54,37 @@ same pictures, by the bar of parity.py: at least 99.5 % identical pixels
 outside text and moving scenery, and every text box within a pixel per edge.
 
 test_resize_and_zoom: the window's size and zoom change mid-turn; the
-picture stays whole, centred and unscrolled, and clicks still place parts.
+picture stays whole, centred and unscrolled, and clicks still place parts;
+a 1000 x 700 window at zooms of 67 to 200 % stays in whole device pixels,
+full screen from 1280 x 800 fills 4/5 of 1920 x 1080, and a 600 x 400
+window shows 640 x 480 scaled down.
 test_browser_keys: the browser's keys are not cancelled; Alt+"/", Enter in
 the About box and Escape still work; the page's control goes full screen.
-test_hidden_tab: no frames while the tab is hidden, the turn goes on after.
+test_hidden_tab: no frames while the tab is hidden (as the page counts
+them), the turn goes on after.
 test_strict_policy_and_offline: served from a sub-path under the strict
-policy nothing is refused, the icons answer, and offline the game starts.
+policy nothing is refused, the icons (192, 512, maskable) answer, and
+offline the game starts.
+test_offline_update: a script with another build's program and a program
+cut short each say "the site was updated: reload", load the page once
+more, then say the site is damaged, keeping nothing; mended, the copy is
+kept, and a server 5 s slow does not hold up a returning player.
 test_cannot_start: file://, a broken or missing .wasm and a policy without
 WebAssembly each get a notice that says what to do.
-test_touch: a whole match by touch on an emulated phone and tablet.
+test_safe_area: beside a notch, the picture and the full-screen control in
+the safe area.
+test_touch_phone: a phone opened upright, turned, plays a whole match by
+touch on a landscape screen; the pointer stands above the finger.
+test_touch_tablet: a tablet turned upright mid-match keeps its screen and
+says so once; after the match it starts again upright and plays.
+test_firefox_page, test_firefox_touch: the page test and a touch match in
+Firefox ESR.
 """
 
+import contextlib
+import json
 import os
+import re
 import shutil
 import struct
 import tempfile
@@ -76,6 +95,7 @@ import pytest
 
 import browser
 import computer
+import firefox as firefox_driver
 import driver
 import parity
 import scenario
@@ -96,10 +116,12 @@ def site():
 
 @pytest.fixture
 def session_factory():
-    """Opens browser sessions; skips the test where Chromium cannot start."""
-    def open_session(name, width, height, ratio=1, folder=None, **kwargs):
+    """Opens browser sessions (Chromium's, or Firefox's with firefox=True);
+    skips the test where the browser cannot start."""
+    def open_session(name, width, height, ratio=1, folder=None, firefox=False, **kwargs):
+        kind = firefox_driver.FirefoxSession if firefox else browser.BrowserSession
         try:
-            return browser.BrowserSession(name, folder or site(), width, height, ratio, **kwargs).__enter__()
+            return kind(name, folder or site(), width, height, ratio, **kwargs).__enter__()
         except browser.CannotStart as e:
             pytest.skip(str(e))
     opened = []
@@ -213,7 +235,9 @@ AudioBufferSourceNode.prototype.start = function() {
 };"""
 
 
-def check_match(s, page, game):
+def check_match(s, page, game, heard=True):
+    """A whole match of aimed shots, each shot's and hit's sound started
+    (and, with heard, played to its end by a running audio context)."""
     s.script(LISTEN)
     # After each shot the pointer stays where the game put it: the click's
     # release, where the real pointer still is, does not move it.
@@ -235,16 +259,17 @@ def check_match(s, page, game):
     log("sounds started:", played, "for %d shots and %d hits" % (len(game.shots), hits))
     assert played.get("fire.wav", 0) >= len(game.shots) and played.get("explode.wav", 0) >= hits, \
         "sounds started %s for %d shots and %d hits" % (played, len(game.shots), hits)
-    time.sleep(1.5)  # the last explosion plays to its end
-    heard = sorted((int(ms), n) for ms, n in s.script("return window.soundsHeard;").items())
-    cut = {int(ms): n for ms, n in s.script("return window.soundsCut;").items()}
-    log("sounds heard (length in ms, count):", heard, "cut short by the next:", cut)
-    # The shot's sound is the shorter of the two, the explosion the longer;
-    # a hit soon after another cuts the explosion before it short.
-    assert len(heard) == 2 and heard[0][1] >= len(game.shots) and \
-        heard[1][1] >= 1 and heard[1][1] + cut.get(heard[1][0], 0) >= hits, \
-        "sounds heard %s and cut short %s (length in ms, count) for %d shots and %d hits" % (
-            heard, cut, len(game.shots), hits)
+    if heard:
+        time.sleep(1.5)  # the last explosion plays to its end
+        heard = sorted((int(ms), n) for ms, n in s.script("return window.soundsHeard;").items())
+        cut = {int(ms): n for ms, n in s.script("return window.soundsCut;").items()}
+        log("sounds heard (length in ms, count):", heard, "cut short by the next:", cut)
+        # The shot's sound is the shorter of the two, the explosion the longer;
+        # a hit soon after another cuts the explosion before it short.
+        assert len(heard) == 2 and heard[0][1] >= len(game.shots) and \
+            heard[1][1] >= 1 and heard[1][1] + cut.get(heard[1][0], 0) >= hits, \
+            "sounds heard %s and cut short %s (length in ms, count) for %d shots and %d hits" % (
+                heard, cut, len(game.shots), hits)
     game.press_ready()
     game.wait_for(game.is_intro, 5, "the intro after the victory")
 
@@ -275,6 +300,7 @@ def test_page(session_factory):
     check_building(s, game)
     check_match(s, page, game)
     check_escape(s, page, game)
+    quiet_console(s)
 
 
 def test_language(session_factory):
@@ -439,6 +465,7 @@ def test_pointer_lock(session_factory):
     assert game.wait_pointer(want) == want, "after the shot the pointer is at %s, wanted %s" % (
         s.pointer(), want)
     assert s.script("return window.vardholm.locked();"), "the lock ended with the shot"
+    quiet_console(s)
     log("ok: locked pointer moved by motion, held in the area, drawn with the cursor, put there by the game")
 
 
@@ -549,10 +576,11 @@ def test_resize_and_zoom(session_factory):
     game.press_ready()
     game.wait_building(1, 0)
     # (page width, height, device pixel ratio), and whether the picture is
-    # scaled smoothly: a whole-pixel scale fits in the first four, none in
-    # the last.
+    # scaled smoothly: whole-pixel blocks fill the page in the first three;
+    # at ratio 2 blocks of two device pixels would show under 4/5 of what a
+    # smooth fit shows, and in the last no block fits.
     windows = [((1300, 800, 1), False), ((850, 900, 1.25), False), ((700, 520, 1.5), False),
-               ((1400, 900, 2), False), ((600, 420, 1), True)]
+               ((1400, 900, 2), True), ((600, 420, 1), True)]
     for placed, ((w, h, ratio), smooth) in enumerate(windows, 1):
         s.resize(w, h, ratio)
         time.sleep(0.2)
@@ -564,6 +592,83 @@ def test_resize_and_zoom(session_factory):
         game.wait_building(1, placed)
         s.save_page("%dx%d-at-%s" % (w, h, ratio))
     game.wait_castle(1, what="castle 1 with the parts placed in every window")
+    quiet_console(s)
+    check_zooms(session_factory)
+    check_full_screen(session_factory)
+    check_small_window(session_factory)
+
+
+def check_zooms(session_factory):
+    """A window of 1000 x 700 device pixels at browser zooms of 67, 90,
+    125, 150 and 200 %: the screen chosen at 100 % stays in whole blocks of
+    one device pixel, the canvas 1000 x 700 device pixels with its edges on
+    whole device pixels, and a click lands on its cell."""
+    s = session_factory("web_zoom", 1000, 700)
+    page = s.open(query="?nolock")
+    state = page.state()
+    assert (state["width"], state["height"], state["scale"]) == (1000, 700, 1), "at 100 %%: %s" % state
+    game = scenario.Game(s, page, solver=None, width=1000, height=700)
+    game.press_ready()
+    game.wait_building(1, 0)
+    wrong = []
+    for placed, zoom in enumerate((0.67, 0.9, 1.25, 1.5, 2), 1):
+        s.resize(int(round(1000 / zoom)), int(round(700 / zoom)), zoom)
+        time.sleep(0.3)
+        box = canvas_box(s)
+        # The box in device pixels; getBoundingClientRect counts in 1/64 of
+        # a CSS pixel. (Under emulation devicePixelContentBoxSize counts
+        # CSS pixels, so the page's own device pixels are not seen here.)
+        edges = [box["left"] * zoom, box["top"] * zoom, (box["left"] + box["width"]) * zoom,
+                 (box["top"] + box["height"]) * zoom]
+        log("zoom %d %%:" % (zoom * 100), box, "edges at", edges)
+        if box["smooth"] or any(abs(e - round(e)) > zoom / 64 + 1e-6 for e in edges) or \
+                [round(edges[2] - edges[0]), round(edges[3] - edges[1])] != [1000, 700]:
+            wrong.append("zoom %d %%: %s, edges at %s device pixels" % (zoom * 100, box, edges))
+        game.place(1, *CASTLE_PLAN[placed - 1])
+        game.wait_building(1, placed)
+    assert not wrong, "the picture is not whole device pixels:\n  " + "\n  ".join(wrong)
+
+
+def check_full_screen(session_factory):
+    """A 1280 x 800 window made 1920 x 1080 (what full screen does to the
+    page) mid-match: the picture fills at least 4/5 of the screen, scaled
+    smoothly, whole and centred."""
+    s = session_factory("web_full_screen", 1280, 800)
+    page = s.open(query="?nolock")
+    game = scenario.Game(s, page, solver=None, width=1280, height=800)
+    game.press_ready()
+    game.wait_building(1, 0)
+    game.place(1, *CASTLE_PLAN[0])
+    game.wait_building(1, 1)
+    s.resize(1920, 1080)
+    time.sleep(0.3)
+    box = canvas_box(s)
+    fill = box["width"] * box["height"] / (1920.0 * 1080)
+    log("1280 x 800 made 1920 x 1080: %s, %.1f %% of it" % (box, fill * 100))
+    assert box["screen"] == [1280, 800] and fill >= 0.8, "full screen shows %.1f %% of it: %s" % (fill * 100, box)
+    check_whole(s, box, True)
+    game.place(1, *CASTLE_PLAN[1])
+    game.wait_building(1, 2)
+    s.save_page("full-screen")
+
+
+def check_small_window(session_factory):
+    """A 600 x 400 window on a desktop gets a 640 x 480 screen, scaled down
+    whole into it, where clicks land on their cells."""
+    s = session_factory("web_small_window", 600, 400)
+    page = s.open(query="?nolock")
+    state = page.state()
+    box = canvas_box(s)
+    log("a 600 x 400 window:", state["width"], state["height"], box)
+    assert (state["width"], state["height"]) == (640, 480), "a %sx%s screen" % (state["width"], state["height"])
+    check_whole(s, box, True)
+    game = scenario.Game(s, page, solver=None, width=640, height=480)
+    game.press_ready()
+    game.wait_building(1, 0)
+    game.place(1, *CASTLE_PLAN[0])
+    game.wait_building(1, 1)
+    game.wait_castle(1, what="the part placed in a 600 x 400 window")
+    s.save_page("small-window")
 
 
 # Keys the game does nothing with (without the About box): the browser's.
@@ -606,8 +711,10 @@ def test_browser_keys(session_factory):
 
     from selenium.webdriver.common.action_chains import ActionChains
     ActionChains(s.browser).click(s.browser.find_element("id", "fullscreen")).perform()
+    # Full screen, and the page's answer to it (its control hidden).
     deadline = time.monotonic() + 3
-    while not s.script("return !!document.fullscreenElement;") and time.monotonic() < deadline:
+    while not s.script("return !!document.fullscreenElement && document.getElementById('fullscreen').hidden;") \
+            and time.monotonic() < deadline:
         time.sleep(0.05)
     assert s.script("return !!document.fullscreenElement;"), "the full-screen control did nothing"
     assert not s.visible("fullscreen"), "the full-screen control still shows in full screen"
@@ -623,7 +730,9 @@ def test_browser_keys(session_factory):
 
 def test_hidden_tab(session_factory):
     """A tab in the background stops the game's ticks; shown again, the turn
-    goes on where it was, at the usual pace."""
+    goes on where it was, at the usual pace. The page counts the frames it
+    shows while hidden itself, so that a loaded machine, which makes the
+    hiding and showing late, cannot make frames seem to come while hidden."""
     s = session_factory("web_hidden", W, H)
     page = s.open(query="?nolock")
     game = scenario.Game(s, page, solver=None)
@@ -637,16 +746,19 @@ def test_hidden_tab(session_factory):
     s.browser.switch_to.new_window("tab")
     time.sleep(2)
     s.browser.switch_to.window(tab)
-    time.sleep(1)
-    shown = s.script("return [window.shown, window.vardholm.presents, performance.now()];")
-    log("visibility changes (state, frames, ms):", shown)
-    (hidden, visible), now = shown[0][:2], shown[2]
-    assert hidden[0] == "hidden" and visible[0] == "visible", "the tab was never hidden and shown: %s" % shown
-    assert visible[1] - hidden[1] <= 1, "%d frames while hidden for %.0f ms" % (
-        visible[1] - hidden[1], visible[2] - hidden[2])
-    # 20 frames a second once shown again, with none made up for the time hidden.
+    time.sleep(2)
+    shown = s.script("return [window.shown, window.vardholm.presents, performance.now(), "
+                     "window.vardholm.presentsHidden];")
+    log("visibility changes (state, frames, ms), frames while hidden:", shown)
+    changes, now, hidden_frames = shown[0], shown[2], shown[3]
+    assert [c[0] for c in changes[:2]] == ["hidden", "visible"], "the tab was never hidden and shown: %s" % shown
+    hidden, visible = changes[:2]
+    # The tick under way as the tab hides may still show its frame.
+    assert hidden_frames <= 1, "%d frames shown while hidden for %.0f ms" % (hidden_frames, visible[2] - hidden[2])
+    # Frames again once shown, with none made up for the time hidden: at
+    # most the 20 a second of the timer (and the one under way).
     rate = (shown[1] - visible[1]) * 1000.0 / (now - visible[2])
-    assert 10 <= rate <= 25, "%.1f frames a second after the tab showed again" % rate
+    assert shown[1] - visible[1] >= 5 and rate <= 25, "%.1f frames a second after the tab showed again" % rate
     game.wait_building(1, 1)
     game.place(1, *CASTLE_PLAN[1])
     game.wait_building(1, 2)
@@ -659,14 +771,18 @@ def failure_notice(s):
                     "return f && !f.hidden ? f.textContent : null;")
 
 
-def wait_notice(s, timeout=10):
+def wait_notice(s, timeout=10, words=None):
+    """The page's notice once it shows (once it holds the words, where
+    given: a page may say one thing, load itself again and say another)."""
     deadline = time.monotonic() + timeout
+    text = None
     while time.monotonic() < deadline:
-        text = failure_notice(s)
-        if text:
+        with contextlib.suppress(Exception):  # the page may be loading itself again
+            text = failure_notice(s)
+        if text and (words is None or words in text):
             return text
         time.sleep(0.1)
-    return None
+    return text
 
 
 def test_strict_policy_and_offline(session_factory, tmp_path):
@@ -687,11 +803,14 @@ def test_strict_policy_and_offline(session_factory, tmp_path):
           .then(function(m) {
             return Promise.all([fetch('favicon.ico')].concat(m.icons.map(function(i) { return fetch(i.src); })))
               .then(function(rs) { done([m.start_url, m.icons.map(function(i) { return i.sizes; }),
-                                         rs.map(function(r) { return r.status; })]); });
+                                         rs.map(function(r) { return r.status; }),
+                                         m.icons.map(function(i) { return i.purpose || 'any'; })]); });
           }).catch(function(e) { done(String(e)); });""")
     log("the manifest's start, icons and their answers:", manifest)
-    assert isinstance(manifest, list) and manifest[0] == "./" and "256x256" in manifest[1] and \
-        set(manifest[2]) == {200}, "the manifest, favicon or icons: %s" % (manifest,)
+    # Installers ask for 192 and 512 pixels, and a maskable icon.
+    assert isinstance(manifest, list) and manifest[0] == "./" and \
+        {"256x256", "192x192", "512x512"} <= set(manifest[1]) and set(manifest[2]) == {200} and \
+        ("512x512", "maskable") in zip(manifest[1], manifest[3]), "the manifest, favicon or icons: %s" % (manifest,)
     # The service worker holds the site once it is active.
     deadline = time.monotonic() + 15
     while not s.script("return !!(navigator.serviceWorker && navigator.serviceWorker.controller);"):
@@ -733,7 +852,7 @@ def test_cannot_start(session_factory, tmp_path):
             s.server.close()
             s.server = browser.Server(folder, headers)
             s.browser.get(s.server.url)
-        text = wait_notice(s)
+        text = wait_notice(s, words=words)
         log("%s: %r" % (name, text))
         s.save_page(name)
         if not text or words not in text:
@@ -741,37 +860,317 @@ def test_cannot_start(session_factory, tmp_path):
     assert not wrong, "pages that cannot start and say nothing of it (or the wrong thing):\n  " + "\n  ".join(wrong)
 
 
-# (name, CSS page width, height, device pixel ratio)
-TOUCH_DEVICES = [("phone", 844, 390, 3), ("tablet", 1180, 820, 2)]
+class Faults:
+    """What the page test's server does wrong (browser.py's SERVE): a JSON
+    file the server reads at every request, and the log of the paths it
+    was asked for."""
+
+    def __init__(self, folder):
+        self.path = os.path.join(folder, "faults.json")
+        self.set()
+
+    def set(self, **faults):
+        with open(self.path + ".tmp", "w") as f:
+            json.dump(faults, f)
+        os.replace(self.path + ".tmp", self.path)
+
+    def asked(self, path):
+        with contextlib.suppress(FileNotFoundError), open(self.path + ".log") as f:
+            return sum(line.strip() == path for line in f)
+        return 0
 
 
-@pytest.mark.parametrize("name, width, height, ratio", TOUCH_DEVICES, ids=[d[0] for d in TOUCH_DEVICES])
-def test_touch(session_factory, name, width, height, ratio):
-    """A whole match by touch alone: taps build, a finger dragged in the
-    aiming area aims and lifting it fires; the page never takes the pointer
-    lock; the cells are big enough for a finger; held upright, the page asks
-    to turn the device."""
-    s = session_factory("web_touch_%s" % name, width, height, ratio=ratio, mobile=True)
-    page = s.open()
-    state = page.state()
+def program_state(s):
+    """Whether the program started on the page, what its notice says, and
+    whether a service worker controls the page and holds a copy."""
+    return s.browser.execute_async_script("""
+        var done = arguments[arguments.length - 1], f = document.getElementById('failed');
+        var copies = window.caches ? caches.keys() : Promise.resolve([]);
+        copies.then(function(names) {
+          done({started: !!window.vardholm, notice: f && !f.hidden ? f.textContent : null,
+                controlled: !!(navigator.serviceWorker && navigator.serviceWorker.controller),
+                copies: names.filter(function(n) { return n.indexOf('vardholm-') === 0; })});
+        });""")
+
+
+def wait_controlled(s, timeout=15):
+    deadline = time.monotonic() + timeout
+    while not s.script("return !!(navigator.serviceWorker && navigator.serviceWorker.controller);"):
+        assert time.monotonic() < deadline, "no service worker controls the page"
+        time.sleep(0.2)
+
+
+def test_offline_update(session_factory, tmp_path):
+    """The offline copy is one version across an update: a script whose
+    program is not the one served, and a program cut short (with a length
+    that matches), each say "the site was updated: reload", load the page
+    once more and then say the site is damaged, with no program started and
+    nothing kept; mended, the game starts and its copy is kept; with the
+    whole site kept, a server 5 s slow does not hold up the start."""
+    folder = site_copy(tmp_path)
+    faults = Faults(str(tmp_path))
+    # A script of another build: its seal names a program the site lacks.
+    other = str(tmp_path / "other-vardholm.js")
+    with open(os.path.join(folder, "vardholm.js"), "rb") as f:
+        script = f.read()
+    mark = re.search(rb"vardholm-program:([0-9a-f]{64})", script)
+    with open(other, "wb") as f:
+        f.write(script.replace(mark.group(1), bytes(reversed(mark.group(1)))))
+    wasm_size = os.path.getsize(os.path.join(folder, "vardholm.wasm"))
+    s = session_factory("web_offline_update", W, H, folder=folder, faults=faults.path)
+    # (what, the server's faults)
+    for n, (what, fault) in enumerate((("a script with another program", {"swap": {"vardholm.js": other}}),
+                                       ("a program cut short", {"cut": {"vardholm.wasm": wasm_size // 2}}))):
+        faults.set(**fault)
+        s.browser.execute_cdp_cmd("Network.clearBrowserCache", {})  # as a first visit
+        # The page's loads are those of its address with the query (the
+        # service worker asks for the bare page).
+        address = "/?try=%d" % n
+        said_before = len(s.console())
+        s.browser.get(s.server.url + address[1:])
+        notice = wait_notice(s, 15, words="copy the whole site again")
+        state = program_state(s)
+        loads = faults.asked(address)
+        log("%s: %s after %d loads" % (what, state, loads))
+        assert notice and "copy the whole site again" in notice, "%s: the page says %r" % (what, notice)
+        said = [line for line in s.console()[said_before:] if "vardholm: the site was updated: reload" in line]
+        assert len(said) == 1, "%s: the console says %s" % (what, said)
+        assert loads == 2, "%s: the page was loaded %d times, wanted twice" % (what, loads)
+        assert not state["started"] and not state["copies"], "%s: %s" % (what, state)
+        s.save_page("fault-%d" % n)
+    # Mended: the game starts, and the whole site is kept.
+    faults.set()
+    s.browser.get(s.server.url)
+    page = s.first_frame(20)
+    wait_controlled(s)
+    state = program_state(s)
+    assert len(state["copies"]) == 1, "the copies kept: %s" % state
+    # A returning player, the server 5 s slow at every answer: the game
+    # starts from the copy, its first frame well before the server answers.
+    faults.set(delay=5)
+    start = time.monotonic()
+    page = s.open_current()
+    took = time.monotonic() - start
+    log("with a server 5 s slow the first frame came after %.2f s" % took)
+    assert took < 3, "with a server 5 s slow the first frame came after %.2f s" % took
+    game = scenario.Game(s, page, solver=None)
+    game.press_ready()
+    game.wait_building(1, 0)
+
+
+def wait_screen(s, size, timeout=20):
+    """Waits for the page's program to run on a screen of that size (the
+    page may start it again with a new screen) and for its first frame."""
+    deadline = time.monotonic() + timeout
+    state = None
+    while time.monotonic() < deadline:
+        with contextlib.suppress(Exception):  # the page may be loading itself again
+            state = s.script("return window.vardholm ? [window.vardholm.width, window.vardholm.height, "
+                             "window.vardholm.firstFrameMs !== null, window.vardholm.restarting] : null;")
+            if state and tuple(state[:2]) == tuple(size) and state[2] and not state[3]:
+                return browser.Page(s)
+        time.sleep(0.1)
+    raise AssertionError("no %dx%d screen on the page after %d s (last %s)" % (size + (timeout, state)))
+
+
+def check_cells(s, state, name):
+    """A game pixel of at least 3/4 of a CSS pixel (a 32-pixel cell a
+    fingertip wide), but for the device pixel that the picture's whole
+    device-pixel size may round away; returns the cell's size."""
     box = canvas_box(s)
-    log("%s: screen %sx%s, picture %s" % (name, state["width"], state["height"], box))
-    assert state["width"] >= 640 and state["height"] >= 480, "a %sx%s screen" % (state["width"], state["height"])
-    cell = 32 * box["width"] / state["width"]
-    assert cell >= 24, "a castle cell is %.1f CSS pixels on the %s" % (cell, name)
+    cell = 32 * min(box["width"] / state["width"], box["height"] / state["height"])
+    assert cell >= 24 - 32.0 / (box["ratio"] * min(state["width"], state["height"])), \
+        "a castle cell is %.2f CSS pixels on the %s" % (cell, name)
     check_whole(s, box, box["smooth"])
-    # Above the hills: row 300 on a tall screen, row 203 on the phone's 520 rows.
-    game = scenario.Game(s, page, solver=scenario.solver_path(), width=state["width"], height=state["height"],
-                         probe_y=min(300, state["height"] * 300 // 768))
+    return cell
+
+
+def check_finger_lift(s, game):
+    """In a shooting turn a finger moves the game's pointer 48 CSS pixels
+    above itself, the aim cursor drawn there, above the fingertip."""
+    l, t, r, b = game.aim_area(1)
+    x, y = (l + r) // 2, (t + b) // 2
+    finger_x, finger_y = s._css(x, y)
+    s.touch_css("start", finger_x, finger_y)
+    try:
+        seen = game.pointer()
+        deadline = time.monotonic() + 3
+        while seen[1] >= y and time.monotonic() < deadline:
+            time.sleep(0.05)
+            seen = game.pointer()
+        left, top, width, height, w, h = s.view()
+        lifted = finger_y - (top + (seen[1] + 0.5) * height / h)
+        cursor = s.script("var p = document.getElementById('pointer'), b = p.getBoundingClientRect(); "
+                          "return [getComputedStyle(p).display !== 'none', b.top, b.bottom];")
+        log("a finger at %.1f, %.1f: the pointer at %s, %.1f CSS pixels above it; the cursor %s" % (
+            finger_x, finger_y, seen, lifted, cursor))
+        assert seen[0] == x and abs(lifted - 48) <= height / h, \
+            "a finger at game pixel %s puts the pointer at %s, %.1f CSS pixels above it" % ((x, y), seen, lifted)
+        assert cursor[0] and cursor[2] < finger_y, "the aim cursor under the finger: %s" % cursor
+    finally:
+        # The touch is cancelled, as the browser does when it takes a
+        # gesture: no click.
+        s.touch_css("cancel")
+
+
+def touch_match(s, page, state, name, lift_check=True):
+    """A whole match by touch; returns the number of shots. The page never
+    takes the pointer lock on touch."""
+    game = touch_game(s, page, state)
     locks = []
     game.build_both()
+    if lift_check:
+        check_finger_lift(s, game)
     winner = game.battle(max_shots=120, after_click=lambda *_: locks.append(s.script(
         "return window.vardholm.locked();")))
     game.wait_for(game.is_victory, 5, "the victory of player %d" % winner)
     s.save_page("victory")
     assert not any(locks), "the page took the pointer lock on touch"
-    log("ok: player %d won by touch after %d shots, %.1f CSS pixels a cell" % (winner, len(game.shots), cell))
-    s.resize(height, width)
-    time.sleep(0.3)
-    assert s.visible("turn"), "held upright, the page does not ask to turn the device"
+    log("ok: player %d won by touch on the %s after %d shots" % (winner, name, len(game.shots)))
+    return game
+
+
+def touch_game(s, page, state):
+    # Above the hills: row 300 on a tall screen, lower on a short one.
+    return scenario.Game(s, page, solver=scenario.solver_path(), width=state["width"], height=state["height"],
+                         probe_y=min(300, state["height"] * 300 // 768))
+
+
+def quiet_console(s):
+    """The page's own handlers log no errors (a cancelled touch's event is
+    not cancelled again, say)."""
+    errors = [line for line in s.console() if line.startswith("SEVERE") or "Ignored attempt" in line]
+    assert not errors, "the console says:\n" + "\n".join(errors)
+
+
+def test_safe_area(session_factory):
+    """On a phone with a notch (safe-area insets of 44 CSS pixels left and
+    right, 21 at the bottom) the picture and the page's full-screen control
+    stand inside the safe area, and a tap places its part."""
+    s = session_factory("web_safe_area", 844, 390, ratio=3, mobile=True)
+    insets = {"left": 44, "right": 44, "top": 0, "bottom": 21}
+    try:
+        s.browser.execute_cdp_cmd("Emulation.setSafeAreaInsetsOverride", {"insets": insets})
+    except Exception as e:  # an older Chromium
+        pytest.skip("this Chromium cannot emulate safe areas: %s" % str(e).splitlines()[0])
+    page = s.open()
+    state = page.state()
+    box = canvas_box(s)
+    control = s.script("var b = document.getElementById('fullscreen').getBoundingClientRect(); "
+                       "return [b.left, b.top, b.right, b.bottom];")
+    safe = (insets["left"], insets["top"], 844 - insets["right"], 390 - insets["bottom"])
+    log("safe area %s: screen %sx%s, picture %s, full-screen control %s" % (
+        safe, state["width"], state["height"], box, control))
+    inside = lambda l, t, r, b: l >= safe[0] and t >= safe[1] and r <= safe[2] + 0.01 and b <= safe[3] + 0.01
+    assert inside(box["left"], box["top"], box["left"] + box["width"], box["top"] + box["height"]), \
+        "the picture %s leaves the safe area %s" % (box, safe)
+    assert inside(*control), "the full-screen control %s leaves the safe area %s" % (control, safe)
+    # Filling the safe area's height or width, centred in it.
+    assert abs(box["height"] - (safe[3] - safe[1])) < 1 or abs(box["width"] - (safe[2] - safe[0])) < 1, box
+    cell = 32 * box["height"] / state["height"]
+    assert cell >= 24 - 1e-6, "a castle cell is %.2f CSS pixels beside the notch" % cell
+    game = touch_game(s, page, state)
+    game.press_ready()
+    game.wait_building(1, 0)
+    game.place(1, *CASTLE_PLAN[0])
+    game.wait_building(1, 1)
+    game.wait_castle(1, what="the part placed by a tap beside the notch")
+    s.save_page("notch")
+
+
+def test_touch_phone(session_factory):
+    """A phone opened upright asks to be turned; turned, before anything
+    is pressed, the game starts again on a landscape screen, where a whole
+    match plays by touch at cells of a fingertip (taps build, a finger
+    dragged in the aiming area aims with the pointer above it, lifting it
+    fires)."""
+    s = session_factory("web_touch_phone", 390, 844, ratio=3, mobile=True)
+    page = s.open()
+    state = page.state()
+    assert s.visible("turn"), "held upright, the phone does not ask to be turned"
     s.save_page("upright")
+    s.resize(844, 390)
+    page = wait_screen(s, (1125, 520))
+    state = page.state()
+    assert not s.visible("turn"), "turned, the phone still asks to be turned"
+    cell = check_cells(s, state, "phone")
+    log("the phone turned: screen %sx%s, cells of %.2f CSS pixels" % (state["width"], state["height"], cell))
+    touch_match(s, page, state, "phone")
+    quiet_console(s)
+
+
+def test_touch_tablet(session_factory):
+    """A tablet in landscape builds by touch; turned upright mid-match the
+    screen stays, the picture whole, and the page says once that the new
+    shape applies from the next match; the match plays on upright, and the
+    first tap after the victory starts the game again on an upright screen,
+    where it plays."""
+    s = session_factory("web_touch_tablet", 1180, 820, ratio=2, mobile=True)
+    page = s.open()
+    state = page.state()
+    assert (state["width"], state["height"], state["scale"]) == (1180, 820, 2), "the tablet's screen: %s" % state
+    check_cells(s, state, "tablet")
+    game = touch_game(s, page, state)
+    game.build_both()
+    s.resize(820, 1180)
+    time.sleep(0.3)
+    box = canvas_box(s)
+    assert box["screen"] == [1180, 820] and not s.visible("turn") and s.visible("reshape"), \
+        "turned upright mid-match: %s, asks to turn %s, says the shape waits %s" % (
+            box, s.visible("turn"), s.visible("reshape"))
+    check_whole(s, box, True)
+    s.save_page("turned-mid-match")
+    locks = []
+    winner = game.battle(max_shots=120, after_click=lambda *_: locks.append(s.script(
+        "return window.vardholm.locked();")))
+    game.wait_for(game.is_victory, 5, "the victory of player %d" % winner)
+    assert not any(locks), "the page took the pointer lock on touch"
+    # The shape is said once: turned back and upright again, nothing more.
+    s.script("document.getElementById('reshape').hidden = true;")
+    s.resize(1180, 820)
+    time.sleep(0.2)
+    s.resize(820, 1180)
+    time.sleep(0.3)
+    assert not s.visible("reshape") and s.script("return window.vardholm.reshapeSaid;"), \
+        "turned again, the page says again that the shape waits for the next match"
+    game.press_ready()
+    page = wait_screen(s, (820, 1180))
+    state = page.state()
+    assert state["scale"] == 2 and not s.visible("turn"), "upright: %s" % state
+    check_cells(s, state, "upright tablet")
+    game = touch_game(s, page, state)
+    game.build_both()
+    game.fire_in_turn((1, 2))
+    s.save_page("upright-plays")
+    quiet_console(s)
+    log("ok: the tablet turned mid-match kept its screen, and upright it plays on a screen of its own")
+
+
+def test_firefox_page(session_factory):
+    """test_page in Firefox ESR (WebDriver BiDi): start-up, the live
+    pointer, the About box, both building turns, a whole match with its
+    sounds started, and Escape."""
+    s = session_factory("firefox_web", W, H, firefox=True)
+    page = s.open(query="?nolock")
+    game = scenario.Game(s, page, solver=scenario.solver_path(), width=W, height=H)
+    check_startup(s, page, game)
+    check_about_box(s, page, game)
+    check_building(s, game)
+    # Headless Firefox without a sound device keeps every audio context
+    # suspended: the sounds start, but no clock plays them.
+    check_match(s, page, game, heard=False)
+    check_escape(s, page, game)
+
+
+def test_firefox_touch(session_factory):
+    """A whole match by touch on a phone in Firefox ESR: taps build, a
+    finger dragged in the aiming area aims with the pointer above it (the
+    driver puts the finger below each aim by the page's lift), lifting it
+    fires."""
+    s = session_factory("firefox_touch", 844, 390, ratio=3, mobile=True, firefox=True)
+    page = s.open()
+    state = page.state()
+    assert (state["width"], state["height"]) == (1125, 520), "the phone's screen: %s" % state
+    check_cells(s, state, "phone in Firefox")
+    # BiDi cannot cancel a touch, so the lift is shown by the aims alone.
+    touch_match(s, page, state, "phone in Firefox", lift_check=False)

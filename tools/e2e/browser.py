@@ -37,13 +37,44 @@ def chromium_paths():
 
 
 # The server's program: Python's http.server with the headers given on its
-# command line added to every answer (a Content-Security-Policy, say).
+# command line added to every answer (a Content-Security-Policy, say), and
+# the faults that a JSON file (argument 3, "-" for none) names, read afresh
+# at every request: {"delay": seconds before every answer, "stall": {file:
+# seconds before its answer}, "cut": {file: the bytes it is cut to, sent
+# with a length that matches}, "swap": {file: the path of another file
+# served in its place}}; every request's path is written to the file's
+# name + ".log".
 SERVE = r"""
-import functools, http.server, sys
-port, folder, headers = int(sys.argv[1]), sys.argv[2], [h.split(": ", 1) for h in sys.argv[3:]]
+import functools, http.server, json, os, sys, time, urllib.parse
+port, folder, faults = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+headers = [h.split(": ", 1) for h in sys.argv[4:]]
 class Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
                           **{".wasm": "application/wasm", ".webmanifest": "application/manifest+json"})
+    def do_GET(self):
+        told = {}
+        if faults != "-":
+            try:
+                with open(faults) as f:
+                    told = json.load(f)
+            except (OSError, ValueError):
+                told = {}
+            with open(faults + ".log", "a") as f:
+                f.write(self.path + "\n")
+        name = urllib.parse.unquote(self.path.split("?")[0]).lstrip("/") or "index.html"
+        time.sleep(told.get("delay", 0) + told.get("stall", {}).get(name, 0))
+        swap, cut = told.get("swap", {}).get(name), told.get("cut", {}).get(name)
+        if swap is None and cut is None:
+            return super().do_GET()
+        with open(swap or os.path.join(folder, name), "rb") as f:
+            data = f.read()
+        if cut is not None:
+            data = data[:cut]
+        self.send_response(200)
+        self.send_header("Content-Type", self.guess_type(name))
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
     def end_headers(self):
         for name, value in headers:
             self.send_header(name, value)
@@ -65,7 +96,7 @@ class Server:
     with extra headers on every answer, and from a sub-path ("game/") where
     asked: the folder above then holds only that path."""
 
-    def __init__(self, site, headers=(), subpath=""):
+    def __init__(self, site, headers=(), subpath="", faults=None):
         self.root = None
         folder = site
         if subpath:
@@ -73,7 +104,7 @@ class Server:
             folder = self.root
             os.makedirs(os.path.dirname(os.path.join(self.root, subpath.strip("/"))) or self.root, exist_ok=True)
             os.symlink(os.path.abspath(site), os.path.join(self.root, subpath.strip("/")))
-        self.popen = subprocess.Popen([sys.executable, "-u", "-c", SERVE, "0", folder] + list(headers),
+        self.popen = subprocess.Popen([sys.executable, "-u", "-c", SERVE, "0", folder, faults or "-"] + list(headers),
                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         line = self.popen.stdout.readline()  # "port N"
         try:
@@ -127,10 +158,11 @@ class BrowserSession(driver.Session):
     pointer and the input are the page's."""
 
     def __init__(self, name, site, width=1024, height=768, ratio=1, headers=(), subpath="", mobile=False,
-                 languages="ru-RU,ru"):
+                 languages="ru-RU,ru", faults=None):
         self.name = name
         self.languages = languages  # the browser's, most wanted first
         self.headers = headers
+        self.faults = faults    # the server's faults file (Server), or None
         self.subpath = subpath
         self.mobile = mobile    # an emulated phone or tablet: touch input, a coarse pointer
         self.site = site
@@ -155,7 +187,7 @@ class BrowserSession(driver.Session):
         chromium, chromedriver = chromium_paths()
         if not chromium or not chromedriver:
             raise CannotStart("no chromium or chromedriver on this machine")
-        self.server = Server(self.site, self.headers, self.subpath)
+        self.server = Server(self.site, self.headers, self.subpath, self.faults)
         self.profile = tempfile.mkdtemp(prefix="vardholm-chromium-")
         options = webdriver.ChromeOptions()
         options.binary_location = chromium
@@ -297,13 +329,24 @@ class BrowserSession(driver.Session):
         return p[0], p[1]
 
     def _touch(self, kind, x=None, y=None):
-        """One touch event of the first finger at a game pixel (DevTools
-        protocol: what a touchscreen gives the page)."""
+        """One touch event of the first finger (DevTools protocol: what a
+        touchscreen gives the page), put where the game's pointer comes to
+        the game pixel (x, y): below it by as much as the page lifts the
+        pointer above a finger that aims."""
         points = []
+        if kind == "touchStart":
+            self.lift = self.script("return window.vardholm.fingerLift();")
         if x is not None:
             cx, cy = self._css(x, y)
-            points = [{"x": cx, "y": cy, "id": 0}]
+            points = [{"x": cx, "y": cy + getattr(self, "lift", 0), "id": 0}]
         self.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+
+    def touch_css(self, kind, x=None, y=None):
+        """One step of the first finger at a CSS point of the viewport:
+        "start", "move", "end" or "cancel"."""
+        points = [] if x is None else [{"x": x, "y": y, "id": 0}]
+        self.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {
+            "type": "touch" + kind.capitalize(), "touchPoints": points})
 
     def move(self, x, y):
         if self.mobile:

@@ -1,8 +1,9 @@
 // The page's own start: where the game cannot start it says why and what to
-// do; otherwise it loads the program (vardholm.js) and registers the
-// service worker that keeps the site for play without the network. No
-// script, style or handler is written into the page itself, so that it
-// runs under a strict content policy.
+// do; otherwise it loads the program (vardholm.js), checks that the
+// program's .wasm is the one its script was built with before starting the
+// two, and registers the service worker that keeps the site for play
+// without the network. No script, style or handler is written into the
+// page itself, so that it runs under a strict content policy.
 (function() {
   'use strict';
   var started = false;
@@ -38,6 +39,7 @@
                 'скопируйте сайт заново целиком и обновите страницу.',
                 'The game\'s program (vardholm.js, vardholm.wasm) did not load or is damaged: ' +
                 'copy the whole site again and reload the page.'];
+  var updated = ['сайт игры обновился: загрузите страницу заново', 'the site was updated: reload'];
   var old = ['Этому браузеру не хватает того, что нужно игре (WebAssembly, canvas): откройте её в ' +
              'современном браузере.',
              'This browser lacks what the game needs (WebAssembly, canvas): open it in a current browser.'];
@@ -53,13 +55,88 @@
     fail(old[0], old[1]);
     return;
   }
+  // The page's own rules (layout.js, pointer.js, keys.js) come with the site.
+  if (!window.VardholmLayout || !window.VardholmPointer || !window.VardholmKeys) {
+    fail(broken[0], broken[1]);
+    return;
+  }
   document.addEventListener('securitypolicyviolation', function(e) {
     if (/wasm|eval/.test(e.blockedURI + ' ' + e.violatedDirective + ' ' + e.sample)) fail(refused[0], refused[1]);
   });
+  // The script and the .wasm of two builds (an update half fetched, a file
+  // cut short) must not start together: the page says so and loads itself
+  // again, once, with both fetched anew; the same again soon after is a
+  // damaged site.
+  var RELOADED = 'vardholm-reloaded';
+  function reloadedLately() {
+    var at = 0;
+    try { at = +(sessionStorage.getItem(RELOADED) || 0); } catch (e) {}
+    return Date.now() - at < 60000 && Date.now() >= at;
+  }
+  function mismatch() {
+    if (reloadedLately()) {
+      try { sessionStorage.removeItem(RELOADED); } catch (e) {}
+      fail(broken[0], broken[1]);
+      return;
+    }
+    fail(updated[0], updated[1]);
+    console.log('vardholm: ' + updated[1]);
+    try { sessionStorage.setItem(RELOADED, String(Date.now())); } catch (e) {}
+    var again = function() { location.reload(); };
+    Promise.all(['vardholm.js', 'vardholm.wasm'].map(function(name) {
+      return fetch(name, {cache: 'reload'}).then(function(r) { return r.arrayBuffer(); });
+    })).then(again, again);
+  }
+
+  function hex(buffer) {
+    var bytes = new Uint8Array(buffer), out = '';
+    for (var i = 0; i < bytes.length; ++i) out += (bytes[i] < 16 ? '0' : '') + bytes[i].toString(16);
+    return out;
+  }
+  // Whether the .wasm's bytes are those the program's script was sealed
+  // with: the length always, the SHA-256 hash where the page may compute
+  // it (a secure context).
+  function belongs(bytes) {
+    var seal = /^vardholm-program:([0-9a-f]{64}):([0-9]{12})$/.exec(window.Module.programSeal || '');
+    if (!seal || bytes.byteLength !== +seal[2]) return Promise.resolve(false);
+    if (!window.crypto || !crypto.subtle) return Promise.resolve(true);
+    return crypto.subtle.digest('SHA-256', bytes).then(function(digest) { return hex(digest) === seal[1]; });
+  }
+
+  function refusedWasm(what) { return /unsafe-eval|wasm-eval|Content.Security.Policy/i.test(String(what)); }
+
   window.Module = {
-    onRuntimeInitialized: function() { started = true; },
+    onRuntimeInitialized: function() {
+      started = true;
+      try { sessionStorage.removeItem(RELOADED); } catch (e) {}
+    },
+    // The program's .wasm, checked against its script before it starts.
+    instantiateWasm: function(imports, receive) {
+      fetch('vardholm.wasm', {credentials: 'same-origin'}).then(function(response) {
+        if (!response.ok) throw new Error('HTTP ' + response.status);
+        return response.arrayBuffer();
+      }).then(function(bytes) {
+        return belongs(bytes).then(function(ok) {
+          if (!ok) {
+            mismatch();
+            return null;
+          }
+          return WebAssembly.instantiate(bytes, imports);
+        });
+      }).then(function(result) {
+        if (result) receive(result.instance, result.module);
+      }).catch(function(error) {
+        console.error('vardholm.wasm: ' + (error && error.message || error));
+        if (refusedWasm(error)) {
+          fail(refused[0], refused[1]);
+        } else {
+          fail(broken[0], broken[1]);
+        }
+      });
+      return {};
+    },
     onAbort: function(what) {
-      if (/unsafe-eval|Content.Security.Policy/i.test(String(what)) && !started) {
+      if (refusedWasm(what) && !started) {
         fail(refused[0], refused[1]);
       } else {
         fail(broken[0], broken[1]);

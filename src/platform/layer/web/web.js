@@ -6,13 +6,21 @@
 // to the browser until input arrives or the time is up, and while the page
 // is hidden it waits for the page to show again: no ticks run unseen.
 //
-// The game's screen is chosen once, at start; afterwards the canvas is laid
-// out whole in the window at every resize, zoom or turn (Web.layout), and
-// every pointer and touch position maps back through that layout.
+// The rules themselves are plain functions in the page's other scripts,
+// which the tests run under Node: the game's screen and where its picture
+// goes (layout.js), pointer and finger positions (pointer.js), and which
+// keys the page keeps from the browser (keys.js).
 //
-// Only the keys the game reacts to are kept from the browser: Escape, Alt
-// with "/" or "?", and Enter and Space while the About box is open. Every
-// other key, Ctrl and Meta combinations above all, stays the browser's.
+// The game's screen is chosen at start from the page's size. The canvas is
+// laid out whole in the page's safe area at every resize, zoom or turn
+// (Web.layout), and every pointer and touch position maps back through that
+// layout. Where the page takes a shape the screen fits badly (a phone
+// turned, a window made much larger), the screen is chosen again by
+// starting the program anew, at a moment that loses nothing: at once while
+// the program has had no press since it started, or at the first press
+// after the pointer's confinement has ended (the match is over). Until then
+// the picture stays whole, and the page says once that the new shape
+// applies from the next match.
 //
 // While the game confines the pointer, the page asks for the pointer lock:
 // the real pointer is then hidden and held by the browser, and the page
@@ -33,6 +41,13 @@ mergeInto(LibraryManager.library, {
     width: 1024,       // the game's screen, in game pixels
     height: 768,
     scale: 1,          // device pixels a game pixel spans as chosen at start; 0: fitted to the page
+    shown: null,       // where the picture stands (VardholmLayout.place)
+    deviceBox: null,   // the safe area's size in device pixels, where the browser tells it
+    pressed: false,    // whether a press has reached the program since it started
+    confined: false,   // whether the game has confined the pointer since it started
+    reshape: false,    // whether the page wants a new screen at the next moment that can take it
+    told: false,       // whether the page has said that the new shape waits for the next match
+    path: null,        // the finger's path (VardholmPointer.Finger) while it is down
     queue: [],
     pointer: {x: 512, y: 384},
     exact: {x: 512.5, y: 384.5},  // the pointer with the motion's fractions, while locked
@@ -65,37 +80,85 @@ mergeInto(LibraryManager.library, {
       if (Web.waking) Web.waking();
     },
 
-    // Lays the canvas out in the window: whole, centred, on black; each game
-    // pixel a block of whole device pixels where such a block fits, and
-    // smoothly scaled down where none does (or where the screen was chosen
-    // to fill the page).
-    layout: function() {
-      var canvas = Web.canvas, ratio = window.devicePixelRatio || 1;
-      var pageWidth = document.documentElement.clientWidth || window.innerWidth;
-      var pageHeight = document.documentElement.clientHeight || window.innerHeight;
-      var fit = Math.min(pageWidth / Web.width, pageHeight / Web.height);  // CSS pixels a game pixel
-      var whole = Math.floor(fit * ratio + 1e-6);
-      var smooth = !Web.scale || whole < 1;
-      var f = smooth ? fit : whole / ratio;
-      var width = Web.width * f, height = Web.height * f;
-      // The left and top edges on whole device pixels, so the blocks stay sharp.
-      var left = Math.floor((pageWidth - width) / 2 * ratio) / ratio;
-      var top = Math.floor((pageHeight - height) / 2 * ratio) / ratio;
-      canvas.style.width = width + 'px';
-      canvas.style.height = height + 'px';
-      canvas.style.left = left + 'px';
-      canvas.style.top = top + 'px';
-      canvas.classList.toggle('smooth', smooth);
-      // A phone held upright shows the game too small to play: ask to turn it.
-      var turn = document.getElementById('turn');
-      if (turn) turn.hidden = !(Web.coarse && pageHeight > pageWidth);
-      Web.drawPointer();
+    // The page as the layout reads it: the safe area's box (#safe, placed by
+    // the style sheet inside env(safe-area-inset-*)), its size in device
+    // pixels where the browser has told it for this very size, and whether
+    // the pointer is a finger.
+    readView: function() {
+      var ratio = window.devicePixelRatio || 1;
+      var safe = document.getElementById('safe');
+      var box = (safe || document.documentElement).getBoundingClientRect();
+      var width = box.width || window.innerWidth, height = box.height || window.innerHeight;
+      var view = {width: width, height: height, left: safe ? box.left : 0, top: safe ? box.top : 0,
+                  ratio: ratio, coarse: Web.coarse};
+      var d = Web.deviceBox;
+      if (d && Math.abs(d.width - width * ratio) < 1.5 && Math.abs(d.height - height * ratio) < 1.5) {
+        view.deviceWidth = d.width;
+        view.deviceHeight = d.height;
+      }
+      return view;
     },
 
-    // CSS pixels a game pixel spans, and the canvas's box.
-    view: function() {
-      var box = Web.canvas.getBoundingClientRect();
-      return {box: box, f: box.width / Web.width};
+    // Lays the canvas out in the page (VardholmLayout.place), asks a phone
+    // held upright to turn, and looks whether the shape wants a new screen.
+    layout: function() {
+      var canvas = Web.canvas, view = Web.readView();
+      var shown = Web.shown = VardholmLayout.place({width: Web.width, height: Web.height, scale: Web.scale}, view);
+      canvas.style.width = shown.width + 'px';
+      canvas.style.height = shown.height + 'px';
+      canvas.style.left = shown.left + 'px';
+      canvas.style.top = shown.top + 'px';
+      canvas.classList.toggle('smooth', shown.smooth);
+      var turn = document.getElementById('turn');
+      if (turn) turn.hidden = !VardholmLayout.asksToTurn(view);
+      Web.drawPointer();
+      Web.reconsider(view);
+    },
+
+    // Where the page's shape fits the screen badly, a new screen is chosen
+    // by starting the program again: at once while it has had no press,
+    // otherwise at the first press after the match (Web.pressAllowed); the
+    // page says once that the new shape waits for the next match.
+    reconsider: function(view) {
+      var screen = {width: Web.width, height: Web.height, scale: Web.scale};
+      var next = VardholmLayout.chooseScreen(view);
+      Web.reshape = VardholmLayout.fitsBadly(screen, view) &&
+                    (next.width !== screen.width || next.height !== screen.height);
+      // Starting again would leave full screen: there the picture is
+      // scaled instead (VardholmLayout.place).
+      if (!Web.reshape || VardholmLayout.asksToTurn(view) || document.fullscreenElement) return;
+      if (!Web.pressed) {
+        Web.restart();
+      } else if (!Web.told) {
+        Web.told = true;
+        window.vardholm.reshapeSaid = true;
+        var note = document.getElementById('reshape');
+        if (note) {
+          note.hidden = false;
+          setTimeout(function() { note.hidden = true; }, 6000);
+        }
+      }
+    },
+
+    // Whether a press goes to the program; false where it starts the
+    // program again instead, at the first press after the match.
+    pressAllowed: function() {
+      if (Web.reshape && Web.confined && !Web.clip && Web.restart()) return false;
+      Web.pressed = true;
+      return true;
+    },
+
+    // Starts the program again with a screen chosen for the page as it is,
+    // no more than once in a few seconds (a page whose shape keeps
+    // changing does not start over and over).
+    restart: function() {
+      var now = Date.now(), last = 0;
+      try { last = +(sessionStorage.getItem('vardholm-restart') || 0); } catch (e) {}
+      if (now - last < 3000 && now >= last) return false;
+      try { sessionStorage.setItem('vardholm-restart', String(now)); } catch (e) {}
+      window.vardholm.restarting = true;
+      location.reload();
+      return true;
     },
 
     // Moves the page's pointer to a game pixel, inside the confinement.
@@ -112,16 +175,19 @@ mergeInto(LibraryManager.library, {
     },
 
     // The game's cursor at the game's pointer, at the picture's scale; none
-    // over a finger unless the game confines it (the aim), none without a shape.
+    // over a finger unless the game confines it (the aim) or the finger
+    // drags it, none without a shape.
     drawPointer: function() {
       var img = document.getElementById('pointer');
       if (!img || !Web.canvas) return;
       var shape = Web.shape;
-      if (!shape || Web.canvas.hidden || (Web.touch && !Web.clip) || (!Web.locked && !Web.touch && !Web.over)) {
+      var dragged = Web.path && Web.path.lifted;
+      if (!shape || Web.canvas.hidden || (Web.touch && !Web.clip && !dragged) ||
+          (!Web.locked && !Web.touch && !Web.over)) {
         img.hidden = true;
         return;
       }
-      var view = Web.view();
+      var view = {box: Web.shown, f: Web.shown.width / Web.width};
       if (img.shape !== shape) {
         img.width = shape.picture.width;
         img.height = shape.picture.height;
@@ -145,34 +211,7 @@ mergeInto(LibraryManager.library, {
     },
     // A point of the page in game pixels.
     gamePoint: function(e) {
-      var view = Web.view();
-      var x = Math.floor((e.clientX - view.box.left) / view.f), y = Math.floor((e.clientY - view.box.top) / view.f);
-      return {x: Math.max(0, Math.min(Web.width - 1, x)), y: Math.max(0, Math.min(Web.height - 1, y))};
-    },
-
-    // The Windows virtual key of a key, or 0 for keys the game never sees.
-    virtualKey: function(e) {
-      var k = e.key;
-      if (k.length === 1) {
-        var c = k.toUpperCase().charCodeAt(0);
-        if ((c >= 65 && c <= 90) || (c >= 48 && c <= 57)) return c;
-        if (k === ' ') return 0x20;
-        if (k === '/' || k === '?') return 0xBF;
-        return 0;
-      }
-      var m = /^F([0-9]{1,2})$/.exec(k);
-      if (m && +m[1] >= 1 && +m[1] <= 12) return 0x6F + (+m[1]);
-      var keys = {Escape: 0x1B, Enter: 0x0D, Backspace: 0x08, Tab: 0x09, PageUp: 0x21, PageDown: 0x22,
-                  End: 0x23, Home: 0x24, ArrowLeft: 0x25, ArrowUp: 0x26, ArrowRight: 0x27,
-                  ArrowDown: 0x28, Insert: 0x2D, Delete: 0x2E, Shift: 0x10, Control: 0x11};
-      return keys[k] || 0;
-    },
-
-    // Whether the game does something with a key without Alt, Ctrl or Meta:
-    // Escape ends it (or closes the About box), Enter and Space work the
-    // About box's button while it is open.
-    gameKey: function(vk) {
-      return vk === 0x1B || (Web.dialog && (vk === 0x0D || vk === 0x20));
+      return VardholmPointer.gamePoint(e.clientX, e.clientY, Web.shown, Web);
     },
 
     // Asks for the pointer lock while the game confines a mouse's pointer;
@@ -197,29 +236,43 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  // The page's size in device pixels, how many of them make a CSS pixel,
-  // and whether the page's pointer is a finger.
-  web_device_width: function() { return Math.floor(window.innerWidth * (window.devicePixelRatio || 1)); },
-  web_device_height: function() { return Math.floor(window.innerHeight * (window.devicePixelRatio || 1)); },
-  web_device_ratio: function() { return window.devicePixelRatio || 1; },
-  web_touch_screen: function() { return window.matchMedia && matchMedia('(pointer: coarse)').matches ? 1 : 0; },
-
   web_start__deps: ['$Web'],
-  web_start: function(width, height, scale, leftDown, leftUp, keyDown, keyUp, sysKeyDown, sysChar, mouseMove) {
+  web_start: function(leftDown, leftUp, keyDown, keyUp, sysKeyDown, sysChar, mouseMove) {
     var kinds = Web.kinds = {leftDown: leftDown, leftUp: leftUp, keyDown: keyDown, keyUp: keyUp,
                              sysKeyDown: sysKeyDown, sysChar: sysChar, mouseMove: mouseMove};
     var canvas = Web.canvas = document.getElementById('screen');
-    // The game's screen is width x height game pixels, chosen once.
-    Web.scale = scale;
-    Web.width = width;
-    Web.height = height;
+    // The game's screen, chosen for the page as it is now.
     Web.coarse = !!(window.matchMedia && matchMedia('(pointer: coarse)').matches);
+    var screen = VardholmLayout.chooseScreen(Web.readView());
+    var width = Web.width = screen.width, height = Web.height = screen.height, scale = Web.scale = screen.scale;
     canvas.width = width;
     canvas.height = height;
     Web.context = canvas.getContext('2d', {alpha: false, desynchronized: true});
     Web.pointer = {x: width >> 1, y: height >> 1};
+    // What the page's tests and benchmark read: the screen, the frames
+    // shown (and those shown while the page was hidden) and when, the time the program ran between waits, the sounds
+    // started, where the game sees the pointer, how far above a finger it
+    // stands now, and whether the game has ended.
+    window.vardholm = {width: width, height: height, scale: scale, presents: 0,
+                       firstFrameMs: null, presentMs: [], busyMs: 0, soundsPlayed: {}, ended: false,
+                       presentsHidden: 0, restarting: false, reshapeSaid: false,
+                       pointer: function() { return [Web.pointer.x, Web.pointer.y]; },
+                       locked: function() { return Web.locked; },
+                       fingerLift: function() { return Web.clip ? VardholmPointer.FINGER_LIFT : 0; }};
     Web.layout();
     window.addEventListener('resize', Web.layout);
+    // The safe area's exact size in device pixels, where the browser tells it.
+    var safe = document.getElementById('safe');
+    if (safe && window.ResizeObserver) {
+      try {
+        new ResizeObserver(function(entries) {
+          var size = entries[0].devicePixelContentBoxSize;
+          if (!size || !size.length) return;
+          Web.deviceBox = {width: size[0].inlineSize, height: size[0].blockSize};
+          Web.layout();
+        }).observe(safe, {box: 'device-pixel-content-box'});
+      } catch (e) {}  // a browser without that box: the layout rounds the CSS size
+    }
 
     Web.lockAllowed = !/[?&]nolock\b/.test(window.location.search) && !!canvas.requestPointerLock;
     document.addEventListener('pointerlockchange', function() {
@@ -233,7 +286,7 @@ mergeInto(LibraryManager.library, {
     });
     window.addEventListener('mousemove', function(e) {
       if (Web.locked) {
-        var f = 1 / Web.view().f;
+        var f = Web.width / Web.shown.width;
         Web.exact.x += e.movementX * f;
         Web.exact.y += e.movementY * f;
         Web.pointTo(Web.exact.x, Web.exact.y);
@@ -254,6 +307,7 @@ mergeInto(LibraryManager.library, {
       e.preventDefault();
       Web.touch = false;
       if (!Web.locked) Web.realPointer(e);
+      if (!Web.pressAllowed()) return;
       Web.push([kinds.leftDown, Web.pointer.x, Web.pointer.y, 0]);
       Web.askLock();  // again after the lock was lost (another tab, Escape)
     });
@@ -264,31 +318,44 @@ mergeInto(LibraryManager.library, {
     });
     canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
 
-    // A finger moves the game's pointer where it is (the barrel follows it
-    // in a shooting turn, held in the aiming area by the confinement), and
-    // lifting it is a click there. Only the first finger counts; the page
-    // makes no mouse events of its own from touches.
-    var fingerMoves = function(t) {
+    // A finger moves the game's pointer (the barrel follows it in a
+    // shooting turn, held in the aiming area by the confinement), standing
+    // above the finger while it aims or drags (VardholmPointer.Finger), and
+    // lifting it is a click where the pointer stands. Only the first finger
+    // counts; the page makes no mouse events of its own from touches. A
+    // cancelled touch (the browser took the gesture) clicks nothing; its
+    // event cannot be cancelled, and the page does not try.
+    var fingerMoves = function() {
+      var at = Web.path.point();
       Web.touch = true;
-      Web.pointer = Web.gamePoint(t);
+      Web.pointer = VardholmPointer.gamePoint(at.x, at.y, Web.shown, Web);
       Web.real = null;
       Web.drawPointer();
       Web.push([kinds.mouseMove, Web.pointer.x, Web.pointer.y, 0]);
     };
     var finger = function(e, type) {
-      e.preventDefault();
+      if (e.cancelable) e.preventDefault();
       for (var i = 0; i < e.changedTouches.length; ++i) {
         var t = e.changedTouches[i];
-        if (type === 'start' && Web.finger === null) Web.finger = t.identifier;
+        if (type === 'start' && Web.finger === null) {
+          Web.finger = t.identifier;
+          Web.path = new VardholmPointer.Finger(t.clientX, t.clientY, !!Web.clip);
+        }
         if (t.identifier !== Web.finger) continue;
         if (type === 'cancel') {
           Web.finger = null;
+          Web.path = null;
+          Web.drawPointer();
           continue;
         }
-        fingerMoves(t);
+        if (type !== 'start') Web.path.move(t.clientX, t.clientY);
+        fingerMoves();
         if (type === 'end') {
           Web.finger = null;
+          Web.path = null;
           Web.startAudio();
+          Web.drawPointer();
+          if (!Web.pressAllowed()) continue;
           Web.push([kinds.leftDown, Web.pointer.x, Web.pointer.y, 0]);
           Web.push([kinds.leftUp, Web.pointer.x, Web.pointer.y, 0]);
         }
@@ -300,18 +367,10 @@ mergeInto(LibraryManager.library, {
 
     var key = function(e, down) {
       if (down) Web.startAudio();
-      if (e.ctrlKey || e.metaKey) return;  // the browser's shortcuts
-      if (e.altKey && (e.key === '/' || e.key === '?' || e.code === 'Slash')) {
-        // The characters of the game's accelerators, typed with Alt held.
-        e.preventDefault();
-        if (down) Web.push([kinds.sysChar, 0, 0, (e.key === '?' || e.shiftKey) ? 63 : 47]);
-        return;
-      }
-      var vk = Web.virtualKey(e);
-      if (!vk) return;
-      if (!e.altKey && Web.gameKey(vk)) e.preventDefault();
-      // With Alt held Windows sends system keys.
-      Web.push([down ? (e.altKey ? kinds.sysKeyDown : kinds.keyDown) : kinds.keyUp, 0, 0, vk]);
+      var action = VardholmKeys.keyAction(e, down, Web.dialog);
+      if (!action) return;
+      if (action.keep) e.preventDefault();
+      if (action.kind) Web.push([kinds[action.kind], 0, 0, action.code]);
     };
     window.addEventListener('keydown', function(e) { key(e, true); });
     window.addEventListener('keyup', function(e) { key(e, false); });
@@ -332,14 +391,6 @@ mergeInto(LibraryManager.library, {
       });
     }
 
-    // What the page's tests and benchmark read: the screen, the frames
-    // shown and when, the time the program ran between waits, the sounds
-    // started, where the game sees the pointer, and whether the game has
-    // ended.
-    window.vardholm = {width: width, height: height, scale: scale, presents: 0,
-                       firstFrameMs: null, presentMs: [], busyMs: 0, soundsPlayed: {}, ended: false,
-                       pointer: function() { return [Web.pointer.x, Web.pointer.y]; },
-                       locked: function() { return Web.locked; }};
   },
 
   web_screen_width__deps: ['$Web'],
@@ -424,6 +475,7 @@ mergeInto(LibraryManager.library, {
     }
     var state = window.vardholm;
     state.presents++;
+    if (document.hidden) state.presentsHidden++;
     if (state.firstFrameMs === null) state.firstFrameMs = performance.now();
     if (state.presentMs.length < 8) state.presentMs.push(performance.now());
   },
@@ -450,6 +502,7 @@ mergeInto(LibraryManager.library, {
       return;
     }
     Web.clip = {left: left, top: top, right: right, bottom: bottom};
+    Web.confined = true;
     // The game's confinements follow a click or key, soon enough for the
     // lock; a refusal leaves the real pointer.
     Web.askLock();

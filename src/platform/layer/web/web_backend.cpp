@@ -15,16 +15,13 @@
 // here when it next plays or waits, and hands the page the samples, which
 // it plays through Web Audio.
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "layer/core/backend.h"
-#include "layer/user/desktop_scale.h"
 #include "layer/user/dialog.h"
 #include "layer/user/language.h"
 #include "layer/winmm/wave.h"
@@ -42,11 +39,7 @@ EM_JS(void, web_languages, (char* out, int size), {
 });
 
 extern "C" {
-int web_device_width(void);
-int web_device_height(void);
-double web_device_ratio(void);
-int web_touch_screen(void);
-void web_start(int width, int height, int scale, int leftDown, int leftUp, int keyDown, int keyUp,
+void web_start(int leftDown, int leftUp, int keyDown, int keyUp,
                int sysKeyDown, int sysChar, int mouseMove);
 int web_screen_width(void);
 int web_screen_height(void);
@@ -245,27 +238,10 @@ WebBackend& TheBackend() {
 }  // namespace
 
 void InstallBackend() {
-  // The device pixel ratio is the browser's desktop scale: the game sees the
-  // page's device pixels in whole blocks of the scale a desktop of that
-  // many dots per inch would have.
-  const int width = web_device_width(), height = web_device_height();
-  const double ratio = web_device_ratio();
-  char dpi[16];
-  std::snprintf(dpi, sizeof dpi, "%ld", std::lround(ratio * 96));
-  int scale = layer::DesktopScale(nullptr, dpi, width, height);
-  int screenWidth = width / scale, screenHeight = height / scale;
-  // A finger must hit a 32-pixel cell, which wants a game pixel of at least
-  // 3/4 of a CSS pixel. Where whole blocks would make it smaller (a phone's
-  // small, dense screen), the screen is the page's shape at 3/4 of a CSS
-  // pixel a game pixel, never under 640 x 480, and is scaled to fill the page.
-  if (web_touch_screen() && scale < 0.75 * ratio) {
-    const double cssWidth = width / ratio, cssHeight = height / ratio;
-    screenHeight = std::max(480, static_cast<int>(cssHeight * 4 / 3));
-    screenWidth = std::max(640, static_cast<int>(std::lround(screenHeight * cssWidth / cssHeight)));
-    scale = 0;
-  }
+  // The page chooses the game's screen from its size and pixel ratio
+  // (layout.js): the device pixel ratio is the browser's desktop scale.
   using layer::InputEvent;
-  web_start(screenWidth, screenHeight, scale, InputEvent::LeftDown, InputEvent::LeftUp, InputEvent::KeyDown,
+  web_start(InputEvent::LeftDown, InputEvent::LeftUp, InputEvent::KeyDown,
             InputEvent::KeyUp, InputEvent::SysKeyDown, InputEvent::SysChar, InputEvent::MouseMove);
   layer::InstallBackend(&TheBackend());
 }
