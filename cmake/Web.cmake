@@ -66,6 +66,7 @@ add_custom_command(TARGET vardholm POST_BUILD
 # the castle's pixel map; the service worker with the list of the site's files.
 set(site_files)
 foreach(file ${web_dir}/index.html ${web_dir}/page.js ${web_dir}/layout.js ${web_dir}/pointer.js ${web_dir}/keys.js
+        ${web_dir}/address.js
         ${web_dir}/offline.js ${web_dir}/vardholm.css ${web_dir}/manifest.webmanifest
         ${VARDHOLM_SOUND_FILES})
   get_filename_component(name ${file} NAME)

@@ -685,20 +685,9 @@ mergeInto(LibraryManager.library, {
     window.vardholm.status = status;
   },
 
-  // The address's query as a command line: "?computer=hard&nolock" gives
-  // "--computer=hard", each parameter a switch but the page's own ("nolock"), and "side",
-  // which goes with the computer's: "?computer=hard&side=left" gives
-  // "--computer=hard:left".
+  // The address's query as the game's command line (address.js).
   web_command_line: function(out, size) {
-    var params = window.location.search.replace(/^\?/, '').split('&').filter(function(p) {
-      return p.length > 0 && p !== 'nolock';
-    }).map(function(p) { return decodeURIComponent(p.replace(/\+/g, ' ')); });
-    var side = params.filter(function(p) { return /^side=/.test(p); }).map(function(p) { return p.slice(5); });
-    var line = params.filter(function(p) { return !/^side=/.test(p); }).map(function(p) {
-      if (side.length && /^computer(=|$)/.test(p)) p = p.replace(/^computer=?/, 'computer=') + ':' + side[0];
-      return '--' + p;
-    }).join(' ');
-    stringToUTF8(line, out, size);
+    stringToUTF8(VardholmAddress.commandLine(window.location.search), out, size);
   },
 
   web_face_count: function() { return Module.vardholmFaces.length; },
