@@ -43,10 +43,10 @@ std::vector<std::pair<int, int>> Names(const uint8_t* data, size_t size) {
   std::vector<std::pair<int, int>> names;
   size_t at = 0;
   while (at + 16 <= size && names.size() < 64) {
-    const size_t dataSize = layer::Read32(data + at), headerSize = layer::Read32(data + at + 4);
+    const size_t dataSize = layer::Little32(data + at), headerSize = layer::Little32(data + at + 4);
     if (headerSize < 16 || headerSize > size - at || dataSize > size - at - headerSize) break;
-    if (layer::Read16(data + at + 8) == 0xFFFF && layer::Read16(data + at + 12) == 0xFFFF)
-      names.emplace_back(layer::Read16(data + at + 10), layer::Read16(data + at + 14));
+    if (layer::Little16(data + at + 8) == 0xFFFF && layer::Little16(data + at + 12) == 0xFFFF)
+      names.emplace_back(layer::Little16(data + at + 10), layer::Little16(data + at + 14));
     at = (at + headerSize + dataSize + 3) & ~size_t{3};
   }
   return names;

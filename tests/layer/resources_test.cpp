@@ -244,9 +244,9 @@ TEST_F(Resources, AnotherScriptsStringsComeInCodePage1251FromTheLanguageWindowsP
     const layer::ResourceBytes block = layer::FindResourceBytes(Sample(), layer::kStringType, id / 16 + 1, asked);
     if (block.data == nullptr) return std::string("none");
     size_t at = 0;
-    for (UINT i = 0; i < id % 16; ++i) at += 2 + 2 * layer::Read16(block.data + at);
+    for (UINT i = 0; i < id % 16; ++i) at += 2 + 2 * layer::Little16(block.data + at);
     std::string text;
-    for (int i = 0; i < layer::Read16(block.data + at); ++i)
+    for (int i = 0; i < layer::Little16(block.data + at); ++i)
       text += static_cast<char>(block.data[at + 2 + 2 * i]);
     return text;
   };
@@ -292,8 +292,8 @@ TEST_F(Resources, ADamagedResourceFileKeepsTheRecordsBeforeTheDamage) {
   bytes.assign(layer::kSampleResources, layer::kSampleResources + layer::kSampleResourcesSize);
   size_t at = 0;
   // Every record of the sample is named by ordinals: the type's is at 8.
-  while (at < bytes.size() && layer::Read16(&bytes[at + 10]) != layer::kAcceleratorType) {
-    at += layer::Read32(&bytes[at + 4]) + layer::Read32(&bytes[at]);
+  while (at < bytes.size() && layer::Little16(&bytes[at + 10]) != layer::kAcceleratorType) {
+    at += layer::Little32(&bytes[at + 4]) + layer::Little32(&bytes[at]);
     at = (at + 3) & ~size_t{3};
   }
   ASSERT_LT(at, bytes.size());

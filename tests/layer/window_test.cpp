@@ -992,13 +992,13 @@ TEST_F(WindowTest, ADamagedDialogTemplateIsRefusedNamingItsFault) {
   const auto changed = [](int dialog, const Change& c) {
     const layer::ResourceBytes original = layer::FindResourceBytes(SampleModule(), layer::kDialogType, dialog);
     std::vector<unsigned char> bytes(original.data, original.data + original.size);
-    EXPECT_EQ(layer::Read16(&bytes[bytes.size() - 2]), 0) << "the last control has no extra data";
+    EXPECT_EQ(layer::Little16(&bytes[bytes.size() - 2]), 0) << "the last control has no extra data";
     const size_t countAt = dialog == 300 ? 16 : 8;
     const auto put16 = [&](size_t at, int value) {
       bytes[at] = static_cast<unsigned char>(value & 0xFF);
       bytes[at + 1] = static_cast<unsigned char>((value >> 8) & 0xFF);
     };
-    put16(countAt, layer::Read16(&bytes[countAt]) + c.count);
+    put16(countAt, layer::Little16(&bytes[countAt]) + c.count);
     if (c.extra >= 0) put16(bytes.size() - 2, c.extra);
     bytes.insert(bytes.end(), c.extraBytes, 0x5A);
     bytes.resize(c.keep > 0 ? c.keep : bytes.size() - c.cut);

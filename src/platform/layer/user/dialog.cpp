@@ -105,12 +105,12 @@ struct Reader {
   WORD Word() {
     if (!Has(2)) return 0;
     at += 2;
-    return Read16(data + at - 2);
+    return Little16(data + at - 2);
   }
   DWORD Dword() {
     if (!Has(4)) return 0;
     at += 4;
-    return Read32(data + at - 4);
+    return Little32(data + at - 4);
   }
   short Short() { return static_cast<short>(Word()); }
   BYTE Byte() {
@@ -130,7 +130,7 @@ struct Reader {
   // A field that is either 0xFFFF and an ordinal, or a string (empty: none).
   int OrdinalOrString(std::string& text) {
     if (!Has(2)) return -1;
-    if (Read16(data + at) == 0xFFFF) {
+    if (Little16(data + at) == 0xFFFF) {
       at += 2;
       return Word();
     }
@@ -175,7 +175,7 @@ Kind KindOf(int atom, const std::string& className, DWORD style) {
 bool ParseTemplate(const ResourceBytes& bytes, Template& t, char (&fault)[128]) {
   Reader r{bytes.data, bytes.size};
   const bool extended =
-      bytes.size >= 4 && Read16(bytes.data) == 1 && Read16(bytes.data + 2) == 0xFFFF;
+      bytes.size >= 4 && Little16(bytes.data) == 1 && Little16(bytes.data + 2) == 0xFFFF;
   int count = 0;
   if (extended) {
     r.at = 4;

@@ -44,15 +44,15 @@ size_t Align4(size_t n) { return (n + 3) & ~size_t{3}; }
 // past it. False when the field runs past `end`.
 bool ReadNameField(const unsigned char* base, size_t& at, size_t end, int& ordinal) {
   if (at + 2 > end) return false;
-  if (Read16(base + at) == 0xFFFF) {
+  if (Little16(base + at) == 0xFFFF) {
     if (at + 4 > end) return false;
-    ordinal = Read16(base + at + 2);
+    ordinal = Little16(base + at + 2);
     at += 4;
     return true;
   }
   ordinal = -1;
   while (at + 2 <= end) {
-    const uint16_t c = Read16(base + at);
+    const uint16_t c = Little16(base + at);
     at += 2;
     if (c == 0) return true;
   }
@@ -63,8 +63,8 @@ std::vector<Record> Index(const unsigned char* data, size_t size) {
   std::vector<Record> records;
   size_t at = 0;
   while (at + 8 <= size) {
-    const size_t dataSize = Read32(data + at);
-    const size_t headerSize = Read32(data + at + 4);
+    const size_t dataSize = Little32(data + at);
+    const size_t headerSize = Little32(data + at + 4);
     if (headerSize < 16 || headerSize > size - at || dataSize > size - at - headerSize) {
       Complain("a compiled resource file is damaged at byte %zu; its later resources are missing",
                at);
@@ -77,7 +77,7 @@ std::vector<Record> Index(const unsigned char* data, size_t size) {
         ReadNameField(data, field, headerEnd, record.id)) {
       field = Align4(field);
       // DataVersion (4), MemoryFlags (2), then the language.
-      if (field + 8 <= headerEnd) record.language = Read16(data + field + 6);
+      if (field + 8 <= headerEnd) record.language = Little16(data + field + 6);
       record.data = data + headerEnd;
       record.size = dataSize;
       // The file's first record is an empty one of type 0 marking it as a
@@ -141,12 +141,12 @@ const Record* Find(const Module& module, int type, int id, WORD language) {
 // image's, its palette, the XOR image and the 1 bpp AND mask, rows bottom-up.
 bool DecodeImage(const unsigned char* data, size_t size, int& outSize,
                  std::vector<uint8_t>& andMask, std::vector<COLORREF>& colours) {
-  if (size < 40 || Read32(data) < 40) return false;
-  const uint32_t headerSize = Read32(data);
-  const int width = static_cast<int>(Read32(data + 4));
-  const int height = static_cast<int>(Read32(data + 8)) / 2;
-  const int bits = Read16(data + 14);
-  uint32_t paletteCount = Read32(data + 32);
+  if (size < 40 || Little32(data) < 40) return false;
+  const uint32_t headerSize = Little32(data);
+  const int width = static_cast<int>(Little32(data + 4));
+  const int height = static_cast<int>(Little32(data + 8)) / 2;
+  const int bits = Little16(data + 14);
+  uint32_t paletteCount = Little32(data + 32);
   if (width <= 0 || width > 256 || height != width) return false;
   if (bits != 1 && bits != 4 && bits != 8) return false;
   if (paletteCount == 0) paletteCount = 1u << bits;
@@ -192,7 +192,7 @@ bool DecodeImage(const unsigned char* data, size_t size, int& outSize,
 std::unique_ptr<IconImage> DecodeGroup(const Module& module, int id, bool cursor) {
   const Record* group = Find(module, cursor ? kCursorGroupType : kIconGroupType, id, 0);
   if (group == nullptr || group->size < 6) return nullptr;
-  const int count = Read16(group->data + 4);
+  const int count = Little16(group->data + 4);
   if (group->size < 6 + 14 * static_cast<size_t>(count)) return nullptr;
   auto image = std::make_unique<IconImage>();
   image->resourceId = id;
@@ -201,7 +201,7 @@ std::unique_ptr<IconImage> DecodeGroup(const Module& module, int id, bool cursor
   std::vector<bool> named(0x10000, false);
   for (int i = 0; i < count; ++i) {
     const unsigned char* entry = group->data + 6 + 14 * i;
-    const WORD partId = Read16(entry + 12);
+    const WORD partId = Little16(entry + 12);
     if (named[partId]) continue;
     named[partId] = true;
     const Record* part = Find(module, cursor ? kCursorType : kIconType, partId, 0);
@@ -211,8 +211,8 @@ std::unique_ptr<IconImage> DecodeGroup(const Module& module, int id, bool cursor
     int hotspotX = 0, hotspotY = 0;
     if (cursor) {
       if (size < 4) continue;
-      hotspotX = Read16(bytes);
-      hotspotY = Read16(bytes + 2);
+      hotspotX = Little16(bytes);
+      hotspotY = Little16(bytes + 2);
       bytes += 4;
       size -= 4;
     }
@@ -347,13 +347,13 @@ int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int bufferSize
       instance, layer::kStringType, static_cast<int>(id / 16 + 1), layer::ResourceLanguage());
   size_t at = 0;
   for (UINT i = 0; i < id % 16 && at + 2 <= block.size; ++i)
-    at += 2 + 2 * static_cast<size_t>(layer::Read16(block.data + at));
+    at += 2 + 2 * static_cast<size_t>(layer::Little16(block.data + at));
   if (at + 2 > block.size) return 0;
-  size_t length = layer::Read16(block.data + at);
+  size_t length = layer::Little16(block.data + at);
   if (at + 2 + 2 * length > block.size) return 0;
   if (length > static_cast<size_t>(bufferSize - 1)) length = static_cast<size_t>(bufferSize - 1);
   for (size_t i = 0; i < length; ++i)
-    buffer[i] = layer::Cp1251FromUnicode(layer::Read16(block.data + at + 2 + 2 * i));
+    buffer[i] = layer::Cp1251FromUnicode(layer::Little16(block.data + at + 2 + 2 * i));
   buffer[length] = '\0';
   return static_cast<int>(length);
 }
@@ -371,9 +371,9 @@ HACCEL WINAPI LoadAcceleratorsA(HINSTANCE instance, LPCSTR name) {
             layer::Find(module, layer::kAcceleratorType, id, layer::ResourceLanguage())) {
       table = std::make_unique<layer::AcceleratorTable>();
       for (size_t at = 0; at + 8 <= r->size; at += 8) {
-        const WORD flags = layer::Read16(r->data + at);
-        table->entries.push_back({static_cast<BYTE>(flags & 0x7F), layer::Read16(r->data + at + 2),
-                                  layer::Read16(r->data + at + 4)});
+        const WORD flags = layer::Little16(r->data + at);
+        table->entries.push_back({static_cast<BYTE>(flags & 0x7F), layer::Little16(r->data + at + 2),
+                                  layer::Little16(r->data + at + 4)});
         if (flags & 0x80) break;
       }
     }

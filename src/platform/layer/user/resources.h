@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "layer/core/bytes.h"
 #include "layer/core/icon_image.h"
 #include "layer/core/win32.h"
 
@@ -70,13 +71,6 @@ inline HACCEL AcceleratorHandle(const AcceleratorTable* table) {
 }
 inline const AcceleratorTable* AcceleratorsFromHandle(HACCEL table) {
   return reinterpret_cast<const AcceleratorTable*>(table);
-}
-
-// Little-endian fields of resource data.
-inline uint16_t Read16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t Read32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 }  // namespace layer

@@ -19,15 +19,15 @@
 #include <cstring>
 #include <vector>
 
+#include "layer/core/bytes.h"
+
 namespace layer {
 namespace font_tables {
 
 namespace {
 
-// Big-endian numbers.
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-int16_t S16(const uint8_t* p) { return static_cast<int16_t>(U16(p)); }
-uint32_t U32(const uint8_t* p) { return static_cast<uint32_t>(U16(p)) << 16 | U16(p + 2); }
+// A face's numbers are big-endian (layer/core/bytes.h).
+int16_t BigS16(const uint8_t* p) { return static_cast<int16_t>(Big16(p)); }
 
 constexpr uint32_t kTrueTypeVersion = 0x00010000;
 constexpr uint32_t kAppleTrueType = 0x74727565;  // 'true'
@@ -92,7 +92,7 @@ class Glyphs {
   };
 
   uint64_t Offset(unsigned g) const {
-    return longOffsets_ ? U32(data_ + loca_.offset + 4u * g) : uint64_t{U16(data_ + loca_.offset + 2u * g)} * 2;
+    return longOffsets_ ? Big32(data_ + loca_.offset + 4u * g) : uint64_t{Big16(data_ + loca_.offset + 2u * g)} * 2;
   }
 
   // One glyph's bytes, `length` of them at `at` in the file.
@@ -102,7 +102,7 @@ class Glyphs {
       why = Said("its glyph %llu is shorter than its header", g);
       return false;
     }
-    const int contours = S16(p);
+    const int contours = BigS16(p);
     if (contours > 0) return CheckSimple(g, p, length, static_cast<unsigned>(contours), why);
     if (contours < 0) return CheckComposite(g, p, length, why);
     return true;
@@ -115,13 +115,13 @@ class Glyphs {
       return false;
     }
     for (unsigned c = 1; c < contours; ++c) {
-      if (U16(p + 10 + 2 * c) <= U16(p + 8 + 2 * c)) {
+      if (Big16(p + 10 + 2 * c) <= Big16(p + 8 + 2 * c)) {
         why = Said("the contours of glyph %llu do not end in order", g);
         return false;
       }
     }
-    const uint64_t points = uint64_t{U16(p + at - 2)} + 1;
-    at += 2 + uint64_t{U16(p + at)};  // the instructions
+    const uint64_t points = uint64_t{Big16(p + at - 2)} + 1;
+    at += 2 + uint64_t{Big16(p + at)};  // the instructions
     // The flags, a repeat count after any flag with bit 3, then the x and
     // the y coordinates, each one byte, two or none by its flag.
     flags_.clear();
@@ -147,7 +147,7 @@ class Glyphs {
     // A contour that starts off the curve is started from its second point:
     // it must have one (stb_truetype reads it unchecked).
     for (unsigned c = 0; c < contours; ++c) {
-      const unsigned first = c == 0 ? 0 : U16(p + 8 + 2 * c) + 1u, last = U16(p + 10 + 2 * c);
+      const unsigned first = c == 0 ? 0 : Big16(p + 8 + 2 * c) + 1u, last = Big16(p + 10 + 2 * c);
       if ((flags_[first] & 1) == 0 && first == last) {
         why = Said("glyph %llu has a contour of one point off the curve", g);
         return false;
@@ -174,7 +174,7 @@ class Glyphs {
             cut = true;
             break;
           }
-          sum += S16(p + at);
+          sum += BigS16(p + at);
           at += 2;
         }
         const int point = static_cast<int16_t>(static_cast<uint16_t>(sum & 0xFFFF));
@@ -197,8 +197,8 @@ class Glyphs {
         why = Said("the components of glyph %llu run past its end", g);
         return false;
       }
-      const unsigned flags = U16(p + at);
-      const unsigned component = U16(p + at + 2);
+      const unsigned flags = Big16(p + at);
+      const unsigned component = Big16(p + at + 2);
       at += 4;
       if ((flags & 2) == 0) {
         why = Said("glyph %llu places a component by matching points, which is not read here", g);
@@ -215,12 +215,12 @@ class Glyphs {
       Component c;
       c.glyph = static_cast<uint16_t>(component);
       if ((flags & 1) != 0) {
-        c.e = S16(p + at), c.f = S16(p + at + 2);
+        c.e = BigS16(p + at), c.f = BigS16(p + at + 2);
       } else {
         c.e = static_cast<int8_t>(p[at]), c.f = static_cast<int8_t>(p[at + 1]);
       }
       at += argumentBytes;
-      auto fixed = [&](uint64_t i) { return S16(p + at + 2 * i) / 16384.0; };
+      auto fixed = [&](uint64_t i) { return BigS16(p + at + 2 * i) / 16384.0; };
       if ((flags & 8) != 0) {
         c.a = c.d = fixed(0);
       } else if ((flags & 0x40) != 0) {
@@ -299,7 +299,7 @@ class Glyphs {
 // list), walked as it walks it.
 bool CheckCharacterMap(const uint8_t* data, Table cmap, std::string& why) {
   const uint8_t* t = data + cmap.offset;
-  const uint64_t maps = U16(t + 2);
+  const uint64_t maps = Big16(t + 2);
   if (4 + 8 * maps > cmap.length) {
     why = "its character maps run past the cmap table";
     return false;
@@ -308,9 +308,9 @@ bool CheckCharacterMap(const uint8_t* data, Table cmap, std::string& why) {
   bool found = false;
   for (uint64_t i = 0; i < maps; ++i) {
     const uint8_t* record = t + 4 + 8 * i;
-    const unsigned platform = U16(record), encoding = U16(record + 2);
+    const unsigned platform = Big16(record), encoding = Big16(record + 2);
     if (platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10))) {
-      chosen = U32(record + 4);
+      chosen = Big32(record + 4);
       found = true;
     }
   }
@@ -324,19 +324,19 @@ bool CheckCharacterMap(const uint8_t* data, Table cmap, std::string& why) {
   }
   const uint8_t* m = t + chosen;
   const uint64_t available = cmap.length - chosen;
-  const unsigned format = U16(m);
+  const unsigned format = Big16(m);
   bool fits = true;
   switch (format) {
-    case 0: fits = U16(m + 2) <= available; break;
-    case 6: fits = available >= 10 && 10 + 2 * uint64_t{U16(m + 8)} <= available; break;
+    case 0: fits = Big16(m + 2) <= available; break;
+    case 6: fits = available >= 10 && 10 + 2 * uint64_t{Big16(m + 8)} <= available; break;
     case 12:
-    case 13: fits = available >= 16 && 16 + 12 * uint64_t{U32(m + 12)} <= available; break;
+    case 13: fits = available >= 16 && 16 + 12 * uint64_t{Big32(m + 12)} <= available; break;
     case 4: {
       if (available < 14) {
         fits = false;
         break;
       }
-      const uint64_t segments = U16(m + 6) >> 1;
+      const uint64_t segments = Big16(m + 6) >> 1;
       if (segments == 0 || 16 + 8 * segments > available) {
         fits = false;
         break;
@@ -346,16 +346,16 @@ bool CheckCharacterMap(const uint8_t* data, Table cmap, std::string& why) {
       // ones the segment count gives.
       uint64_t power = 1, log = 0;
       while (power * 2 <= segments) power *= 2, ++log;
-      if ((U16(m + 8) >> 1) != power || U16(m + 10) != log || (U16(m + 12) >> 1) != segments - power) {
+      if ((Big16(m + 8) >> 1) != power || Big16(m + 10) != log || (Big16(m + 12) >> 1) != segments - power) {
         why = "its character map's search fields do not match its segment count";
         return false;
       }
       // A segment read through idRangeOffset reads glyph numbers for all
       // of its characters.
       for (uint64_t s = 0; s < segments; ++s) {
-        const unsigned end = U16(m + 14 + 2 * s), start = U16(m + 16 + 2 * segments + 2 * s);
+        const unsigned end = Big16(m + 14 + 2 * s), start = Big16(m + 16 + 2 * segments + 2 * s);
         const uint64_t rangeAt = 16 + 6 * segments + 2 * s;
-        const unsigned rangeOffset = U16(m + rangeAt);
+        const unsigned rangeOffset = Big16(m + rangeAt);
         if (rangeOffset != 0 && start <= end && rangeAt + rangeOffset + 2 * uint64_t{end - start} + 2 > available) {
           fits = false;
           break;
@@ -378,12 +378,12 @@ bool CheckCharacterMap(const uint8_t* data, Table cmap, std::string& why) {
 
 Table FindTable(const uint8_t* data, size_t size, const char* tag) {
   if (size < 12) return {};
-  const uint64_t count = U16(data + 4);
+  const uint64_t count = Big16(data + 4);
   if (12 + 16 * count > size) return {};
   for (uint64_t i = 0; i < count; ++i) {
     const uint8_t* entry = data + 12 + 16 * i;
     if (std::memcmp(entry, tag, 4) != 0) continue;
-    const uint32_t offset = U32(entry + 8), length = U32(entry + 12);
+    const uint32_t offset = Big32(entry + 8), length = Big32(entry + 12);
     if (uint64_t{offset} + length > size) return {};
     return {offset, length};
   }
@@ -395,7 +395,7 @@ bool CheckFace(const uint8_t* data, size_t size, std::string& why) {
     why = "it is too short to be a font";
     return false;
   }
-  const uint32_t version = U32(data);
+  const uint32_t version = Big32(data);
   if (version == kCollection) {
     why = "it is a font collection, not one face";
     return false;
@@ -408,14 +408,14 @@ bool CheckFace(const uint8_t* data, size_t size, std::string& why) {
     why = "it is not a TrueType font";
     return false;
   }
-  const uint64_t count = U16(data + 4);
+  const uint64_t count = Big16(data + 4);
   if (12 + 16 * count > size) {
     why = Said("its directory of %llu tables runs past the file's %llu bytes", count, size);
     return false;
   }
   for (uint64_t i = 0; i < count; ++i) {
     const uint8_t* entry = data + 12 + 16 * i;
-    if (uint64_t{U32(entry + 8)} + U32(entry + 12) > size) {
+    if (uint64_t{Big32(entry + 8)} + Big32(entry + 12) > size) {
       why = std::string("its table '") + std::string(reinterpret_cast<const char*>(entry), 4) +
             "' lies outside the file";
       return false;
@@ -437,22 +437,22 @@ bool CheckFace(const uint8_t* data, size_t size, std::string& why) {
   const Table head = needed[0].table, hhea = needed[1].table, maxp = needed[2].table, hmtx = needed[3].table,
               loca = needed[4].table, glyf = needed[5].table, cmap = needed[6].table;
 
-  const unsigned unitsPerEm = U16(data + head.offset + 18);
+  const unsigned unitsPerEm = Big16(data + head.offset + 18);
   if (unitsPerEm < 16 || unitsPerEm > 16384) {
     why = Said("its %llu units per em are not 16 to 16,384", unitsPerEm);
     return false;
   }
-  const unsigned locaFormat = U16(data + head.offset + 50);
+  const unsigned locaFormat = Big16(data + head.offset + 50);
   if (locaFormat > 1) {
     why = Said("its glyph index of format %llu is not read here", locaFormat);
     return false;
   }
-  const uint64_t glyphs = U16(data + maxp.offset + 4);
+  const uint64_t glyphs = Big16(data + maxp.offset + 4);
   if (glyphs == 0) {
     why = "it has no glyphs";
     return false;
   }
-  const uint64_t longMetrics = U16(data + hhea.offset + 34);
+  const uint64_t longMetrics = Big16(data + hhea.offset + 34);
   if (longMetrics == 0 || longMetrics > glyphs || 4 * longMetrics + 2 * (glyphs - longMetrics) > hmtx.length) {
     why = Said("its horizontal metrics (%llu of %llu glyphs) do not fit its hmtx table", longMetrics, glyphs);
     return false;
@@ -470,11 +470,11 @@ FaceFacts ReadFacts(const uint8_t* data, size_t size) {
   const Table name = FindTable(data, size, "name");
   if (name.length >= 6) {
     const uint8_t* t = data + name.offset;
-    const uint64_t records = U16(t + 2), strings = U16(t + 4);
+    const uint64_t records = Big16(t + 2), strings = Big16(t + 4);
     for (uint64_t i = 0; i < records && 6 + 12 * (i + 1) <= name.length; ++i) {
       const uint8_t* r = t + 6 + 12 * i;
-      if (U16(r) != 3 || U16(r + 2) != 1 || U16(r + 4) != 0x409 || U16(r + 6) != 1) continue;
-      const uint64_t length = U16(r + 8), at = strings + U16(r + 10);
+      if (Big16(r) != 3 || Big16(r + 2) != 1 || Big16(r + 4) != 0x409 || Big16(r + 6) != 1) continue;
+      const uint64_t length = Big16(r + 8), at = strings + Big16(r + 10);
       if (at + length > name.length) break;
       for (uint64_t c = 0; c + 1 < length; c += 2)
         if (t[at + c] == 0) facts.family += static_cast<char>(t[at + c + 1]);
@@ -485,23 +485,23 @@ FaceFacts ReadFacts(const uint8_t* data, size_t size) {
   if (os2.length >= 78) {
     const uint8_t* t = data + os2.offset;
     facts.hasOs2 = true;
-    facts.averageWidth = S16(t + 2);
-    facts.weight = U16(t + 4);
-    facts.widthClass = U16(t + 6);
-    facts.strikeoutSize = S16(t + 26);
-    facts.strikeoutPosition = S16(t + 28);
-    facts.italic = (U16(t + 62) & 1) != 0;
-    facts.winAscent = U16(t + 74);
-    facts.winDescent = U16(t + 76);
+    facts.averageWidth = BigS16(t + 2);
+    facts.weight = Big16(t + 4);
+    facts.widthClass = Big16(t + 6);
+    facts.strikeoutSize = BigS16(t + 26);
+    facts.strikeoutPosition = BigS16(t + 28);
+    facts.italic = (Big16(t + 62) & 1) != 0;
+    facts.winAscent = Big16(t + 74);
+    facts.winDescent = Big16(t + 76);
   }
   const Table post = FindTable(data, size, "post");
   if (post.length >= 12) {
     facts.hasPost = true;
-    facts.underlinePosition = S16(data + post.offset + 8);
-    facts.underlineThickness = S16(data + post.offset + 10);
+    facts.underlinePosition = BigS16(data + post.offset + 8);
+    facts.underlineThickness = BigS16(data + post.offset + 10);
   }
   const Table head = FindTable(data, size, "head");
-  if (head.length >= 54) facts.unitsPerEm = U16(data + head.offset + 18);
+  if (head.length >= 54) facts.unitsPerEm = Big16(data + head.offset + 18);
   return facts;
 }
 
@@ -511,7 +511,7 @@ const uint8_t* DeviceWidths(const uint8_t* data, size_t size, int ppem, int numG
   const Table hdmx = FindTable(data, size, "hdmx");
   if (hdmx.length < 8 || numGlyphs < 0) return nullptr;
   const uint8_t* t = data + hdmx.offset;
-  const uint64_t records = U16(t + 2), recordSize = U32(t + 4);
+  const uint64_t records = Big16(t + 2), recordSize = Big32(t + 4);
   if (recordSize < 2 + uint64_t(numGlyphs) || 8 + records * recordSize > hdmx.length) return nullptr;
   const uint8_t* found = nullptr;
   for (uint64_t i = 0; i < records; ++i) {

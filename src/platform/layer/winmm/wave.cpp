@@ -30,18 +30,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "layer/core/bytes.h"
+
 namespace layer {
 
 namespace {
 
 constexpr uint32_t kMaxRate = 384000;
 constexpr unsigned kMaxChannels = 8;
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 enum class Encoding { Pcm, Float, ALaw, MuLaw };
 
@@ -64,11 +60,11 @@ bool ReadFormat(const uint8_t* p, uint64_t size, Format& format, std::string& wh
     why = "its format chunk is too short";
     return false;
   }
-  unsigned tag = U16(p);
-  format.channels = U16(p + 2);
-  format.rate = U32(p + 4);
-  const unsigned blockAlign = U16(p + 12);
-  const unsigned bits = U16(p + 14);
+  unsigned tag = Little16(p);
+  format.channels = Little16(p + 2);
+  format.rate = Little32(p + 4);
+  const unsigned blockAlign = Little16(p + 12);
+  const unsigned bits = Little16(p + 14);
   if (tag == 0xFFFE) {
     // WAVE_FORMAT_EXTENSIBLE: the encoding is the first two bytes of the
     // sub-format GUID, whose other 14 bytes are the same for all of them.
@@ -78,7 +74,7 @@ bool ReadFormat(const uint8_t* p, uint64_t size, Format& format, std::string& wh
       why = "its extensible format names no known encoding";
       return false;
     }
-    tag = U16(p + 24);
+    tag = Little16(p + 24);
   }
   switch (tag) {
     case 1: format.encoding = Encoding::Pcm; break;
@@ -157,9 +153,9 @@ int SampleAt(const uint8_t* p, const Format& format) {
     case Encoding::Pcm:
       switch (format.bytesPerSample) {
         case 1: return (p[0] - 128) * 256;
-        case 2: return static_cast<int16_t>(U16(p));
-        case 3: return static_cast<int16_t>(U16(p + 1));  // the top 16 of 24 bits
-        default: return static_cast<int16_t>(U16(p + 2));
+        case 2: return static_cast<int16_t>(Little16(p));
+        case 3: return static_cast<int16_t>(Little16(p + 1));  // the top 16 of 24 bits
+        default: return static_cast<int16_t>(Little16(p + 2));
       }
   }
   return 0;
@@ -208,7 +204,7 @@ bool DecodeWave(const uint8_t* data, size_t size, std::vector<int16_t>& samples,
   uint64_t at = 12;
   while (at + 8 <= end && !(haveFormat && haveData)) {
     const uint8_t* chunk = data + at;
-    const uint64_t length = U32(chunk + 4);
+    const uint64_t length = Little32(chunk + 4);
     const uint64_t body = at + 8;
     const uint64_t available = end - body;
     if (std::memcmp(chunk, "fmt ", 4) == 0 && !haveFormat) {
