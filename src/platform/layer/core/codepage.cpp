@@ -4,6 +4,8 @@
 
 #include "layer/core/codepage.h"
 
+#include <cctype>
+
 namespace layer {
 
 namespace {
@@ -84,6 +86,14 @@ void Cp1251ToUtf8(const char* text, char* out, size_t outSize) {
     }
   }
   out[n] = '\0';
+}
+
+bool SameName(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b) {
+    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+      return false;
+  }
+  return *a == *b;
 }
 
 }  // namespace layer

@@ -13,4 +13,8 @@ char Cp1251FromUnicode(uint16_t unicode);
 // cp1251 to UTF-8, for message boxes and window titles.
 void Cp1251ToUtf8(const char* text, char* out, size_t outSize);
 
+// Whether two names are the same as Windows compares the names of window
+// classes and faces: ASCII letters in either case.
+bool SameName(const char* a, const char* b);
+
 }  // namespace layer

@@ -120,7 +120,7 @@ struct Reader {
   void Skip(size_t n) {
     if (Has(n)) at += n;
   }
-  void Align() { at = (at + 3) & ~size_t{3}; }
+  void Align() { at = AlignToDword(at); }
   // A NUL-ended UTF-16 string, as code page 1251.
   std::string String() {
     std::string out;
@@ -129,24 +129,11 @@ struct Reader {
   }
   // A field that is either 0xFFFF and an ordinal, or a string (empty: none).
   int OrdinalOrString(std::string& text) {
-    if (!Has(2)) return -1;
-    if (Little16(data + at) == 0xFFFF) {
-      at += 2;
-      return Word();
-    }
-    text = String();
-    return -1;
+    int ordinal = -1;
+    if (ok && !ReadOrdinalOrString(data, at, size, ordinal, &text)) ok = false;
+    return ok ? ordinal : -1;
   }
 };
-
-bool SameName(const std::string& a, const char* b) {
-  if (a.size() != std::strlen(b)) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 // A predefined class's name, from its atom.
 const char* ClassName(int atom) {
@@ -157,9 +144,9 @@ const char* ClassName(int atom) {
 
 // What the layer shows of a control of this class and style.
 Kind KindOf(int atom, const std::string& className, DWORD style) {
-  if (atom == kButtonClass || SameName(className, "Button"))
+  if (atom == kButtonClass || SameName(className.c_str(), "Button"))
     return (style & kButtonType) <= kDefaultButton ? Kind::PushButton : Kind::Other;
-  if (atom == kStaticClass || SameName(className, "Static")) {
+  if (atom == kStaticClass || SameName(className.c_str(), "Static")) {
     const DWORD type = style & kStaticType;
     if (type == kStaticIcon) return Kind::Icon;
     return type <= 2 ? Kind::Text : Kind::Other;
@@ -319,7 +306,7 @@ void ChooseFont() {
   state.baseX = 8;
   state.baseY = 16;
   const Template& t = state.dialog;
-  if (t.face.empty() || SameName(t.face, "System")) return;
+  if (t.face.empty() || SameName(t.face.c_str(), "System")) return;
   HFONT handle = CreateFontA(-(t.pointSize * 96 + 36) / 72, 0, 0, 0, t.weight, t.italic, FALSE,
                              FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, t.face.c_str());
   GdiObject* object = ObjectFromHandle(handle);

@@ -38,26 +38,7 @@ struct Module {
   std::map<int, std::unique_ptr<AcceleratorTable>> accelerators;
 };
 
-size_t Align4(size_t n) { return (n + 3) & ~size_t{3}; }
 
-// A type or name field at `at`: the ordinal, or -1 for a string; moves `at`
-// past it. False when the field runs past `end`.
-bool ReadNameField(const unsigned char* base, size_t& at, size_t end, int& ordinal) {
-  if (at + 2 > end) return false;
-  if (Little16(base + at) == 0xFFFF) {
-    if (at + 4 > end) return false;
-    ordinal = Little16(base + at + 2);
-    at += 4;
-    return true;
-  }
-  ordinal = -1;
-  while (at + 2 <= end) {
-    const uint16_t c = Little16(base + at);
-    at += 2;
-    if (c == 0) return true;
-  }
-  return false;
-}
 
 std::vector<Record> Index(const unsigned char* data, size_t size) {
   std::vector<Record> records;
@@ -73,9 +54,9 @@ std::vector<Record> Index(const unsigned char* data, size_t size) {
     const size_t headerEnd = at + headerSize;
     size_t field = at + 8;
     Record record = {};
-    if (ReadNameField(data, field, headerEnd, record.type) &&
-        ReadNameField(data, field, headerEnd, record.id)) {
-      field = Align4(field);
+    if (ReadOrdinalOrString(data, field, headerEnd, record.type, nullptr) &&
+        ReadOrdinalOrString(data, field, headerEnd, record.id, nullptr)) {
+      field = AlignToDword(field);
       // DataVersion (4), MemoryFlags (2), then the language.
       if (field + 8 <= headerEnd) record.language = Little16(data + field + 6);
       record.data = data + headerEnd;
@@ -84,7 +65,7 @@ std::vector<Record> Index(const unsigned char* data, size_t size) {
       // 32-bit .res; it is no resource.
       if (record.type > 0) records.push_back(record);
     }
-    at = Align4(headerEnd + dataSize);
+    at = AlignToDword(headerEnd + dataSize);
   }
   return records;
 }
@@ -262,6 +243,26 @@ int ResourceId(LPCSTR name) {
 }
 
 }  // namespace
+
+bool ReadOrdinalOrString(const unsigned char* base, size_t& at, size_t end, int& ordinal,
+                         std::string* text) {
+  if (at + 2 > end) return false;
+  if (Little16(base + at) == 0xFFFF) {
+    if (at + 4 > end) return false;
+    ordinal = Little16(base + at + 2);
+    at += 4;
+    return true;
+  }
+  ordinal = -1;
+  if (text != nullptr) text->clear();
+  while (at + 2 <= end) {
+    const uint16_t c = Little16(base + at);
+    at += 2;
+    if (c == 0) return true;
+    if (text != nullptr) *text += Cp1251FromUnicode(c);
+  }
+  return false;
+}
 
 size_t IconImagesDecoded() { return imagesDecoded; }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "layer/core/bytes.h"
@@ -72,5 +73,17 @@ inline HACCEL AcceleratorHandle(const AcceleratorTable* table) {
 inline const AcceleratorTable* AcceleratorsFromHandle(HACCEL table) {
   return reinterpret_cast<const AcceleratorTable*>(table);
 }
+
+// Compiled resources align their records, and a dialog template its
+// controls, to 4 bytes.
+inline size_t AlignToDword(size_t n) { return (n + 3) & ~size_t{3}; }
+
+// A field of resource data that is either 0xFFFF and an ordinal, or a
+// NUL-ended UTF-16 string: reads it from base[at, end) and moves `at` past
+// it. `ordinal` is the ordinal, or -1 for a string, which goes into `text`
+// (as code page 1251) where one is given. False when the field runs past
+// `end`.
+bool ReadOrdinalOrString(const unsigned char* base, size_t& at, size_t end, int& ordinal,
+                         std::string* text);
 
 }  // namespace layer

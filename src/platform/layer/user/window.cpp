@@ -74,14 +74,6 @@ Image565 paintTarget;
 HWND Handle() { return reinterpret_cast<HWND>(&state.window); }
 bool IsMainWindow(HWND hwnd) { return hwnd != nullptr && hwnd == Handle() && state.window.alive; }
 
-bool SameName(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-      return false;
-  }
-  return *a == *b;
-}
-
 WindowClass* FindClass(LPCSTR name) {
   if (name == nullptr || IS_INTRESOURCE(name)) return nullptr;
   for (WindowClass& c : state.classes) {
