@@ -65,12 +65,23 @@ constexpr DWORD kCaptionStyle = 0x00C00000;  // WS_CAPTION
 constexpr DWORD kSysMenu = 0x00080000;       // WS_SYSMENU
 constexpr DWORD kTabStop = 0x00010000;       // WS_TABSTOP
 constexpr DWORD kVisible = 0x10000000;       // WS_VISIBLE
+// The predefined classes' atoms run from Button's to ComboBox's.
 constexpr int kButtonClass = 0x80;
 constexpr int kStaticClass = 0x82;
+constexpr int kComboBoxClass = 0x85;
 constexpr DWORD kButtonType = 0x0F;  // BS_PUSHBUTTON 0, BS_DEFPUSHBUTTON 1
 constexpr DWORD kDefaultButton = 1;
-constexpr DWORD kStaticType = 0x1F;  // SS_LEFT 0, SS_CENTER 1, SS_RIGHT 2, SS_ICON 3
-constexpr DWORD kStaticIcon = 3;
+constexpr DWORD kStaticType = 0x1F;  // the kinds of static control:
+constexpr DWORD kStaticLeft = 0;     // SS_LEFT
+constexpr DWORD kStaticCentre = 1;   // SS_CENTER
+constexpr DWORD kStaticRight = 2;    // SS_RIGHT
+constexpr DWORD kStaticIcon = 3;     // SS_ICON
+// A box's icon kind, in the type of MessageBoxA (MB_ICONMASK).
+constexpr UINT kMessageBoxIcon = 0xF0u;
+// Points are 1/72 inch; the System font's dialogs are laid out at 96
+// pixels an inch.
+constexpr int kPointsPerInch = 72;
+constexpr int kPixelsPerInch = 96;
 
 enum class Kind : uint8_t { Text, Icon, PushButton, Other };
 
@@ -139,7 +150,7 @@ struct Reader {
 const char* ClassName(int atom) {
   static const char* const kNames[] = {"Button",  "Edit",      "Static",
                                        "ListBox", "ScrollBar", "ComboBox"};
-  return atom >= 0x80 && atom <= 0x85 ? kNames[atom - 0x80] : "(unknown)";
+  return atom >= kButtonClass && atom <= kComboBoxClass ? kNames[atom - kButtonClass] : "(unknown)";
 }
 
 // What the layer shows of a control of this class and style.
@@ -149,7 +160,7 @@ Kind KindOf(int atom, const std::string& className, DWORD style) {
   if (atom == kStaticClass || SameName(className.c_str(), "Static")) {
     const DWORD type = style & kStaticType;
     if (type == kStaticIcon) return Kind::Icon;
-    return type <= 2 ? Kind::Text : Kind::Other;
+    return type == kStaticLeft || type == kStaticCentre || type == kStaticRight ? Kind::Text : Kind::Other;
   }
   return Kind::Other;
 }
@@ -307,8 +318,9 @@ void ChooseFont() {
   state.baseY = 16;
   const Template& t = state.dialog;
   if (t.face.empty() || SameName(t.face.c_str(), "System")) return;
-  HFONT handle = CreateFontA(-(t.pointSize * 96 + 36) / 72, 0, 0, 0, t.weight, t.italic, FALSE,
-                             FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, t.face.c_str());
+  const int height = -MulDivRounded(t.pointSize, kPixelsPerInch, kPointsPerInch);
+  HFONT handle = CreateFontA(height, 0, 0, 0, t.weight, t.italic, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0,
+                             t.face.c_str());
   GdiObject* object = ObjectFromHandle(handle);
   if (object == nullptr) return;  // the pool is full (said on standard error)
   state.font = object;
@@ -409,7 +421,7 @@ void DrawControl(HDC hdc, const Control& c) {
       // breaks them; unclipped, as the kept frames show the text: a
       // glyph's overhang past the control's left edge stays.
       const UINT format =
-          DT_NOCLIP | DT_WORDBREAK | (align == 1 ? DT_CENTER : align == 2 ? DT_RIGHT : 0);
+          DT_NOCLIP | DT_WORDBREAK | (align == kStaticCentre ? DT_CENTER : align == kStaticRight ? DT_RIGHT : 0);
       DrawTextA(hdc, c.text.c_str(), static_cast<int>(c.text.size()), &box, format);
       return;
     }
@@ -590,19 +602,19 @@ void ResetDialogState() { state = DialogState{}; }
 using namespace layer;
 
 // A null instance names the program's module, as FindResource has it.
-INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc,
-                               LPARAM initParam) {
-  if (!IS_INTRESOURCE(templateName) || proc == nullptr) return -1;
-  const int id = LOWORD(templateName);
-  if (ResourceHidden(id)) return -1;
-  if (state.open) return -1;  // one box at a time
+namespace {
+
+// Makes the box from the module's template: reads and checks it, chooses
+// its font and lays out its controls, and hands WM_INITDIALOG to its
+// procedure. False, with nothing made, when there is no box to make.
+bool CreateDialogBox(HINSTANCE instance, int id, DLGPROC proc, LPARAM initParam) {
   Template dialog;
   const ResourceBytes bytes = FindResourceBytes(instance, kDialogType, id, ResourceLanguage());
-  if (bytes.data == nullptr) return -1;
+  if (bytes.data == nullptr) return false;
   char fault[128] = "";
   if (!ParseTemplate(bytes, dialog, fault)) {
     Complain("dialog %d: its template is damaged: %s", id, fault);
-    return -1;
+    return false;
   }
   state.dialog = std::move(dialog);
   state.module = instance;
@@ -610,8 +622,13 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
   Layout();
   state.open = true;
   state.proc = proc;
-
   proc(Handle(), WM_INITDIALOG, 0, initParam);
+  return true;
+}
+
+// Shows the box over the frames and runs its own loop until it ends, its
+// owner goes or the quit message comes; then takes it off the screen.
+INT_PTR RunDialogBox(HWND owner) {
   state.shown = true;
   SetOverlay(DrawDialog);
   if (!state.ended) RedrawScreen();
@@ -632,6 +649,18 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
   return result;
 }
 
+}  // namespace
+
+INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc,
+                               LPARAM initParam) {
+  if (!IS_INTRESOURCE(templateName) || proc == nullptr) return -1;
+  const int id = LOWORD(templateName);
+  if (ResourceHidden(id)) return -1;
+  if (state.open) return -1;  // one box at a time
+  if (!CreateDialogBox(instance, id, proc, initParam)) return -1;
+  return RunDialogBox(owner);
+}
+
 BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) {
   if (dialog != Handle() || !state.open) return FALSE;
   state.ended = true;
@@ -650,6 +679,6 @@ int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
   std::fflush(stderr);
   Backend& backend = CurrentBackend();
   backend.RecordMessageBox(text != nullptr ? text : "", caption != nullptr ? caption : "", type);
-  backend.ShowMessageBox(textUtf8, captionUtf8, (type & 0xF0u) == MB_ICONERROR);
+  backend.ShowMessageBox(textUtf8, captionUtf8, (type & kMessageBoxIcon) == MB_ICONERROR);
   return IDOK;
 }
