@@ -39,6 +39,12 @@ void SdlBackend::Start() {
     video_ = false;
     noDisplay_ = DisplayNamed();
   }
+  if (video_ && driver != nullptr && SDL_strcmp(driver, "wayland") == 0) {
+    // Wayland gives a window no framebuffer of its own: SDL then keeps one
+    // in memory and sends it through its renderer, which runs on any GL
+    // driver, the software one of a machine without a GPU included.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+  }
   if (video_) {
     const SDL_DisplayMode mode = DesktopMode();
     scale_ = layer::DesktopScale(SDL_getenv("GDK_SCALE"), OnX11() ? XftDpi().c_str() : nullptr, mode.w,
