@@ -21,6 +21,8 @@ import contextlib
 import os
 import time
 
+import numpy as np
+
 import pytest
 
 import compositor
@@ -41,7 +43,7 @@ def desktop_game(name, kind, scale=1, width=W, height=H, env=None):
     program)."""
     exe = driver.native_program()
     with driver.Session("wayland_%s_%s" % (name, kind), width, height) as s, \
-            compositor.Compositor(s, scale) as c:
+            compositor.Compositor(s, scale, protocol_log=os.environ.get("VARDHOLM_WAYLAND_PROTOCOL") == "1") as c:
         extra = c.env(kind)
         extra.update({"SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": None})
         extra.update(env or {})
@@ -65,6 +67,9 @@ def test_wayland_session(kind):
         s.save(s.last, "intro")
         check_about_box(s, prog)
         build_both(s, game)
+        check_held(s, game, 1)
+        check_shot_hands_over(s, game, 1)
+        check_held(s, game, 2)
         s.key("Escape")
         code = s.wait_exit(prog, 20)
         if code != 0:
@@ -92,6 +97,96 @@ def build_both(s, game):
     game.press_ready()
     game.wait_for(game.is_shooting, 20, "player 1's first shooting turn")
     s.save(s.last, "shooting")
+
+
+# The aiming cursor (resources/art/106.txt): its hotspot row is a white
+# bar 27 pixels long, 13 each side of the hotspot, edged in black, and a
+# white bar runs up through the hotspot for 13 rows.
+ARM = 13
+
+
+def find_cursor(img):
+    """The hotspot of the aiming cursor as the screen shows it, or None.
+    Where an edge of the screen cuts the bar, its other end places it."""
+    a = img.a
+    white = (a == 255).all(axis=2)
+    black = (a == 0).all(axis=2)
+    for y in np.flatnonzero(white.sum(axis=1) >= ARM + 1):
+        for x0, x1 in driver.runs_of(white[y], ARM + 1):
+            left = x0 > 0 and black[y, x0 - 1]
+            right = x1 < img.width and black[y, x1]
+            if x1 - x0 == 2 * ARM + 1 and left and right:
+                x = x0 + ARM
+            elif x0 == 0 and right and x1 - x0 <= 2 * ARM + 1:
+                x = x1 - 1 - ARM
+            elif x1 == img.width and left and x1 - x0 <= 2 * ARM + 1:
+                x = x0 + ARM
+            else:
+                continue
+            up = white[max(0, y - ARM):y, x]
+            if len(up) >= min(y, 8) and up.all():
+                return int(x), int(y)
+    return None
+
+
+def wait_cursor(s, game, test, timeout, what):
+    """Screenshots until the cursor is seen where test(point) holds."""
+    found = {}
+
+    def seen(img):
+        found["at"] = find_cursor(img)
+        return found["at"] is not None and test(found["at"])
+    try:
+        s.wait_for(seen, timeout, what, describe=lambda img: "the cursor at %s" % (find_cursor(img),),
+                   watch=game.prog)
+    except AssertionError:
+        raise
+    return found["at"]
+
+
+def inside(p, area):
+    l, t, r, b = area
+    return l <= p[0] < r and t <= p[1] < b
+
+
+def push(s, dx, dy, steps=40):
+    """Relative moves, as a mouse flung one way sends them."""
+    moves = []
+    for _ in range(steps):
+        moves += ["mousemove_relative", "--", str(dx), str(dy)]
+    s._x(["xdotool"] + moves)
+
+
+def check_held(s, game, player):
+    """Pushes past each edge of the player's area leave the cursor the
+    player sees on that edge; one from the middle back brings it inside."""
+    area = game.aim_area(player)
+    l, t, r, b = area
+    start = wait_cursor(s, game, lambda p: inside(p, area), 20, "the cursor in player %d's area %s" % (player, area))
+    log("player %d's turn: the cursor at %s, inside %s" % (player, start, area))
+    edges = [("right", (25, 0), lambda p: p[0] == r - 1), ("top", (0, -25), lambda p: p[1] == t),
+             ("left", (-25, 0), lambda p: p[0] == l), ("bottom", (0, 25), lambda p: p[1] == b - 1)]
+    for name, (dx, dy), on_edge in edges:
+        push(s, dx, dy)
+        at = wait_cursor(s, game, lambda p: on_edge(p) or not inside(p, area), 20,
+                         "the cursor after a push past the %s edge" % name)
+        log("push past the %s edge: the cursor at %s" % (name, at))
+        if not inside(at, area) or not on_edge(at):
+            s.save(s.last, "pushed-%s" % name)
+            raise AssertionError("after a push past the %s edge of %s the cursor the player sees is at %s" % (
+                name, area, at))
+        # Back towards the middle, for the next edge.
+        push(s, -dx * 4, -dy * 4, steps=3)
+
+
+def check_shot_hands_over(s, game, shooter):
+    """A click fires; the cursor then stands where the game puts it, in the
+    next shooter's area, at once and before any move."""
+    s._x(["xdotool", "click", "1"])
+    want = game.pointer_after_shot(shooter)
+    at = wait_cursor(s, game, lambda p: p == want, 20, "the cursor at %s after player %d's shot" % (want, shooter))
+    log("after player %d's shot the cursor is at %s" % (shooter, at))
+    s.save(s.last, "after-shot-%d" % shooter)
 
 
 def check_about_box(s, prog):

@@ -34,10 +34,11 @@ class Compositor:
     manager; on exit weston and XWayland are stopped and the runtime folder
     removed."""
 
-    def __init__(self, session, scale=1):
+    def __init__(self, session, scale=1, protocol_log=False):
         driver.require("weston", "Xwayland")
         self.s = session
         self.scale = scale
+        self.protocol_log = protocol_log
         self.runtime = None
         self.socket = None
         self.xdisplay = None
@@ -66,6 +67,9 @@ class Compositor:
         argv = ["weston", "--backend=x11-backend.so", "--use-pixman", "--xwayland", "--no-config",
                 "--socket=" + self.socket, "--width=%d" % self.s.width, "--height=%d" % self.s.height,
                 "--scale=%d" % self.scale, "--log=" + self.log_path]
+        if self.protocol_log:
+            # Every request and event of every client, into the same log.
+            argv += ["--debug", "--logger-scopes=log,proto"]
         log("start %s" % " ".join(argv))
         self.proc = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL, start_new_session=True,

@@ -74,6 +74,24 @@ class SdlBackend final : public layer::Backend {
   SDL_Cursor* Arrow();
   void FreeCursors();
 
+  // sdl_taken_pointer.cpp: where the system cannot move or hold its own
+  // pointer, the backend takes it and draws the game's cursor itself.
+  enum class PointerWay : uint8_t {
+    System,     // X11: warps and barriers hold the system's pointer
+    XWayland,   // warps and barriers hold only while the cursor is hidden
+    Relative,   // Wayland: a locked pointer, moved by its relative motion
+  };
+  void ChoosePointerWay();
+  void TakePointer();
+  void GiveBackPointer();
+  void ShowSystemCursor();
+  // The drawn cursor: taken off the window's pixels before a frame is
+  // written there, put back on after, and moved between frames.
+  void UndrawCursor(SDL_Surface& surface);
+  void DrawCursor(SDL_Surface& surface);
+  void MoveDrawnCursor();
+  void PrepareDrawnShape(const SDL_PixelFormat& format);
+
   // sdl_input.cpp
   bool Translate(const SDL_Event& e, layer::InputEvent& event);
   static int WatchServerPointer(void* backend, SDL_Event* e);
@@ -107,6 +125,25 @@ class SdlBackend final : public layer::Backend {
   bool serverPointerKnown_ = false;
   POINT serverPointer_ = {0, 0};
   SDL_Rect confinement_ = {0, 0, 0, 0};  // in the window's pixels, while confined_
+  PointerWay pointerWay_ = PointerWay::System;
+  bool taken_ = false;  // the pointer is the backend's, its cursor drawn
+  // The shape the game last asked for (nullptr: the arrow), or none shown.
+  const layer::IconImage* shape_ = nullptr;
+  bool shapeHidden_ = false;
+  // The drawn cursor's pixels in the window's format, with a mask of those
+  // it covers, made for shapeDrawn_ (drawnFormat_, the scale).
+  const layer::IconImage* shapeDrawn_ = nullptr;
+  bool shapeReady_ = false;
+  Uint32 drawnFormat_ = SDL_PIXELFORMAT_UNKNOWN;
+  int drawnW_ = 0, drawnH_ = 0, drawnHotX_ = 0, drawnHotY_ = 0;
+  std::vector<Uint32> drawnPixels_;
+  std::vector<uint8_t> drawnMask_;
+  // Where the cursor stands on the window's pixels, and what it covers there.
+  bool cursorOn_ = false;
+  SDL_Rect cursorAt_ = {0, 0, 0, 0};
+  SDL_Rect cursorWas_ = {0, 0, 0, 0};  // to be sent with the next update
+  std::vector<Uint32> underCursor_;
+  bool cursorMoved_ = false;
   CachedCursor cursors_[8];
   SDL_Cursor* arrow_ = nullptr;  // the system's arrow, made when first shown
 };

@@ -72,8 +72,14 @@ void SdlBackend::Present(const layer::Image565& frame, const uint8_t* changedRow
   if (surface == nullptr) return;
   // The window keeps what it was last given: only the rows that changed
   // are converted and sent, unless the window's pixels are new.
-  if (surface != shownSurface_ || surface->w != shownWidth_ || surface->h != shownHeight_)
+  if (surface != shownSurface_ || surface->w != shownWidth_ || surface->h != shownHeight_) {
     changedRows = nullptr;
+    cursorOn_ = false;  // the cursor drawn there went with the old pixels
+    cursorWas_ = SDL_Rect{0, 0, 0, 0};
+  }
+  // A cursor the backend draws comes off before the frame is written and
+  // goes back on after (sdl_taken_pointer.cpp).
+  UndrawCursor(*surface);
   Show(frame, *surface, changedRows);
 }
 
@@ -104,7 +110,10 @@ void SdlBackend::Show(const layer::Image565& frame, SDL_Surface& surface, const 
   shownSurface_ = &surface;
   shownWidth_ = surface.w;
   shownHeight_ = surface.h;
+  DrawCursor(surface);
+  cursorMoved_ = false;
   if (changedRows == nullptr) {
+    cursorWas_ = SDL_Rect{0, 0, 0, 0};
     SDL_UpdateWindowSurface(window_);
     return;
   }
@@ -122,6 +131,9 @@ void SdlBackend::Show(const layer::Image565& frame, SDL_Surface& surface, const 
       y = end;
     }
   }
+  if (cursorWas_.w > 0) bands_.push_back(cursorWas_);
+  if (cursorOn_) bands_.push_back(cursorAt_);
+  cursorWas_ = SDL_Rect{0, 0, 0, 0};
   if (!bands_.empty()) SDL_UpdateWindowSurfaceRects(window_, bands_.data(), static_cast<int>(bands_.size()));
 }
 

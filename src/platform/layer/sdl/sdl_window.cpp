@@ -57,6 +57,7 @@ bool SdlBackend::OpenWindow(const char* titleUtf8, const layer::IconImage* icon,
     SDL_ShowWindow(window_);  // returns once the window is mapped, where the window manager put it
     KeepToTheVisiblePart(bounds);
   }
+  ChoosePointerWay();
   std::vector<uint32_t> pixels = layer::IconArgbPixels(icon);
   if (!pixels.empty()) {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -85,6 +86,8 @@ void SdlBackend::CloseWindow() {
   framePresented_ = false;
   visibleWidth_ = visibleHeight_ = 0;
   serverPointerKnown_ = false;
+  taken_ = false;
+  cursorOn_ = false;
 }
 
 // A window manager may refuse full screen (a rule of its own placing the
