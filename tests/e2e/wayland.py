@@ -198,3 +198,45 @@ def check_about_box(s, prog):
     s.wait_for(lambda im: find_dialog(im) is None, 20, "the About box closed by Escape", watch=prog)
     if not prog.running():
         raise AssertionError("the Escape that closed the About box ended the game")
+
+
+@pytest.mark.parametrize("kind", KINDS)
+def test_output_scale_two(kind):
+    """A 1366 x 768 output at scale 2: the game's screen is 683 x 384, every
+    game pixel a sharp 2 x 2 block, and the picture reaches the output's
+    right edge (the game's own one-pixel outline is the only black there)."""
+    sw, sh, k = 1366, 768, 2
+    with desktop_game("scale2", kind, scale=k, width=sw, height=sh) as (s, c, prog):
+        def blocks(img):
+            a = img.a.copy()
+            # weston's cursor, where home_pointer left it, is the compositor's
+            # own picture, not the game's.
+            a[:64, :64] = 0
+            rows = (a[0::2] != a[1::2]).any(axis=(1, 2))
+            cols = (a[:, 0::2] != a[:, 1::2]).any(axis=(0, 2))
+            return int(rows.sum()), int(cols.sum())
+
+        def intro(img):
+            # The intro's panel at (60, 60) in game pixels.
+            return img.pixel(k * 60, k * 60) == scenario.PANEL
+        s.wait_for(intro, 30, "the intro at scale 2", watch=prog)
+        c.home_pointer()
+        time.sleep(0.5)
+        img = s.screenshot()
+        s.save(img, "intro")
+        rows, cols = blocks(img)
+        log("%d row pairs and %d column pairs are not 2 x 2 blocks" % (rows, cols))
+        if rows or cols:
+            raise AssertionError("%d row pairs and %d column pairs at scale 2 are not 2 x 2 blocks" % (rows, cols))
+        black = (img.a == 0).all(axis=(0, 2))
+        strip = 0
+        while strip < sw and black[sw - 1 - strip]:
+            strip += 1
+        log("black columns at the right edge: %d" % strip)
+        if strip > k:
+            raise AssertionError("a strip of %d black columns at the right edge" % strip)
+        s.key("Escape")
+        code = s.wait_exit(prog, 20)
+        if code != 0:
+            raise AssertionError("exit code %d after Escape\n%s" % (code, prog.output()))
+        only_game_lines(prog)

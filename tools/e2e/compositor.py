@@ -29,8 +29,9 @@ XWAYLAND_DISPLAY = re.compile(r"xserver listening on display (:\d+)")
 
 
 class Compositor:
-    """weston on session s (a driver.Session), its output width x height of
-    the Session's display at the given output scale.  Use as a context
+    """weston on session s (a driver.Session), its output as large as the
+    Session's display, at the given output scale (weston's sizes are in the
+    output's scaled pixels).  Use as a context
     manager; on exit weston and XWayland are stopped and the runtime folder
     removed."""
 
@@ -65,7 +66,8 @@ class Compositor:
             os.remove(self.log_path)
         env = self.s.env({"XDG_RUNTIME_DIR": self.runtime})
         argv = ["weston", "--backend=x11-backend.so", "--use-pixman", "--xwayland", "--no-config",
-                "--socket=" + self.socket, "--width=%d" % self.s.width, "--height=%d" % self.s.height,
+                "--socket=" + self.socket, "--width=%d" % (self.s.width // self.scale),
+                "--height=%d" % (self.s.height // self.scale),
                 "--scale=%d" % self.scale, "--log=" + self.log_path]
         if self.protocol_log:
             # Every request and event of every client, into the same log.
