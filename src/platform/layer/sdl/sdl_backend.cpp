@@ -65,8 +65,15 @@ bool Set(const char* variable) {
 // complains on standard error when it finds no runtime folder to look in.
 // Unless a driver is asked for by name, the one for the display that is
 // named is chosen here, and with none named none is tried at all.
+//
+// On a Wayland desktop with XWayland (both displays named) the game runs
+// under XWayland, as any X11 program does, unless an output is scaled: the
+// compositor would stretch XWayland's picture, blurred, so the game runs
+// as a Wayland client there, whose picture SDL doubles pixel by pixel.
 bool SdlBackend::ChooseVideoDriver() {
   if (Set("SDL_VIDEODRIVER")) return true;
+  if (Set("DISPLAY") && Set("WAYLAND_DISPLAY") && WaylandOutputScale() > 1)
+    return SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland") == SDL_TRUE;
   if (Set("DISPLAY")) return SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11") == SDL_TRUE;
   if (Set("WAYLAND_DISPLAY")) return SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland") == SDL_TRUE;
   // A Wayland compositor may still listen on its default socket.

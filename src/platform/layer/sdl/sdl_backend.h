@@ -7,6 +7,7 @@
 
 struct SDL_Window;
 struct SDL_SysWMmsg;
+struct SDL_Rect;
 
 namespace sdl {
 
@@ -55,6 +56,9 @@ bool WarpX11Pointer(SDL_Window* window, int x, int y);
 // BadWindow as the program ends and exits with code 1.
 bool WaitForX11Input(SDL_Window* window, uint32_t timeoutMs);
 
+// The largest scale of the Wayland compositor's outputs (WAYLAND_DISPLAY),
+// or 0 when there is no compositor to ask (wayland_output.cpp).
+int WaylandOutputScale();
 // Whether the window's X server is XWayland (its outputs are named so by
 // RandR); false when the window is not on X11.
 bool OnXWayland(SDL_Window* window);
