@@ -88,12 +88,14 @@ def build_both(s, game):
     game.build(1, CASTLE_PLAN)
     s.move(*away)
     game.wait_castle(1, timeout=20)
+    keeps_castle(game, 1)
     s.save(s.last, "castle-1")
     game.press_ready()
     game.wait_building(2, 0, timeout=20)
     game.build(2, scenario.mirrored(CASTLE_PLAN))
     s.move(*away)
     game.wait_castle(2, timeout=20)
+    keeps_castle(game, 2)
     game.press_ready()
     game.wait_for(game.is_shooting, 20, "player 1's first shooting turn")
     s.save(s.last, "shooting")
@@ -187,6 +189,20 @@ def check_shot_hands_over(s, game, shooter):
     at = wait_cursor(s, game, lambda p: p == want, 20, "the cursor at %s after player %d's shot" % (want, shooter))
     log("after player %d's shot the cursor is at %s" % (shooter, at))
     s.save(s.last, "after-shot-%d" % shooter)
+
+
+def keeps_castle(game, player, shots=6):
+    """The castle, once shown, stays shown in every picture while the
+    scenery moves around it (a frame sent with places of an older one
+    shows some of its parts missing or flickering)."""
+    for n in range(shots):
+        img = game.s.screenshot()
+        misses = game.castle_misses(img, player)
+        if misses:
+            game.s.save(img, "castle-%d-lost" % player)
+            raise AssertionError("picture %d after castle %d was shown lacks cells (c, r, wanted, seen): %s" % (
+                n, player, misses[:10]))
+        time.sleep(0.07)
 
 
 def check_about_box(s, prog):

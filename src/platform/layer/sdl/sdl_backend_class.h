@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "layer/core/backend.h"
+#include "wayland_frames.h"
 
 namespace sdl {
 
@@ -60,6 +61,11 @@ class SdlBackend final : public layer::Backend {
   void KeepToTheVisiblePart(const SDL_Rect& desktop);
 
   // sdl_present.cpp
+  // The window's pixels and their sending: on Wayland our own buffers
+  // (wayland_frames.h) where the window's pixels are the output's, else
+  // SDL's window surface.
+  SDL_Surface* WindowPixels();
+  void SendPixels(const SDL_Rect* rects, int count);
   void Show(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows);
   void ShowChangedSpans(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows);
   void KeepShown(const layer::Image565& frame, int width, int height);
@@ -125,6 +131,9 @@ class SdlBackend final : public layer::Backend {
   bool serverPointerKnown_ = false;
   POINT serverPointer_ = {0, 0};
   SDL_Rect confinement_ = {0, 0, 0, 0};  // in the window's pixels, while confined_
+  bool onWayland_ = false;  // SDL's video runs on the Wayland driver
+  WaylandFrames waylandFrames_;
+  bool waylandFramesRefused_ = false;
   PointerWay pointerWay_ = PointerWay::System;
   bool taken_ = false;  // the pointer is the backend's, its cursor drawn
   // The shape the game last asked for (nullptr: the arrow), or none shown.

@@ -59,6 +59,7 @@ bool SdlBackend::PollEvent(layer::InputEvent& event) {
 void SdlBackend::WaitForEvent(uint32_t timeoutMs) {
   RestAudio(MonotonicMs());
   if (cursorMoved_) MoveDrawnCursor();
+  if (waylandFrames_.IsOpen()) waylandFrames_.SendHeld();
   if (!video_) {
     SDL_Delay(timeoutMs < 100 ? timeoutMs : 100);
     return;

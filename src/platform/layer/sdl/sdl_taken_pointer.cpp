@@ -41,9 +41,10 @@ constexpr int kArrowWidth = 12, kArrowHeight = static_cast<int>(sizeof(kArrow) /
 
 void SdlBackend::ChoosePointerWay() {
   const char* driver = SDL_GetCurrentVideoDriver();
+  onWayland_ = driver != nullptr && SDL_strcmp(driver, "wayland") == 0;
   if (OnX11()) {
     pointerWay_ = OnXWayland(window_) ? PointerWay::XWayland : PointerWay::System;
-  } else if (driver != nullptr && SDL_strcmp(driver, "wayland") == 0) {
+  } else if (onWayland_) {
     pointerWay_ = PointerWay::Relative;
   } else {
     pointerWay_ = PointerWay::System;
@@ -78,10 +79,10 @@ void SdlBackend::GiveBackPointer() {
     SDL_SetRelativeMouseMode(SDL_FALSE);
   }
   if (cursorOn_) {
-    SDL_Surface* surface = window_ != nullptr ? SDL_GetWindowSurface(window_) : nullptr;
+    SDL_Surface* surface = WindowPixels();
     if (surface != nullptr && surface == shownSurface_) {
       UndrawCursor(*surface);
-      SDL_UpdateWindowSurfaceRects(window_, &cursorWas_, 1);
+      SendPixels(&cursorWas_, 1);
     }
     cursorOn_ = false;
     cursorWas_ = SDL_Rect{0, 0, 0, 0};
@@ -183,7 +184,7 @@ void SdlBackend::DrawCursor(SDL_Surface& surface) {
 void SdlBackend::MoveDrawnCursor() {
   cursorMoved_ = false;
   if ((!taken_ && !cursorOn_) || window_ == nullptr || !framePresented_) return;
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  SDL_Surface* surface = WindowPixels();
   if (surface == nullptr || surface != shownSurface_) return;
   const bool wasOn = cursorOn_;
   const SDL_Rect was = cursorAt_;
@@ -196,9 +197,9 @@ void SdlBackend::MoveDrawnCursor() {
   SDL_Rect rects[2] = {cursorWas_, cursorAt_};
   const int count = cursorOn_ ? 2 : 1;
   if (cursorWas_.w > 0) {
-    SDL_UpdateWindowSurfaceRects(window_, rects, count);
+    SendPixels(rects, count);
   } else if (cursorOn_) {
-    SDL_UpdateWindowSurfaceRects(window_, rects + 1, 1);
+    SendPixels(rects + 1, 1);
   }
   cursorWas_ = SDL_Rect{0, 0, 0, 0};
 }

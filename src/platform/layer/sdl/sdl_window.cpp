@@ -67,7 +67,7 @@ bool SdlBackend::OpenWindow(const char* titleUtf8, const layer::IconImage* icon,
       SDL_FreeSurface(surface);
     }
   }
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  SDL_Surface* surface = WindowPixels();
   if (surface == nullptr) {
     layer::Complain("cannot draw in the game's window: %s", SDL_GetError());
     CloseWindow();
@@ -76,11 +76,12 @@ bool SdlBackend::OpenWindow(const char* titleUtf8, const layer::IconImage* icon,
   if (confined_) SDL_SetWindowMouseRect(window_, &confinement_);
   // Until the first frame, the window shows black.
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-  SDL_UpdateWindowSurface(window_);
+  SendPixels(nullptr, 0);
   return true;
 }
 
 void SdlBackend::CloseWindow() {
+  waylandFrames_.Close();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   window_ = nullptr;
   framePresented_ = false;
