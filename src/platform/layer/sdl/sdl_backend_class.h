@@ -91,11 +91,11 @@ class SdlBackend final : public layer::Backend {
   void TakePointer();
   void GiveBackPointer();
   void ShowSystemCursor();
-  // The drawn cursor: taken off the window's pixels before a frame is
-  // written there, put back on after, and moved between frames.
+  void MoveDrawnCursor();
+  // sdl_drawn_cursor.cpp: the drawn cursor, taken off the window's pixels
+  // before a frame is written there and put back on after, at cursorPoint_.
   void UndrawCursor(SDL_Surface& surface);
   void DrawCursor(SDL_Surface& surface);
-  void MoveDrawnCursor();
   void PrepareDrawnShape(const SDL_PixelFormat& format);
 
   // sdl_input.cpp
@@ -153,6 +153,8 @@ class SdlBackend final : public layer::Backend {
   SDL_Rect cursorWas_ = {0, 0, 0, 0};  // to be sent with the next update
   std::vector<Uint32> underCursor_;
   bool cursorMoved_ = false;
+  // Where the pointer was last seen or put, in the window's pixels.
+  POINT cursorPoint_ = {0, 0};
   CachedCursor cursors_[8];
   SDL_Cursor* arrow_ = nullptr;  // the system's arrow, made when first shown
 };

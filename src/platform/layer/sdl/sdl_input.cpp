@@ -85,6 +85,7 @@ POINT SdlBackend::PointerPosition() {
     x = serverPointer_.x;
     y = serverPointer_.y;
   }
+  cursorPoint_ = POINT{x, y};
   return POINT{x / scale_, y / scale_};
 }
 
@@ -93,6 +94,7 @@ void SdlBackend::WarpPointer(int x, int y) {
   if (!video_) return;
   // Where only a taken pointer can be moved (sdl_taken_pointer.cpp).
   TakePointer();
+  cursorPoint_ = POINT{x * scale_, y * scale_};
   // To the top-left screen pixel of the game pixel's block.
   if (window_ != nullptr) {
     if (!WarpX11Pointer(window_, x * scale_, y * scale_)) SDL_WarpMouseInWindow(window_, x * scale_, y * scale_);
@@ -153,6 +155,7 @@ bool SdlBackend::Translate(const SDL_Event& e, layer::InputEvent& event) {
       return true;
     case SDL_MOUSEMOTION:
       if (taken_) cursorMoved_ = true;
+      cursorPoint_ = confined_ && serverPointerKnown_ ? serverPointer_ : POINT{e.motion.x, e.motion.y};
       event = {layer::InputEvent::MouseMove, e.motion.x / scale_, e.motion.y / scale_, 0};
       return true;
     case SDL_KEYDOWN: {
