@@ -3,7 +3,7 @@
 virtual X display at 1920 x 1080 (tools/e2e/compositor.py, pixman
 rendering, no GPU), the native game on it as a Wayland client and under
 XWayland in turn, brought by real input to the introduction and a
-building turn and left alone there while its CPU time is read over
+building turn and a shooting turn and left alone there while its CPU time is read over
 windows of some seconds, with the yardstick (bench/yardstick) beside it in
 the same windows, as bench/cpu_in_xvfb.py does on X11. The compositor's
 own share is printed beside: on a Wayland desktop it does the sending
@@ -65,6 +65,15 @@ def run(exe, kind, seconds, rounds):
         game.wait_building(1, 0, timeout=20)
         game.build(1, scenario.CASTLE_PLAN[:10])
         window("building")
+        # The shooting turn, where the game holds the pointer: under XWayland
+        # and on Wayland it draws its cursor itself.
+        game.build(1, scenario.CASTLE_PLAN[10:])
+        game.press_ready()
+        game.wait_building(2, 0, timeout=20)
+        game.build(2, scenario.mirrored(scenario.CASTLE_PLAN))
+        game.press_ready()
+        game.wait_for(game.is_shooting, 20, "player 1's first shooting turn")
+        window("shooting")
 
 
 def main():

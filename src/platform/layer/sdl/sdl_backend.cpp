@@ -72,7 +72,11 @@ bool Set(const char* variable) {
 // as a Wayland client there, whose picture SDL doubles pixel by pixel.
 bool SdlBackend::ChooseVideoDriver() {
   if (Set("SDL_VIDEODRIVER")) return true;
-  if (Set("DISPLAY") && Set("WAYLAND_DISPLAY") && WaylandOutputScale() > 1)
+  // (The Wayland library complains without a runtime folder, unless the
+  // display is named by its path.)
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  const bool reachable = Set("WAYLAND_DISPLAY") && (Set("XDG_RUNTIME_DIR") || wayland[0] == '/');
+  if (Set("DISPLAY") && reachable && WaylandOutputScale() > 1)
     return SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland") == SDL_TRUE;
   if (Set("DISPLAY")) return SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11") == SDL_TRUE;
   if (Set("WAYLAND_DISPLAY")) return SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland") == SDL_TRUE;
