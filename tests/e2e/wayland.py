@@ -14,7 +14,12 @@ What is checked, on each:
     area at once, where the game put it, and held there;
   - the About box opens with Alt+/ and closes with Escape, and Escape then
     ends the game with code 0;
-  - standard error holds only the game's own lines.
+  - standard error holds only the game's own lines;
+  - a whole match of aimed shots through the held pointer ends in a
+    victory where the pointer is the desktop's again (its cursor, and
+    clicks where xdotool puts it);
+  - at an output scale of 2 every game pixel is a 2 x 2 block and the
+    picture reaches the output's right edge.
 """
 
 import contextlib
@@ -251,6 +256,91 @@ def test_output_scale_two(kind):
         log("black columns at the right edge: %d" % strip)
         if strip > k:
             raise AssertionError("a strip of %d black columns at the right edge" % strip)
+        s.key("Escape")
+        code = s.wait_exit(prog, 20)
+        if code != 0:
+            raise AssertionError("exit code %d after Escape\n%s" % (code, prog.output()))
+        only_game_lines(prog)
+
+
+class HeldPointerView(driver.GameView):
+    """The session as a player's hand sees it on this desktop: while the
+    game holds the pointer (its aiming cursor is on the screen) a move is
+    a relative one from where that cursor stands, as a mouse gives it, and
+    the pointer is where the cursor is seen; otherwise the compositor's
+    pointer follows xdotool's (compositor.home_pointer)."""
+
+    def __init__(self, session):
+        super().__init__(session, session.width, session.height)
+
+    def to_game(self, img):
+        return img
+
+    def pointer(self):
+        at = find_cursor(self.s.screenshot())
+        return at if at is not None else self.s.pointer()
+
+    def move(self, x, y):
+        at = find_cursor(self.s.screenshot())
+        if at is None:
+            self.s.move(x, y)
+            return
+        # The outer display's pointer has edges a mouse has not: while the
+        # cursor rests on the screen's bottom row (where a shot leaves it),
+        # the outer pointer is brought down too, which the confinement
+        # absorbs, so that it has room for the moves up.
+        ox, oy = self.s.pointer()
+        if at[1] == self.height - 1 and oy < self.height - 1:
+            self.s._x(["xdotool", "mousemove_relative", "--", "0", str(self.height - 1 - oy)])
+        # The cursor seen may lag the last move by a frame: look again until
+        # it stands still, then step the rest of the way.
+        deadline = time.monotonic() + 10
+        while at != (x, y) and time.monotonic() < deadline:
+            self.s._x(["xdotool", "mousemove_relative", "--", str(x - at[0]), str(y - at[1])])
+            last, at = at, None
+            for _ in range(20):
+                time.sleep(0.06)
+                seen = find_cursor(self.s.screenshot())
+                if seen is not None and seen == at:
+                    break
+                at = seen
+            at = at or last
+
+    def click(self, x, y):
+        self.move(x, y)
+        self.s._x(["xdotool", "click", "1"])
+
+
+@pytest.mark.parametrize("kind", KINDS)
+def test_match_ends_and_gives_the_pointer_back(kind):
+    """A whole match of aimed shots through the held pointer; at the
+    victory the pointer is the desktop's again: the cursor over the sky is
+    the one the intro showed there, and a click on the ready button where
+    xdotool puts the pointer starts the next intro."""
+    with desktop_game("match", kind) as (s, c, prog):
+        view = HeldPointerView(s)
+        game = scenario.Game(view, prog, scenario.solver_path(), width=W, height=H)
+        game.wait_for(game.is_intro, 60, "the intro, full screen on weston")
+        c.home_pointer()
+        sky = (W - 30, 200)  # right of the panel, in the intro and the victory alike
+        box = (slice(sky[1] - 2, sky[1] + 30), slice(sky[0] - 2, W))
+        s.move(*sky)
+        time.sleep(0.5)
+        desktop_cursor = s.screenshot().a[box].copy()
+        build_both(s, game)
+        winner = game.battle()
+        game.wait_for(game.is_victory, 20, "the victory message of player %d" % winner)
+        s.save(s.last, "victory")
+        c.home_pointer()
+        s.move(*sky)
+        time.sleep(0.5)
+        img = s.screenshot()
+        if (img.a[box] != desktop_cursor).any():
+            s.save(img, "victory-cursor")
+            raise AssertionError("at the victory the cursor over the sky at %s is not the desktop's of the intro" % (
+                sky,))
+        s.click(*game.ready_point())
+        game.wait_for(game.is_intro, 20, "the intro after the victory's ready button")
         s.key("Escape")
         code = s.wait_exit(prog, 20)
         if code != 0:
