@@ -76,6 +76,8 @@ void SdlBackend::UndrawCursor(SDL_Surface& surface) {
   if (!cursorOn_) return;
   cursorOn_ = false;
   const SDL_Rect& at = cursorAt_;
+  // Pixels of another size are new: nothing of the cursor is on them.
+  if (at.x + at.w > surface.w || at.y + at.h > surface.h) return;
   for (int y = 0; y < at.h; ++y) {
     auto* row = reinterpret_cast<Uint32*>(static_cast<uint8_t*>(surface.pixels) +
                                           static_cast<size_t>(at.y + y) * surface.pitch) + at.x;

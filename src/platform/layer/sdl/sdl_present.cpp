@@ -78,7 +78,7 @@ void SdlBackend::Present(const layer::Image565& frame, const uint8_t* changedRow
     cursorWas_ = SDL_Rect{0, 0, 0, 0};
   }
   // A cursor the backend draws comes off before the frame is written and
-  // goes back on after (sdl_taken_pointer.cpp).
+  // goes back on after (sdl_drawn_cursor.cpp).
   UndrawCursor(*surface);
   Show(frame, *surface, changedRows);
 }
