@@ -128,7 +128,8 @@ dragon walks the hills between the castles and a witch crosses the sky.")
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   else()
     string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS
-      ", libc6, libgcc-s1, libstdc++6, libsdl2-2.0-0, libfreetype6, libfontconfig1")
+      ", libc6, libgcc-s1, libstdc++6, libsdl2-2.0-0, libfreetype6, libfontconfig1, libx11-6, libxfixes3,"
+      " libxrandr2, libwayland-client0")
   endif()
 endif()
 

@@ -415,7 +415,13 @@ class Session:
             env.pop(name, None)
         env["LANG"] = "C.UTF-8"
         env["DISPLAY"] = self.display
-        env.update(extra or {})
+        for name, value in (extra or {}).items():
+            # None takes a variable away (a program on a Wayland desktop
+            # without DISPLAY).
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
         return env
 
     def _x(self, argv, timeout=20):

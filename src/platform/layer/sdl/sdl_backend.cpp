@@ -43,6 +43,12 @@ void SdlBackend::Start() {
     video_ = false;
     noDisplay_ = DisplayNamed();
   }
+  if (video_ && driver != nullptr && SDL_strcmp(driver, "wayland") == 0) {
+    // Wayland gives a window no framebuffer of its own: SDL then keeps one
+    // in memory and sends it through its renderer, which runs on any GL
+    // driver, the software one of a machine without a GPU included.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+  }
   if (video_) {
     ChooseMonitor();
     const SDL_DisplayMode mode = DesktopMode();
@@ -64,8 +70,19 @@ bool Set(const char* variable) {
 // complains on standard error when it finds no runtime folder to look in.
 // Unless a driver is asked for by name, the one for the display that is
 // named is chosen here, and with none named none is tried at all.
+//
+// On a Wayland desktop with XWayland (both displays named) the game runs
+// under XWayland, as any X11 program does, unless an output is scaled: the
+// compositor would stretch XWayland's picture, blurred, so the game runs
+// as a Wayland client there, whose picture SDL doubles pixel by pixel.
 bool SdlBackend::ChooseVideoDriver() {
   if (Set("SDL_VIDEODRIVER")) return true;
+  // (The Wayland library complains without a runtime folder, unless the
+  // display is named by its path.)
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  const bool reachable = Set("WAYLAND_DISPLAY") && (Set("XDG_RUNTIME_DIR") || wayland[0] == '/');
+  if (Set("DISPLAY") && reachable && WaylandOutputScale() > 1)
+    return SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland") == SDL_TRUE;
   if (Set("DISPLAY")) return SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11") == SDL_TRUE;
   if (Set("WAYLAND_DISPLAY")) return SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland") == SDL_TRUE;
   // A Wayland compositor may still listen on its default socket.

@@ -7,6 +7,7 @@
 
 struct SDL_Window;
 struct SDL_SysWMmsg;
+struct SDL_Rect;
 
 namespace sdl {
 
@@ -70,5 +71,21 @@ bool WarpX11Pointer(SDL_Window* window, int x, int y);
 // the server takes that message after the window is gone, Xlib reports
 // BadWindow as the program ends and exits with code 1.
 bool WaitForX11Input(SDL_Window* window, uint32_t timeoutMs);
+
+// The largest scale of the Wayland compositor's outputs (WAYLAND_DISPLAY),
+// or 0 when there is no compositor to ask (wayland_output.cpp).
+int WaylandOutputScale();
+// Whether the window's X server is XWayland (its outputs are named so by
+// RandR); false when the window is not on X11.
+bool OnXWayland(SDL_Window* window);
+// Puts pointer barriers on the edges of the rectangle (in the window's
+// pixels; right and bottom exclusive), placed from where the server has
+// the window now, or takes them away (nullptr); false when the window is
+// not on X11 or the server has no barriers.
+bool BarriersAroundX11(SDL_Window* window, const SDL_Rect* rect);
+// Hides the pointer's cursor over the window (XFixes), or shows it again;
+// false when the window is not on X11. XWayland honours warps and
+// barriers only while the cursor is hidden so.
+bool HideX11Cursor(SDL_Window* window, bool hide);
 
 }  // namespace sdl

@@ -17,6 +17,7 @@
 
 #include "layer/core/backend.h"
 #include "layer/user/language.h"
+#include "wayland_frames.h"
 
 namespace sdl {
 
@@ -67,6 +68,11 @@ class SdlBackend final : public layer::Backend {
   void KeepToTheVisiblePart(const SDL_Rect& desktop);
 
   // sdl_present.cpp
+  // The window's pixels and their sending: on Wayland our own buffers
+  // (wayland_frames.h) where the window's pixels are the output's, else
+  // SDL's window surface.
+  SDL_Surface* WindowPixels();
+  void SendPixels(const SDL_Rect* rects, int count);
   void Show(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows);
   void ShowChangedSpans(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows);
   void KeepShown(const layer::Image565& frame, int width, int height);
@@ -80,6 +86,24 @@ class SdlBackend final : public layer::Backend {
   SDL_Cursor* CursorFor(const layer::IconImage& image);
   SDL_Cursor* Arrow();
   void FreeCursors();
+
+  // sdl_taken_pointer.cpp: where the system cannot move or hold its own
+  // pointer, the backend takes it and draws the game's cursor itself.
+  enum class PointerWay : uint8_t {
+    System,     // X11: warps and barriers hold the system's pointer
+    XWayland,   // warps and barriers hold only while the cursor is hidden
+    Relative,   // Wayland: a locked pointer, moved by its relative motion
+  };
+  void ChoosePointerWay();
+  void TakePointer();
+  void GiveBackPointer();
+  void ShowSystemCursor();
+  void MoveDrawnCursor();
+  // sdl_drawn_cursor.cpp: the drawn cursor, taken off the window's pixels
+  // before a frame is written there and put back on after, at cursorPoint_.
+  void UndrawCursor(SDL_Surface& surface);
+  void DrawCursor(SDL_Surface& surface);
+  void PrepareDrawnShape(const SDL_PixelFormat& format);
 
   // sdl_input.cpp
   bool Translate(const SDL_Event& e, layer::InputEvent& event);
@@ -120,6 +144,30 @@ class SdlBackend final : public layer::Backend {
   bool serverPointerKnown_ = false;
   POINT serverPointer_ = {0, 0};
   SDL_Rect confinement_ = {0, 0, 0, 0};  // in the window's pixels, while confined_
+  bool onWayland_ = false;  // SDL's video runs on the Wayland driver
+  WaylandFrames waylandFrames_;
+  bool waylandFramesRefused_ = false;
+  PointerWay pointerWay_ = PointerWay::System;
+  bool taken_ = false;  // the pointer is the backend's, its cursor drawn
+  // The shape the game last asked for (nullptr: the arrow), or none shown.
+  const layer::IconImage* shape_ = nullptr;
+  bool shapeHidden_ = false;
+  // The drawn cursor's pixels in the window's format, with a mask of those
+  // it covers, made for shapeDrawn_ (drawnFormat_, the scale).
+  const layer::IconImage* shapeDrawn_ = nullptr;
+  bool shapeReady_ = false;
+  Uint32 drawnFormat_ = SDL_PIXELFORMAT_UNKNOWN;
+  int drawnW_ = 0, drawnH_ = 0, drawnHotX_ = 0, drawnHotY_ = 0;
+  std::vector<Uint32> drawnPixels_;
+  std::vector<uint8_t> drawnMask_;
+  // Where the cursor stands on the window's pixels, and what it covers there.
+  bool cursorOn_ = false;
+  SDL_Rect cursorAt_ = {0, 0, 0, 0};
+  SDL_Rect cursorWas_ = {0, 0, 0, 0};  // to be sent with the next update
+  std::vector<Uint32> underCursor_;
+  bool cursorMoved_ = false;
+  // Where the pointer was last seen or put, in the window's pixels.
+  POINT cursorPoint_ = {0, 0};
   CachedCursor cursors_[8];
   SDL_Cursor* arrow_ = nullptr;  // the system's arrow, made when first shown
 };

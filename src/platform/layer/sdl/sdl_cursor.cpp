@@ -12,16 +12,32 @@
 
 namespace sdl {
 
+// While the backend holds the pointer its cursor is drawn with the frame
+// (sdl_taken_pointer.cpp) and the system's stays hidden; the shape is kept
+// for when the pointer is given back.
 void SdlBackend::ShowCursorImage(const layer::IconImage* cursor) {
-  if (!video_) return;
-  SDL_Cursor* shown = cursor != nullptr ? CursorFor(*cursor) : nullptr;
-  if (shown == nullptr) shown = Arrow();
-  SDL_SetCursor(shown != nullptr ? shown : SDL_GetDefaultCursor());
-  SDL_ShowCursor(SDL_ENABLE);
+  shape_ = cursor;
+  shapeHidden_ = false;
+  cursorMoved_ = true;
+  if (!taken_) ShowSystemCursor();
 }
 
 void SdlBackend::HideCursor() {
-  if (video_) SDL_ShowCursor(SDL_DISABLE);
+  shapeHidden_ = true;
+  cursorMoved_ = true;
+  if (!taken_) ShowSystemCursor();
+}
+
+void SdlBackend::ShowSystemCursor() {
+  if (!video_) return;
+  if (shapeHidden_) {
+    SDL_ShowCursor(SDL_DISABLE);
+    return;
+  }
+  SDL_Cursor* shown = shape_ != nullptr ? CursorFor(*shape_) : nullptr;
+  if (shown == nullptr) shown = Arrow();
+  SDL_SetCursor(shown != nullptr ? shown : SDL_GetDefaultCursor());
+  SDL_ShowCursor(SDL_ENABLE);
 }
 
 SDL_Cursor* SdlBackend::Arrow() {

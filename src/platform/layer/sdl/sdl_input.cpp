@@ -59,6 +59,8 @@ bool SdlBackend::PollEvent(layer::InputEvent& event) {
 
 void SdlBackend::WaitForEvent(uint32_t timeoutMs) {
   RestAudio(MonotonicMs());
+  if (cursorMoved_) MoveDrawnCursor();
+  if (waylandFrames_.IsOpen()) waylandFrames_.SendHeld();
   if (!video_) {
     SDL_Delay(timeoutMs < 100 ? timeoutMs : 100);
     return;
@@ -84,12 +86,16 @@ POINT SdlBackend::PointerPosition() {
     x = serverPointer_.x;
     y = serverPointer_.y;
   }
+  cursorPoint_ = POINT{x, y};
   return POINT{x / scale_, y / scale_};
 }
 
 void SdlBackend::WarpPointer(int x, int y) {
   lastWarp_ = POINT{x, y};
   if (!video_) return;
+  // Where only a taken pointer can be moved (sdl_taken_pointer.cpp).
+  TakePointer();
+  cursorPoint_ = POINT{x * scale_, y * scale_};
   // To the top-left screen pixel of the game pixel's block.
   if (window_ != nullptr) {
     if (!WarpX11Pointer(window_, x * scale_, y * scale_)) SDL_WarpMouseInWindow(window_, x * scale_, y * scale_);
@@ -103,10 +109,20 @@ void SdlBackend::WarpPointer(int x, int y) {
 // layer still warps back what passes them, such as absolute moves.
 void SdlBackend::ConfinePointer(const RECT* rect) {
   confined_ = rect != nullptr;
+  if (confined_) {
+    TakePointer();
+  } else {
+    GiveBackPointer();
+  }
   if (confined_)
     confinement_ = SDL_Rect{rect->left * scale_, rect->top * scale_, (rect->right - rect->left) * scale_,
                             (rect->bottom - rect->top) * scale_};
-  if (window_ != nullptr) SDL_SetWindowMouseRect(window_, confined_ ? &confinement_ : nullptr);
+  if (window_ == nullptr) return;
+  // Under XWayland the window may stand elsewhere than SDL last heard (a
+  // panel's place, before full screen), and SDL places its barriers from
+  // that: the layer places them from the server's word.
+  if (pointerWay_ == PointerWay::XWayland && BarriersAroundX11(window_, confined_ ? &confinement_ : nullptr)) return;
+  SDL_SetWindowMouseRect(window_, confined_ ? &confinement_ : nullptr);
 }
 
 // Sees every X event as SDL takes it in (SDL_PumpEvents), before SDL holds
@@ -165,6 +181,8 @@ bool SdlBackend::Translate(const SDL_Event& e, layer::InputEvent& event) {
                e.button.x / scale_, e.button.y / scale_, 0};
       return true;
     case SDL_MOUSEMOTION:
+      if (taken_) cursorMoved_ = true;
+      cursorPoint_ = confined_ && serverPointerKnown_ ? serverPointer_ : POINT{e.motion.x, e.motion.y};
       event = {layer::InputEvent::MouseMove, e.motion.x / scale_, e.motion.y / scale_, 0};
       return true;
     case SDL_KEYDOWN: {

@@ -68,12 +68,18 @@ void WidenRow(const uint16_t* in, uint32_t* out, int width, const SDL_PixelForma
 
 void SdlBackend::Present(const layer::Image565& frame, const uint8_t* changedRows) {
   if (window_ == nullptr || frame.width <= 0 || frame.height <= 0) return;
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);  // made again after a resize
+  SDL_Surface* surface = WindowPixels();  // made again after a resize
   if (surface == nullptr) return;
   // The window keeps what it was last given: only the rows that changed
   // are converted and sent, unless the window's pixels are new.
-  if (surface != shownSurface_ || surface->w != shownWidth_ || surface->h != shownHeight_)
+  if (surface != shownSurface_ || surface->w != shownWidth_ || surface->h != shownHeight_) {
     changedRows = nullptr;
+    cursorOn_ = false;  // the cursor drawn there went with the old pixels
+    cursorWas_ = SDL_Rect{0, 0, 0, 0};
+  }
+  // A cursor the backend draws comes off before the frame is written and
+  // goes back on after (sdl_drawn_cursor.cpp).
+  UndrawCursor(*surface);
   Show(frame, *surface, changedRows);
 }
 
@@ -104,8 +110,11 @@ void SdlBackend::Show(const layer::Image565& frame, SDL_Surface& surface, const 
   shownSurface_ = &surface;
   shownWidth_ = surface.w;
   shownHeight_ = surface.h;
+  DrawCursor(surface);
+  cursorMoved_ = false;
   if (changedRows == nullptr) {
-    SDL_UpdateWindowSurface(window_);
+    cursorWas_ = SDL_Rect{0, 0, 0, 0};
+    SendPixels(nullptr, 0);
     return;
   }
   if (!spans) {
@@ -122,7 +131,10 @@ void SdlBackend::Show(const layer::Image565& frame, SDL_Surface& surface, const 
       y = end;
     }
   }
-  if (!bands_.empty()) SDL_UpdateWindowSurfaceRects(window_, bands_.data(), static_cast<int>(bands_.size()));
+  if (cursorWas_.w > 0) bands_.push_back(cursorWas_);
+  if (cursorOn_) bands_.push_back(cursorAt_);
+  cursorWas_ = SDL_Rect{0, 0, 0, 0};
+  if (!bands_.empty()) SendPixels(bands_.data(), static_cast<int>(bands_.size()));
 }
 
 // The frame as the window now shows it, width x height of it, kept in its
@@ -176,7 +188,36 @@ void SdlBackend::ShowChangedSpans(const layer::Image565& frame, SDL_Surface& sur
 }
 
 void SdlBackend::Repaint() {
-  if (window_ != nullptr && framePresented_) SDL_UpdateWindowSurface(window_);
+  if (window_ != nullptr && framePresented_) SendPixels(nullptr, 0);
+}
+
+SDL_Surface* SdlBackend::WindowPixels() {
+  if (window_ == nullptr) return nullptr;
+  if (onWayland_ && !waylandFramesRefused_) {
+    int w = 0, h = 0, pixelsW = 0, pixelsH = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    SDL_GetWindowSizeInPixels(window_, &pixelsW, &pixelsH);
+    // On a scaled output SDL's renderer doubles the pixels instead.
+    if (pixelsW == w && pixelsH == h) {
+      if (waylandFrames_.IsOpen() && (waylandFrames_.Width() == w && waylandFrames_.Height() == h))
+        return waylandFrames_.Pixels();
+      if (waylandFrames_.Open(window_, w, h)) return waylandFrames_.Pixels();
+      waylandFramesRefused_ = true;
+    } else {
+      waylandFrames_.Close();
+    }
+  }
+  return SDL_GetWindowSurface(window_);
+}
+
+void SdlBackend::SendPixels(const SDL_Rect* rects, int count) {
+  if (waylandFrames_.IsOpen()) {
+    waylandFrames_.Send(rects, count);
+  } else if (rects == nullptr) {
+    SDL_UpdateWindowSurface(window_);
+  } else {
+    SDL_UpdateWindowSurfaceRects(window_, rects, count);
+  }
 }
 
 // Writes the RGB565 frame's rows (those flagged, or all for nullptr) into

@@ -66,7 +66,7 @@ bool SdlBackend::OpenWindow(const char* titleUtf8, const layer::IconImage* icon,
   // which one of the desktop's size never does.
   const bool x11 = OnX11();
   const Uint32 flags = SDL_WINDOW_BORDERLESS | (topmost ? SDL_WINDOW_ALWAYS_ON_TOP : 0) |
-                       (x11 ? SDL_WINDOW_HIDDEN : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                       (x11 ? SDL_WINDOW_HIDDEN : SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI);
   window_ = SDL_CreateWindow(titleUtf8 != nullptr ? titleUtf8 : "", bounds.x, bounds.y, bounds.w,
                              bounds.h, flags);
   if (window_ == nullptr) {
@@ -80,6 +80,7 @@ bool SdlBackend::OpenWindow(const char* titleUtf8, const layer::IconImage* icon,
     KeepToTheVisiblePart(bounds);
     if (visibleWidth_ == 0) home_ = bounds;
   }
+  ChoosePointerWay();
   std::vector<uint32_t> pixels = layer::IconArgbPixels(icon);
   if (!pixels.empty()) {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -89,7 +90,7 @@ bool SdlBackend::OpenWindow(const char* titleUtf8, const layer::IconImage* icon,
       SDL_FreeSurface(surface);
     }
   }
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  SDL_Surface* surface = WindowPixels();
   if (surface == nullptr) {
     layer::Complain("cannot draw in the game's window: %s", SDL_GetError());
     CloseWindow();
@@ -98,11 +99,12 @@ bool SdlBackend::OpenWindow(const char* titleUtf8, const layer::IconImage* icon,
   if (confined_) SDL_SetWindowMouseRect(window_, &confinement_);
   // Until the first frame, the window shows black.
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-  SDL_UpdateWindowSurface(window_);
+  SendPixels(nullptr, 0);
   return true;
 }
 
 void SdlBackend::CloseWindow() {
+  waylandFrames_.Close();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   home_ = SDL_Rect{0, 0, 0, 0};
   homeTries_ = 0;
@@ -111,6 +113,8 @@ void SdlBackend::CloseWindow() {
   framePresented_ = false;
   visibleWidth_ = visibleHeight_ = 0;
   serverPointerKnown_ = false;
+  taken_ = false;
+  cursorOn_ = false;
 }
 
 // A window manager may refuse full screen (a rule of its own placing the

@@ -5,12 +5,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 #include <dlfcn.h>
 #include <poll.h>
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "sdl_backend.h"
 
@@ -176,6 +178,77 @@ bool WaitForX11Input(SDL_Window* window, uint32_t timeoutMs) {
   // A signal ends the wait too (poll is never restarted), so SDL's
   // handler's quit event is read at once.
   poll(&input, 1, timeoutMs >= INT_MAX ? -1 : static_cast<int>(timeoutMs));
+  return true;
+}
+
+bool OnXWayland(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  if (!WindowOnX11(window, info)) return false;
+  ::Display* display = info.info.x11.display;
+  int event = 0, error = 0;
+  if (!XRRQueryExtension(display, &event, &error)) return false;
+  XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
+  if (resources == nullptr) return false;
+  bool xwayland = false;
+  for (int i = 0; i < resources->noutput && !xwayland; ++i) {
+    XRROutputInfo* output = XRRGetOutputInfo(display, resources, resources->outputs[i]);
+    if (output == nullptr) continue;
+    xwayland = output->name != nullptr && std::strncmp(output->name, "XWAYLAND", 8) == 0;
+    XRRFreeOutputInfo(output);
+  }
+  XRRFreeScreenResources(resources);
+  return xwayland;
+}
+
+namespace {
+
+PointerBarrier barriers[4] = {};
+
+}  // namespace
+
+bool BarriersAroundX11(SDL_Window* window, const SDL_Rect* rect) {
+  SDL_SysWMinfo info;
+  if (!WindowOnX11(window, info)) return false;
+  ::Display* display = info.info.x11.display;
+  for (PointerBarrier& barrier : barriers) {
+    if (barrier != 0) XFixesDestroyPointerBarrier(display, barrier);
+    barrier = 0;
+  }
+  if (rect != nullptr) {
+    int major = 0, minor = 0, event = 0, error = 0;
+    if (!XFixesQueryExtension(display, &event, &error) || !XFixesQueryVersion(display, &major, &minor) || major < 5) {
+      XSync(display, False);
+      return false;
+    }
+    const ::Window root = DefaultRootWindow(display);
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(display, info.info.x11.window, root, rect->x, rect->y, &x, &y, &child);
+    const int right = x + rect->w, bottom = y + rect->h;
+    // Each edge a line across the whole screen, so that no corner lets the
+    // pointer through; each lets it move only back inside.
+    constexpr int kFar = 32767;
+    barriers[0] = XFixesCreatePointerBarrier(display, root, x, 0, x, kFar, BarrierPositiveX, 0, nullptr);
+    barriers[1] = XFixesCreatePointerBarrier(display, root, right, 0, right, kFar, BarrierNegativeX, 0, nullptr);
+    barriers[2] = XFixesCreatePointerBarrier(display, root, 0, y, kFar, y, BarrierPositiveY, 0, nullptr);
+    barriers[3] = XFixesCreatePointerBarrier(display, root, 0, bottom, kFar, bottom, BarrierNegativeY, 0, nullptr);
+  }
+  XSync(display, False);
+  return true;
+}
+
+bool HideX11Cursor(SDL_Window* window, bool hide) {
+  SDL_SysWMinfo info;
+  if (!WindowOnX11(window, info)) return false;
+  ::Display* display = info.info.x11.display;
+  int event = 0, error = 0;
+  if (!XFixesQueryExtension(display, &event, &error)) return false;
+  if (hide) {
+    XFixesHideCursor(display, info.info.x11.window);
+  } else {
+    XFixesShowCursor(display, info.info.x11.window);
+  }
+  XSync(display, False);
   return true;
 }
 
