@@ -48,12 +48,33 @@ TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
 
 
 def cpu_seconds(pid):
-    """User plus system time of the process (all its threads) so far."""
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    # After the command's closing parenthesis, utime and stime are the 12th
-    # and 13th fields (fields 14 and 15 of proc(5)).
-    return (int(fields[11]) + int(fields[12])) / TICKS_PER_SECOND
+    """User plus system time of the process (all its threads) so far, in
+    nanoseconds' resolution: the first field of each thread's schedstat
+    (the time it has run), where /proc/PID/stat counts whole clock ticks
+    (10 ms, a tenth of a percent over a window of 10 s)."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+                total += int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass  # a thread that ended meanwhile
+    return total / 1e9
+
+
+def context_switches(pid):
+    """Context switches of the process's threads so far, voluntary (waits)
+    and involuntary together."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/status" % (pid, task)) as f:
+                for line in f:
+                    if line.startswith(("voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:")):
+                        total += int(line.split()[1])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return total
 
 
 def load_average():
@@ -115,8 +136,9 @@ def measure(prog, yardstick, counts_path, seconds, rounds, label):
     windows of `seconds` each, the game's allocations a tick and frames
     sent a second."""
     pid, ypid = prog.popen.pid, yardstick.pid
-    shares, yards, ratios, allocs, frames, loads = [], [], [], [], [], []
+    shares, yards, ratios, allocs, frames, loads, switches = [], [], [], [], [], [], []
     for _ in range(rounds):
+        start_switches = context_switches(pid)
         start_cpu, start_yard, start = cpu_seconds(pid), cpu_seconds(ypid), time.monotonic()
         start_allocs, start_frames = counts(counts_path)
         time.sleep(seconds)
@@ -127,14 +149,17 @@ def measure(prog, yardstick, counts_path, seconds, rounds, label):
         ratios.append(used / yard if yard > 0 else float("inf"))
         allocs.append((end_allocs - start_allocs) / (took * 20))
         frames.append((end_frames - start_frames) / took)
+        switches.append((context_switches(pid) - start_switches) / took)
         loads.append(load_average())
         if not prog.running():
             raise RuntimeError("the game ended while measuring %s" % label)
     print("%-14s game %s %%  yardstick %s %%  game/yardstick %s  median %.2f  "
-          "(allocations a tick %s, frames sent a second %s; load average %s)" % (
+          "(allocations a tick %s, frames sent a second %s, context switches a second %s; "
+          "load average %s)" % (
               label, " ".join("%.2f" % x for x in shares), " ".join("%.2f" % x for x in yards),
               " ".join("%.2f" % x for x in ratios), statistics.median(ratios),
               " ".join("%.1f" % x for x in allocs), " ".join("%.1f" % x for x in frames),
+              " ".join("%.0f" % x for x in switches),
               "-".join("%.1f" % x for x in (min(loads), max(loads)))), flush=True)
     return ratios
 
