@@ -481,8 +481,9 @@ class LateWarpBackend final : public layer::Backend {
   void WaitForEvent(uint32_t timeoutMs) override { inner_.WaitForEvent(timeoutMs); }
   uint64_t MonotonicMs() override { return inner_.MonotonicMs(); }
   std::time_t WallSeconds() override { return inner_.WallSeconds(); }
-  void Present(const layer::Image565& frame, const uint8_t* changedRows) override {
-    inner_.Present(frame, changedRows);
+  void Present(const layer::Image565& frame, const uint8_t* changedRows,
+               const layer::ChangedSpan* changedSpans) override {
+    inner_.Present(frame, changedRows, changedSpans);
   }
   POINT PointerPosition() override { return inner_.PointerPosition(); }
   void WarpPointer(int x, int y) override {

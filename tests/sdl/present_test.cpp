@@ -63,11 +63,16 @@ class SdlPresentTest : public ::testing::Test {
     return false;
   }
 
+  void PresentRounds(bool spans);
+
   SDL_Window* window = nullptr;
   layer::Image565 frame;
 };
 
-TEST_F(SdlPresentTest, EveryChangedPixelIsShownAndSent) {
+// Forty presents of boxes drawn and put back, each with its rows flagged
+// and, where `spans`, the columns of each that changed, as DirectDraw's
+// blit finds them.
+void SdlPresentTest::PresentRounds(bool spans) {
   layer::Backend& backend = layer::CurrentBackend();
   std::mt19937 random(7);
   for (size_t i = 0; i < frame.Pixels().size(); ++i) frame.Pixels()[i] = static_cast<uint16_t>(random());
@@ -104,7 +109,13 @@ TEST_F(SdlPresentTest, EveryChangedPixelIsShownAndSent) {
     underBoxes = before;
     sent.clear();
     sentWhole = false;
-    backend.Present(frame, changed.data());
+    std::vector<layer::ChangedSpan> columns(static_cast<size_t>(frame.height));
+    for (int y = 0; y < frame.height; ++y) {
+      if (!changed[y]) continue;
+      columns[y].left = layer::FirstDifference(before.Row(y), frame.Row(y), 0, frame.width);
+      columns[y].right = layer::DifferenceEnd(before.Row(y), frame.Row(y), columns[y].left, frame.width);
+    }
+    backend.Present(frame, changed.data(), spans ? columns.data() : nullptr);
     // The first frame of rows after a whole one is sent whole, once.
     if (round > 0) {
       ASSERT_FALSE(sentWhole) << round;
@@ -117,6 +128,40 @@ TEST_F(SdlPresentTest, EveryChangedPixelIsShownAndSent) {
       }
     ASSERT_EQ(wrong, 0) << "pixels the window shows wrong after present " << round;
     ASSERT_EQ(unsent, 0) << "changed pixels outside every rectangle sent, present " << round;
+  }
+}
+
+TEST_F(SdlPresentTest, EveryChangedPixelIsShownAndSent) { PresentRounds(false); }
+
+TEST_F(SdlPresentTest, EveryChangedPixelIsShownAndSentByTheChangedColumns) { PresentRounds(true); }
+
+// Given the columns that changed, the backend converts and sends those and
+// no more: what it was told is unchanged stays as the window showed it.
+TEST_F(SdlPresentTest, OnlyTheColumnsSaidToHaveChangedAreConvertedAndSent) {
+  layer::Backend& backend = layer::CurrentBackend();
+  std::fill(frame.Pixels().begin(), frame.Pixels().end(), 0x1234);
+  backend.Present(frame, nullptr);
+  std::vector<uint8_t> changed(static_cast<size_t>(frame.height), 0);
+  std::vector<layer::ChangedSpan> columns(static_cast<size_t>(frame.height));
+  for (int y = 40; y < 60; ++y) {
+    std::fill(frame.Row(y), frame.Row(y) + frame.width, 0xF800);
+    changed[y] = 1;
+    columns[y] = layer::ChangedSpan{100, 130 + y};
+  }
+  sent.clear();
+  sentWhole = false;
+  backend.Present(frame, changed.data(), columns.data());
+  ASSERT_FALSE(sentWhole);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].x, 100);
+  EXPECT_EQ(sent[0].y, 40);
+  EXPECT_EQ(sent[0].w, 130 + 59 - 100);
+  EXPECT_EQ(sent[0].h, 20);
+  for (int y = 40; y < 60; ++y) {
+    EXPECT_EQ(WindowPixel(window, 99, y), layer::FromRgb565(0x1234)) << y;
+    EXPECT_EQ(WindowPixel(window, 100, y), layer::FromRgb565(0xF800)) << y;
+    EXPECT_EQ(WindowPixel(window, 129 + y, y), layer::FromRgb565(0xF800)) << y;
+    EXPECT_EQ(WindowPixel(window, 130 + y, y), layer::FromRgb565(0x1234)) << y;
   }
 }
 

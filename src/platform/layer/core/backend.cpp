@@ -54,7 +54,7 @@ class NullBackend final : public Backend {
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
   }
   std::time_t WallSeconds() override { return std::time(nullptr); }
-  void Present(const Image565&, const uint8_t*) override {}
+  void Present(const Image565&, const uint8_t*, const ChangedSpan*) override {}
   POINT PointerPosition() override { return pointer_; }
   void WarpPointer(int x, int y) override { pointer_ = {x, y}; }
   void ShowCursorImage(const IconImage*) override {}

@@ -24,6 +24,13 @@ struct InputEvent {
   bool repeat = false;  // a key press repeated while the key is held
 };
 
+// The columns of one row of a frame that differ from the frame presented
+// before: [left, right).
+struct ChangedSpan {
+  int left = 0;
+  int right = 0;
+};
+
 // What a backend gives the layer: a screen, input, a clock, sound and boxes.
 // The SDL backend serves the native program, the web backend (Emscripten's
 // HTML5 API) the browser's, and the headless backend the tests.
@@ -42,8 +49,11 @@ class Backend {
   virtual uint64_t MonotonicMs() = 0;
   virtual std::time_t WallSeconds() = 0;
   // Shows the frame; changedRows (one flag a row) says which rows differ
-  // from the frame presented before, nullptr that any may.
-  virtual void Present(const Image565& frame, const uint8_t* changedRows) = 0;
+  // from the frame presented before, nullptr that any may; changedSpans,
+  // where given with them, which columns of each flagged row do (the
+  // columns of an unflagged row are left unset).
+  virtual void Present(const Image565& frame, const uint8_t* changedRows,
+                       const ChangedSpan* changedSpans = nullptr) = 0;
   virtual POINT PointerPosition() = 0;
   virtual void WarpPointer(int x, int y) = 0;
   virtual void ShowCursorImage(const IconImage* cursor) = 0;  // nullptr: the arrow

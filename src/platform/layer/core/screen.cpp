@@ -20,7 +20,8 @@ Image565 composed;
 
 }  // namespace
 
-void ShowPrimary(const Image565& primary, const uint8_t* changedRows, bool coversOverlay) {
+void ShowPrimary(const Image565& primary, const uint8_t* changedRows, bool coversOverlay,
+                 const ChangedSpan* changedSpans) {
   Backend& backend = CurrentBackend();
   // The screen shows the overlay over the frame while it is set, unless the
   // change covered it; when the screen showed it before, the whole frame is
@@ -29,7 +30,8 @@ void ShowPrimary(const Image565& primary, const uint8_t* changedRows, bool cover
   state.overlayShown = state.overlay != nullptr && !coversOverlay;
   state.lastPrimary = &primary;
   if (!state.overlayShown) {
-    backend.Present(primary, wasShown ? nullptr : changedRows);
+    if (wasShown) backend.Present(primary, nullptr);
+    else backend.Present(primary, changedRows, changedRows != nullptr ? changedSpans : nullptr);
     return;
   }
   composed = primary;  // the same size every time: no allocation

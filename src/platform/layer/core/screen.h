@@ -8,11 +8,14 @@
 
 namespace layer {
 
+struct ChangedSpan;
+
 // Shows the primary surface, with the overlay drawn over it unless the
 // change covered it. Called whenever the primary surface changes, with the
-// rows that changed (one flag a row; nullptr: any may have).
+// rows that changed (one flag a row; nullptr: any may have) and, where
+// known, the columns of each that did.
 void ShowPrimary(const Image565& primary, const uint8_t* changedRows = nullptr,
-                 bool coversOverlay = false);
+                 bool coversOverlay = false, const ChangedSpan* changedSpans = nullptr);
 // Shows the last primary surface again, with the overlay over it.
 void RedrawScreen();
 // What is drawn over every frame shown (nullptr: nothing); the About box

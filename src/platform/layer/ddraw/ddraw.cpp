@@ -23,7 +23,10 @@
 // miss a changed row. So that such a row cannot stay wrong on the screen
 // for long, every present also compares one row in kAuditStride in full, a
 // different set each time: a row is checked pixel by pixel at least every
-// kAuditStride presents (under a second at 20 a second).
+// kAuditStride presents (under a second at 20 a second). While both rows
+// of a changed one are at hand, the columns where they differ are found
+// and handed to the backend with the row's flag, so a backend that sends
+// only changed columns keeps no copy of the screen of its own.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -103,6 +106,7 @@ layer::DirectDraw directDraw;
 layer::Clipper clippers[4];
 int clipperCount = 0;
 std::vector<uint8_t> changedRows;  // of the surface blitted onto last; kept: no allocation
+std::vector<layer::ChangedSpan> changedSpans;  // the columns of each changed row that changed
 
 // The hash of each row of the primary, while every change to it has come
 // through RowHash (a whole frame blitted onto it); emptied when the primary
@@ -341,9 +345,14 @@ void CopyChangedRows(const layer::Image565& from, layer::Image565& to) {
       shownRowHashes[row] = hash;
       continue;
     }
+    // The columns that changed, found while both rows are at hand, go on
+    // to the backend, which then needs no copy of its own to find them.
+    const int left = layer::FirstDifference(target, frame, 0, to.width);
+    const int right = layer::DifferenceEnd(target, frame, left, to.width);
     std::memcpy(target, frame, span);
     shownRowHashes[row] = hash;
     changedRows[row] = 1;
+    changedSpans[row] = layer::ChangedSpan{left, right};
   }
   auditPhase = (auditPhase + 1) % kAuditStride;
 }
@@ -361,6 +370,7 @@ void CopyRectangle(const layer::Image565& from, layer::Image565& to, const BlitA
     if (std::memcmp(target, pixels, span) == 0) continue;
     std::memmove(target, pixels, span);
     changedRows[targetRow] = 1;
+    changedSpans[targetRow] = layer::ChangedSpan{area.dx, area.dx + static_cast<int>(area.right - area.left)};
   }
 }
 
@@ -392,6 +402,7 @@ HRESULT Blit(layer::SurfaceState* state, DWORD x, DWORD y, layer::Surface* sourc
 
   const BlitArea area = ClipBlit(rect, destX, destY, from, to);
   changedRows.assign(static_cast<size_t>(to.height), 0);
+  changedSpans.resize(static_cast<size_t>(to.height));  // set where a row is flagged
   if (!area.Empty()) {
     if (IsWholeFrame(*state, from, to, area)) {
       CopyChangedRows(from, to);
@@ -400,7 +411,8 @@ HRESULT Blit(layer::SurfaceState* state, DWORD x, DWORD y, layer::Surface* sourc
       CopyRectangle(from, to, area);
     }
   }
-  if (state->primary) layer::ShowPrimary(to, changedRows.data(), !ClipsToMainWindow(*state));
+  if (state->primary)
+    layer::ShowPrimary(to, changedRows.data(), !ClipsToMainWindow(*state), changedSpans.data());
   return DD_OK;
 }
 

@@ -68,16 +68,24 @@ class HeadlessBackend final : public layer::Backend {
   std::time_t WallSeconds() override { return wallSeconds_; }
 
   // The screen keeps what it was last sent, as a real one does: only the
-  // rows said to have changed are copied, so a row the layer failed to
-  // flag stays as it was and the tests see it.
-  void Present(const layer::Image565& frame, const uint8_t* changedRows) override {
+  // rows said to have changed are copied, and of them only the columns
+  // said to have changed, so a row or a column the layer failed to flag
+  // stays as it was and the tests see it.
+  void Present(const layer::Image565& frame, const uint8_t* changedRows,
+               const layer::ChangedSpan* changedSpans) override {
     ++presentCount_;
     rowsSent_ = 0;
-    if (frame.width != screen_.width || frame.height != screen_.height)
+    if (frame.width != screen_.width || frame.height != screen_.height) {
       screen_.Resize(frame.width, frame.height);  // another mode: a black screen
+    }
     for (int y = 0; y < frame.height; ++y) {
       if (changedRows != nullptr && changedRows[y] == 0) continue;
-      std::copy(frame.Row(y), frame.Row(y) + frame.width, screen_.Row(y));
+      int left = 0, right = frame.width;
+      if (changedRows != nullptr && changedSpans != nullptr) {
+        left = std::clamp(changedSpans[y].left, 0, frame.width);
+        right = std::clamp(changedSpans[y].right, left, frame.width);
+      }
+      std::copy(frame.Row(y) + left, frame.Row(y) + right, screen_.Row(y) + left);
       ++rowsSent_;
     }
     if (onPresent_) onPresent_();

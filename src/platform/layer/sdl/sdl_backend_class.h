@@ -37,7 +37,8 @@ class SdlBackend final : public layer::Backend {
   void WaitForEvent(uint32_t timeoutMs) override;
   uint64_t MonotonicMs() override { return SDL_GetTicks64(); }
   std::time_t WallSeconds() override { return std::time(nullptr); }
-  void Present(const layer::Image565& frame, const uint8_t* changedRows) override;
+  void Present(const layer::Image565& frame, const uint8_t* changedRows,
+               const layer::ChangedSpan* changedSpans = nullptr) override;
   POINT PointerPosition() override;
   void WarpPointer(int x, int y) override;
   void ConfinePointer(const RECT* rect) override;
@@ -73,9 +74,10 @@ class SdlBackend final : public layer::Backend {
   // SDL's window surface.
   SDL_Surface* WindowPixels();
   void SendPixels(const SDL_Rect* rects, int count);
-  void Show(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows);
-  void ShowChangedSpans(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows);
-  void KeepShown(const layer::Image565& frame, int width, int height);
+  void Show(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows,
+            const layer::ChangedSpan* changedSpans);
+  void ShowChangedSpans(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows,
+                        const layer::ChangedSpan* changedSpans);
   void Repaint();
   void Convert(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* rows);
   void WriteRow(const uint16_t* in, int width, SDL_Surface& surface, int y);
@@ -132,9 +134,6 @@ class SdlBackend final : public layer::Backend {
   SDL_Surface* shownSurface_ = nullptr;
   int shownWidth_ = 0, shownHeight_ = 0;
   std::vector<SDL_Rect> bands_;
-  // What the window shows, as the frame's 16-bit pixels (32-bit unscaled
-  // windows only), to find the columns of a row that changed.
-  std::vector<uint16_t> shown565_;
   std::vector<uint8_t> scaledRow_;  // one row in the window's format, before it is widened
   bool framePresented_ = false;
   bool altCharFromKey_ = false;

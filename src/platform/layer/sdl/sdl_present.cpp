@@ -66,7 +66,8 @@ void WidenRow(const uint16_t* in, uint32_t* out, int width, const SDL_PixelForma
 
 }  // namespace
 
-void SdlBackend::Present(const layer::Image565& frame, const uint8_t* changedRows) {
+void SdlBackend::Present(const layer::Image565& frame, const uint8_t* changedRows,
+                         const layer::ChangedSpan* changedSpans) {
   if (window_ == nullptr || frame.width <= 0 || frame.height <= 0) return;
   SDL_Surface* surface = WindowPixels();  // made again after a resize
   if (surface == nullptr) return;
@@ -80,29 +81,21 @@ void SdlBackend::Present(const layer::Image565& frame, const uint8_t* changedRow
   // A cursor the backend draws comes off before the frame is written and
   // goes back on after (sdl_drawn_cursor.cpp).
   UndrawCursor(*surface);
-  Show(frame, *surface, changedRows);
+  Show(frame, *surface, changedRows, changedRows != nullptr ? changedSpans : nullptr);
 }
 
 // Converts the rows of the frame that changed (all, for nullptr) into the
 // window's pixels and sends them to the screen, in bands of neighbouring
-// rows. Where the window's pixels are 32-bit and unscaled, only the columns
-// that changed are converted and sent: a moving sprite changes a few dozen
-// pixels of each row it crosses, and whole rows of 1920 cost the
-// conversion and the display server far more.
-void SdlBackend::Show(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows) {
-  const bool spans = scale_ == 1 && surface.format->BytesPerPixel == 4 && !SDL_MUSTLOCK(&surface);
-  const int width = std::min(frame.width, surface.w), height = std::min(frame.height, surface.h);
-  if (spans && changedRows == nullptr) {
-    // Whole frames come in runs (the About box over the game): the copy is
-    // made with the first frame of rows after them.
-    Convert(frame, surface, nullptr);
-    shown565_.clear();
-  } else if (spans && shown565_.size() != static_cast<size_t>(width) * height) {
-    Convert(frame, surface, nullptr);
-    KeepShown(frame, width, height);
-    changedRows = nullptr;
-  } else if (spans) {
-    ShowChangedSpans(frame, surface, changedRows);
+// rows. Where the window's pixels are 32-bit and unscaled and the layer
+// says which columns changed, only those are converted and sent: a moving
+// sprite changes a few dozen pixels of each row it crosses, and whole rows
+// of 1920 cost the conversion and the display server far more.
+void SdlBackend::Show(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows,
+                      const layer::ChangedSpan* changedSpans) {
+  const bool columns = changedSpans != nullptr && scale_ == 1 && surface.format->BytesPerPixel == 4 &&
+                       !SDL_MUSTLOCK(&surface);
+  if (columns) {
+    ShowChangedSpans(frame, surface, changedRows, changedSpans);
   } else {
     Convert(frame, surface, changedRows);
   }
@@ -117,16 +110,16 @@ void SdlBackend::Show(const layer::Image565& frame, SDL_Surface& surface, const 
     SendPixels(nullptr, 0);
     return;
   }
-  if (!spans) {
+  if (!columns) {
     bands_.clear();
-    const int height = std::min(frame.height, surface.h / scale_);
-    for (int y = 0; y < height;) {
+    const int rows = std::min(frame.height, surface.h / scale_);
+    for (int y = 0; y < rows;) {
       if (changedRows[y] == 0) {
         ++y;
         continue;
       }
       int end = y;
-      while (end < height && changedRows[end] != 0) ++end;
+      while (end < rows && changedRows[end] != 0) ++end;
       bands_.push_back(SDL_Rect{0, y * scale_, surface.w, (end - y) * scale_});
       y = end;
     }
@@ -137,20 +130,11 @@ void SdlBackend::Show(const layer::Image565& frame, SDL_Surface& surface, const 
   if (!bands_.empty()) SendPixels(bands_.data(), static_cast<int>(bands_.size()));
 }
 
-// The frame as the window now shows it, width x height of it, kept in its
-// own 16-bit pixels so that the next frame's changed columns are found
-// without converting anything.
-void SdlBackend::KeepShown(const layer::Image565& frame, int width, int height) {
-  shown565_.resize(static_cast<size_t>(width) * height);  // allocates only when it was cleared
-  for (int y = 0; y < height; ++y)
-    std::memcpy(shown565_.data() + static_cast<size_t>(y) * width, frame.Row(y), static_cast<size_t>(width) * 2);
-}
-
-// Each flagged row compared with the kept one: only the columns that
-// differ are converted into the window's pixels, and each band of
-// neighbouring changed rows becomes one rectangle spanning its changed
-// columns (bands_).
-void SdlBackend::ShowChangedSpans(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows) {
+// Only the columns of each flagged row that changed are converted into the
+// window's pixels, and each band of neighbouring changed rows becomes one
+// rectangle spanning its changed columns (bands_).
+void SdlBackend::ShowChangedSpans(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows,
+                                  const layer::ChangedSpan* changedSpans) {
   const int width = std::min(frame.width, surface.w);
   const int height = std::min(frame.height, surface.h);
   bands_.clear();
@@ -164,15 +148,13 @@ void SdlBackend::ShowChangedSpans(const layer::Image565& frame, SDL_Surface& sur
       endBand(y);
       continue;
     }
-    const uint16_t* in = frame.Row(y);
-    uint16_t* kept = shown565_.data() + static_cast<size_t>(y) * width;
-    const int left = layer::FirstDifference(kept, in, 0, width);
-    const int right = layer::DifferenceEnd(kept, in, left, width);
+    const int left = std::clamp(changedSpans[y].left, 0, width);
+    const int right = std::clamp(changedSpans[y].right, left, width);
     if (left == right) {
       endBand(y);
       continue;
     }
-    std::memcpy(kept + left, in + left, static_cast<size_t>(right - left) * 2);
+    const uint16_t* in = frame.Row(y);
     auto* out = static_cast<uint8_t*>(surface.pixels) + static_cast<size_t>(y) * surface.pitch;
     ConvertRow(in + left, out + static_cast<size_t>(left) * 4, right - left, *surface.format);
     if (bandTop < 0) {

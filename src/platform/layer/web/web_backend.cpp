@@ -113,7 +113,8 @@ class WebBackend final : public layer::Backend {
 
   // Widens the rows that changed (all, for nullptr) into the canvas's
   // pixels; the script puts those rows on the canvas.
-  void Present(const layer::Image565& frame, const uint8_t* changedRows) override {
+  void Present(const layer::Image565& frame, const uint8_t* changedRows,
+               const layer::ChangedSpan* /*changedSpans*/) override {
     if (!open_ || frame.width <= 0 || frame.height <= 0) return;
     const size_t count = static_cast<size_t>(frame.width) * frame.height;
     if (rgba_.size() != count || width_ != frame.width) {
