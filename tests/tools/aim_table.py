@@ -77,7 +77,7 @@ def flown(cells, clicks):
                          capture_output=True, text=True, timeout=60)
     assert run.returncode == 0, run.stderr
     fates = {}
-    for line in run.stdout.splitlines():
+    for line in run.stdout.splitlines()[1:]:
         words = line.split()
         click = tuple(int(v) for v in words[0].split(","))
         fates[click] = " ".join(words[1:4]) if words[1] == "hit" else words[1]
