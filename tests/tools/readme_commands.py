@@ -202,3 +202,15 @@ def test_muzzle_figures():
         muzzle = re.search(r"muzzle at \((\d+), (\d+)\)", run.stdout).groups()
         assert muzzle == (x, y), "at %s x %s the README puts the muzzle at (%s, %s), the game at (%s, %s)" % (
             width, height, x, y, *muzzle)
+
+
+@pytest.mark.parametrize("readme", READMES)
+def test_version_in_file_names(readme):
+    """The packages and zips a file names carry the version the game
+    answers to --version with."""
+    run = subprocess.run([os.path.join(BINARY, "vardholm"), "--version"], capture_output=True, text=True,
+                         timeout=60, check=True)
+    version = run.stdout.split()[-1]
+    with open(os.path.join(SOURCE, readme), encoding="utf-8") as f:
+        named = set(re.findall(r"vardholm[-_](\d+(?:\.\d+)+)[-_.]", f.read()))
+    assert named <= {version}, "%s names version %s, the game says %s" % (readme, sorted(named), version)
