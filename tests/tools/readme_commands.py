@@ -214,3 +214,29 @@ def test_version_in_file_names(readme):
     with open(os.path.join(SOURCE, readme), encoding="utf-8") as f:
         named = set(re.findall(r"vardholm[-_](\d+(?:\.\d+)+)[-_.]", f.read()))
     assert named <= {version}, "%s names version %s, the game says %s" % (readme, sorted(named), version)
+
+
+def anchors(path):
+    """The anchors of a Markdown file's headings, as a site that shows it
+    makes them: lower case, punctuation dropped, spaces as hyphens."""
+    with open(path, encoding="utf-8") as f:
+        headings = re.findall(r"^#+ (.*)$", f.read(), re.M)
+    return {re.sub(r"[^\w\- ]", "", h.strip().lower()).replace(" ", "-") for h in headings}
+
+
+@pytest.mark.parametrize("readme", READMES + ["docs/layout.md"])
+def test_links_lead_somewhere(readme):
+    """Every link and picture a file shows is a file of the tree, and every
+    anchor one of that file's headings."""
+    with open(os.path.join(SOURCE, readme), encoding="utf-8") as f:
+        links = re.findall(r"\]\(([^)\s]+)\)", f.read())
+    broken = []
+    for link in links:
+        if re.match(r"^\w+://", link):
+            continue
+        target, _, anchor = link.partition("#")
+        path = os.path.normpath(os.path.join(SOURCE, os.path.dirname(readme), target)) if target else \
+            os.path.join(SOURCE, readme)
+        if not os.path.isfile(path) or (anchor and anchor not in anchors(path)):
+            broken.append(link)
+    assert not broken, "%s links to what is not there: %s" % (readme, ", ".join(broken))
