@@ -126,3 +126,21 @@ def test_refusals(args, says):
     run = subprocess.run([SOLVER, "--table"] + args, capture_output=True, text=True, timeout=60)
     assert run.returncode == 2 and run.stdout == "" and run.stderr.startswith("aim_solver: " + says), (
         run.returncode, run.stdout, run.stderr)
+
+
+@pytest.mark.parametrize("click", [(353, 578), (385, 700), (300, 600)])
+def test_picture_marks_the_muzzle_and_the_mouth(click):
+    """The aiming picture marks the muzzle where the table measures from,
+    and the barrel's mouth a barrel's length (20 pixels) from it towards
+    the pointer."""
+    muzzle, _, _ = table("1024x768")
+    run = subprocess.run([PICTURE, "1024", "768", os.devnull, "." * 64, castle((0, 7)), "%d,%d" % click],
+                         capture_output=True, text=True, timeout=60)
+    assert run.returncode == 0, run.stderr
+    words = run.stdout.splitlines()[0].split()
+    assert words[0] == "cannon" and tuple(int(v) for v in words[1].split(",")) == muzzle, words
+    mouth = tuple(int(v) for v in words[2].split(","))
+    dx, dy = mouth[0] - muzzle[0], mouth[1] - muzzle[1]
+    assert 19 <= (dx * dx + dy * dy) ** 0.5 <= 20.5, (mouth, muzzle)
+    # Towards the pointer: the same side, and above the muzzle.
+    assert dy < 0 and (dx > 0) == (click[0] > muzzle[0]), (mouth, click)
