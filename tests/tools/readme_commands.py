@@ -1,7 +1,8 @@
-"""The commands the READMEs show work as written: every program a command
-names exists (in the sources, the native build or on the PATH), the
-benchmark scripts answer --help even under a python3 that cannot see
-Debian's modules, and the aiming table comes out for the common screens."""
+"""The commands the READMEs and the notes in docs/ show work as written:
+every program a command names exists (in the sources, the native build or
+on the PATH), the benchmark scripts answer --help even under a python3 that
+cannot see Debian's modules, the aiming table comes out for the common
+screens, and the figures the README gives are those its commands print."""
 
 import functools
 import os
@@ -16,7 +17,7 @@ import pytest
 SOURCE = os.environ.get("VARDHOLM_SOURCE_DIR") or os.path.dirname(
     os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BINARY = os.environ.get("VARDHOLM_BINARY_DIR") or os.path.join(SOURCE, "build", "native")
-READMES = ["README.md", "bench/README.md"]
+READMES = ["README.md", "bench/README.md", "docs/developing.md", "docs/browser.md"]
 # Programs that exist only once the package is installed, or that the
 # commands themselves install.
 INSTALLED_LATER = {"/usr/games/vardholm", "man", "sudo", "apt"}
@@ -163,3 +164,79 @@ def test_aiming_figures_in_the_guides(guide):
         assert given == wanted, "%s: %s gives %s, the aim solver %s" % (guide, line.strip(), given, wanted)
         seen += 1
     assert seen == 4, "%s gives the aiming offsets for %d screens, not the four common ones" % (guide, seen)
+
+
+def shown_outputs(readme):
+    """The commands of the file's ```sh blocks that a ```text block follows,
+    with the text: what the command prints, as the file shows it."""
+    with open(os.path.join(SOURCE, readme), encoding="utf-8") as f:
+        text = f.read()
+    return re.findall(r"^```sh\n([^`]*)^```\n\n```text\n([^`]*)^```", text, re.S | re.M)
+
+
+def test_outputs_shown_are_printed():
+    """Every output the README shows under a command of the native build is
+    what that command prints now."""
+    shown = shown_outputs("README.md")
+    assert shown, "the README shows no command's output"
+    for command, output in shown:
+        words = shlex.split(command.replace("\\\n", " "))
+        assert words[0].startswith("build/native/"), "the README shows the output of %s" % words[0]
+        program = os.path.join(BINARY, words[0][len("build/native/"):])
+        run = subprocess.run([program] + words[1:], capture_output=True, text=True, timeout=60, cwd=SOURCE)
+        assert run.returncode == 0, run.stderr
+        assert run.stdout == output, "%s prints\n%s\nwhere the README shows\n%s" % (command.strip(), run.stdout,
+                                                                                  output)
+
+
+def test_muzzle_figures():
+    """The muzzle's point the README gives for a screen is where the aim
+    solver, which fires from the game's own muzzle, says it is."""
+    with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+        text = " ".join(f.read().split())
+    given = re.findall(r"at (\d+) × (\d+) the point \((\d+), (\d+)\)", text)
+    assert given, "the README gives no muzzle's point"
+    for width, height, x, y in given:
+        run = subprocess.run([os.path.join(BINARY, "tools", "aim", "aim_solver"), "--table",
+                              "%sx%s" % (width, height)], capture_output=True, text=True, timeout=60, check=True)
+        muzzle = re.search(r"muzzle at \((\d+), (\d+)\)", run.stdout).groups()
+        assert muzzle == (x, y), "at %s x %s the README puts the muzzle at (%s, %s), the game at (%s, %s)" % (
+            width, height, x, y, *muzzle)
+
+
+@pytest.mark.parametrize("readme", READMES)
+def test_version_in_file_names(readme):
+    """The packages and zips a file names carry the version the game
+    answers to --version with."""
+    run = subprocess.run([os.path.join(BINARY, "vardholm"), "--version"], capture_output=True, text=True,
+                         timeout=60, check=True)
+    version = run.stdout.split()[-1]
+    with open(os.path.join(SOURCE, readme), encoding="utf-8") as f:
+        named = set(re.findall(r"vardholm[-_](\d+(?:\.\d+)+)[-_.]", f.read()))
+    assert named <= {version}, "%s names version %s, the game says %s" % (readme, sorted(named), version)
+
+
+def anchors(path):
+    """The anchors of a Markdown file's headings, as a site that shows it
+    makes them: lower case, punctuation dropped, spaces as hyphens."""
+    with open(path, encoding="utf-8") as f:
+        headings = re.findall(r"^#+ (.*)$", f.read(), re.M)
+    return {re.sub(r"[^\w\- ]", "", h.strip().lower()).replace(" ", "-") for h in headings}
+
+
+@pytest.mark.parametrize("readme", READMES + ["docs/layout.md"])
+def test_links_lead_somewhere(readme):
+    """Every link and picture a file shows is a file of the tree, and every
+    anchor one of that file's headings."""
+    with open(os.path.join(SOURCE, readme), encoding="utf-8") as f:
+        links = re.findall(r"\]\(([^)\s]+)\)", f.read())
+    broken = []
+    for link in links:
+        if re.match(r"^\w+://", link):
+            continue
+        target, _, anchor = link.partition("#")
+        path = os.path.normpath(os.path.join(SOURCE, os.path.dirname(readme), target)) if target else \
+            os.path.join(SOURCE, readme)
+        if not os.path.isfile(path) or (anchor and anchor not in anchors(path)):
+            broken.append(link)
+    assert not broken, "%s links to what is not there: %s" % (readme, ", ".join(broken))

@@ -7,8 +7,10 @@
 // CASTLE1 and CASTLE2 are 64 characters each, one per cell in the game's
 // order (column by column): '.' for an empty cell, 1 to 4 for a roof, a
 // tower, a wall or a window. The frame is composed on the headless backend
-// with the pointer at the first click, so the cannons aim there. Then, for
-// every click, prints one line: the click, what became of the ball ("hit
+// with the pointer at the first click, so the cannons aim there. Then it
+// prints "cannon X,Y X,Y": the left muzzle, which the barrel turns about and
+// the ball leaves from, and the barrel's mouth as the frame draws it. Then,
+// for every click, one line: the click, what became of the ball ("hit
 // COLUMN ROW", "off" when it left the screen, "flying" when it was still in
 // view after 200 ticks) and the ball's centre after each tick, "x,y" apart,
 // from the muzzle on.
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "game/ballistics.h"
+#include "game/cannon.h"
 #include "game/firing.h"
 #include "game/layout.h"
 #include "game_setup.h"
@@ -132,6 +135,10 @@ int main(int argc, char** argv) {
 
   SetLayout(width, height);
   aimMargin = AimMarginFor(width);
+  const ScreenPoint muzzle = LeftMuzzle(castle1);
+  const POINT mouth = BarrelTip(muzzle.x, muzzle.y, clicks[0].x, clicks[0].y);
+  std::printf("cannon %d,%d %d,%d\n", static_cast<int>(muzzle.x), static_cast<int>(muzzle.y),
+              static_cast<int>(mouth.x), static_cast<int>(mouth.y));
   for (const POINT& click : clicks) Fly(start1, start2, click, width, height);
   return 0;
 }

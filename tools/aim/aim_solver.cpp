@@ -10,12 +10,17 @@
 // other character for a part. Prints "X Y TICKS CELL": the pointer position,
 // the ticks the ball takes to strike, and the index of the cell it knocks out.
 //
-//   aim_solver --table [--step PIXELS] [WIDTHxHEIGHT ...]
+//   aim_solver --table [--step PIXELS] [--shooter 1|2] [--castle CELLS]
+//                      [WIDTHxHEIGHT ...]
 //
 // Prints, for each screen size (by default the common ones), the click
-// offsets from player 1's muzzle whose ball strikes the other castle when
-// all its 64 cells stand: for every height above the muzzle, in steps of
-// 20 pixels (or the step given), the offsets to the right that strike.
+// offsets from the shooter's muzzle (player 1's unless --shooter 2) whose
+// ball strikes the other castle: for every height above the muzzle, in steps
+// of 20 pixels (or the step given), the offsets towards the enemy that
+// strike, to the right for player 1 and to the left for player 2. The other
+// castle stands whole, all its 64 cells, or as --castle gives it: the cells
+// that still stand, in the same 64-character form. The shooter's own castle
+// is left empty.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,20 +47,25 @@ ShotOutcome Fly(const Castle& start1, const Castle& start2, int shooter, int cx,
   return FlyShot(start1, start2, shooter, cx, cy, height, cost);
 }
 
-// The offsets to the right of player 1's muzzle, as ranges "A-B", whose
-// ball strikes castle 2 from the height `up` above the muzzle; "none" when
-// no offset in the aiming area does.
-std::string StrikingOffsets(const Castle& start1, const Castle& start2, const RECT& area, int up, int height) {
-  const ScreenPoint muzzle = LeftMuzzle(start1);
-  const int mx = muzzle.x, my = muzzle.y;
+// The offsets from the shooter's muzzle towards the enemy (to the right for
+// shooter 1, to the left for shooter 2), as ranges "A-B", whose ball strikes
+// the other castle from the height `up` above the muzzle; "none" when no
+// offset in the aiming area does.
+std::string StrikingOffsets(const Castle& start1, const Castle& start2, int shooter, const RECT& area,
+                            int up, int height) {
+  const ScreenPoint muzzle = shooter == 1 ? LeftMuzzle(start1) : RightMuzzle(start2);
+  const int toward = shooter == 1 ? 1 : -1;
+  const int nearest = shooter == 1 ? area.left - muzzle.x : muzzle.x - (area.right - 1);
+  const int farthest = shooter == 1 ? area.right - 1 - muzzle.x : muzzle.x - area.left;
   std::string ranges;
   int first = 0;
   bool in = false;
-  for (int cx = area.left; cx <= area.right; ++cx) {
-    const bool strikes = cx < area.right && Fly(start1, start2, 1, cx, my - up, height).strikes;
-    if (strikes && !in) first = cx - mx;
+  for (int d = nearest; d <= farthest + 1; ++d) {
+    const bool strikes =
+        d <= farthest && Fly(start1, start2, shooter, muzzle.x + toward * d, muzzle.y - up, height).strikes;
+    if (strikes && !in) first = d;
     if (!strikes && in) {
-      const int last = cx - 1 - mx;
+      const int last = d - 1;
       if (!ranges.empty()) ranges += ", ";
       ranges += first == last ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(last);
     }
@@ -64,27 +74,49 @@ std::string StrikingOffsets(const Castle& start1, const Castle& start2, const RE
   return ranges.empty() ? "none" : ranges;
 }
 
-int PrintTable(int count, char** sizes) {
+const char kTableUsage[] =
+    "aim_solver --table [--step PIXELS] [--shooter 1|2] [--castle CELLS] [WIDTHxHEIGHT ...]";
+
+int PrintTable(int count, char** args) {
   static const char* const common[] = {"1024x768", "1366x768", "1920x1080", "2560x1440"};
   int step = 20;
-  if (count >= 2 && std::strcmp(sizes[0], "--step") == 0) {
-    step = std::atoi(sizes[1]);
-    if (step < 1) {
-      std::fprintf(stderr, "aim_solver: bad step %s\n", sizes[1]);
+  int shooter = 1;
+  const char* standing = nullptr;
+  for (; count >= 2 && std::strncmp(args[0], "--", 2) == 0; args += 2, count -= 2) {
+    char end = 0;
+    if (std::strcmp(args[0], "--step") == 0 && std::sscanf(args[1], "%d%c", &step, &end) == 1 && step >= 1)
+      continue;
+    const bool side = std::strcmp(args[1], "1") == 0 || std::strcmp(args[1], "2") == 0;
+    if (std::strcmp(args[0], "--shooter") == 0 && side) {
+      shooter = args[1][0] - '0';
+      continue;
+    }
+    if (std::strcmp(args[0], "--castle") == 0) {
+      Castle probe = {};
+      bool stands = false;
+      if (ParseCastle(args[1], probe))
+        for (PartKind cell : probe.cells) stands = stands || cell != Empty;
+      if (stands) {
+        standing = args[1];
+        continue;
+      }
+      std::fprintf(stderr,
+                   "aim_solver: --castle takes 64 cells, '.' for an empty one, and one cell at least "
+                   "standing\n");
       return 2;
     }
-    sizes += 2;
-    count -= 2;
+    std::fprintf(stderr, "aim_solver: bad option %s %s\nusage: %s\n", args[0], args[1], kTableUsage);
+    return 2;
   }
   if (count == 0) {
-    sizes = const_cast<char**>(common);
+    args = const_cast<char**>(common);
     count = 4;
   }
   for (int i = 0; i < count; ++i) {
     int width = 0, height = 0;
     char end = 0;
-    if (std::sscanf(sizes[i], "%dx%d%c", &width, &height, &end) != 2 || width < 640 || height < 480) {
-      std::fprintf(stderr, "aim_solver: bad screen size %s\n", sizes[i]);
+    if (std::sscanf(args[i], "%dx%d%c", &width, &height, &end) != 2 || width < 640 || height < 480) {
+      std::fprintf(stderr, "aim_solver: bad screen size %s\nusage: %s\n", args[i], kTableUsage);
       return 2;
     }
   }
@@ -93,25 +125,31 @@ int PrintTable(int count, char** sizes) {
   if (std::freopen("/dev/null", "w", stderr) == nullptr) return 1;
   for (int i = 0; i < count; ++i) {
     int width = 0, height = 0;
-    std::sscanf(sizes[i], "%dx%d", &width, &height);
+    std::sscanf(args[i], "%dx%d", &width, &height);
     if (i == 0) headless::Install(width, height);
     else headless::SetScreenSize(width, height);
     LayOut(width, height);
+    // The shooter's own castle is left empty, so that only the other one
+    // can stop the ball; the other stands whole or as given.
     Castle start1 = {castle1.x, castle1.y, {}};
     Castle start2 = {castle2.x, castle2.y, {}};
-    for (PartKind& cell : start2.cells) cell = Wall;
+    Castle& target = shooter == 1 ? start2 : start1;
+    if (standing != nullptr) ParseCastle(standing, target);
+    else
+      for (PartKind& cell : target.cells) cell = Wall;
     castle1 = start1;
     castle2 = start2;
     aimMargin = AimMarginFor(width);
-    const RECT area = Player1AimArea();
-    const ScreenPoint muzzle = LeftMuzzle(start1);
-    const int mx = muzzle.x, my = muzzle.y;
-    std::printf("%s%d x %d: muzzle at (%d, %d); the aiming area reaches %d right and %d up of it\n",
-                i ? "\n" : "", width, height, mx, my, static_cast<int>(area.right - 1 - mx),
-                static_cast<int>(my - area.top));
-    std::printf("  %-6s %s\n", "up", "right (offsets that strike the other castle)");
-    for (int up = 0; up <= my - area.top; up += step) {
-      const std::string ranges = StrikingOffsets(start1, start2, area, up, height);
+    const RECT area = shooter == 1 ? Player1AimArea() : Player2AimArea();
+    const ScreenPoint muzzle = shooter == 1 ? LeftMuzzle(start1) : RightMuzzle(start2);
+    const char* side = shooter == 1 ? "right" : "left";
+    const int reach = shooter == 1 ? area.right - 1 - muzzle.x : muzzle.x - area.left;
+    std::printf("%s%d x %d: muzzle at (%d, %d); the aiming area reaches %d %s and %d up of it\n",
+                i ? "\n" : "", width, height, muzzle.x, muzzle.y, reach, side,
+                static_cast<int>(muzzle.y - area.top));
+    std::printf("  %-6s %s (offsets that strike the other castle)\n", "up", side);
+    for (int up = 0; up <= muzzle.y - area.top; up += step) {
+      const std::string ranges = StrikingOffsets(start1, start2, shooter, area, up, height);
       if (ranges != "none") std::printf("  %-6d %s\n", up, ranges.c_str());
     }
   }
@@ -123,7 +161,7 @@ int PrintTable(int count, char** sizes) {
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--table") == 0) return PrintTable(argc - 2, argv + 2);
   if (argc != 6) {
-    std::fprintf(stderr, "usage: aim_solver WIDTH HEIGHT SHOOTER CASTLE1 CASTLE2\n       aim_solver --table [--step PIXELS] [WIDTHxHEIGHT ...]\n");
+    std::fprintf(stderr, "usage: aim_solver WIDTH HEIGHT SHOOTER CASTLE1 CASTLE2\n       %s\n", kTableUsage);
     return 2;
   }
   const int width = std::atoi(argv[1]);

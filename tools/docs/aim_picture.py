@@ -1,9 +1,10 @@
 """Draws the picture that explains aiming: a frame of player 1's shooting
-turn at 1024 x 768 with player 1's aiming area outlined, the band of clicks
-whose ball strikes the enemy castle's whole grid (the aim solver's table),
-and three clicks with the paths their balls take, one that falls short, one
-that strikes the enemy castle and one at the area's far corner that flies
-off the screen.
+turn at 1024 x 768 with player 1's aiming area outlined, the muzzle marked
+(and the cannon enlarged, the muzzle beside the barrel's mouth), the band
+of clicks whose ball strikes the enemy castle as it stands (the aim
+solver's table for its standing cells), and three clicks with the paths
+their balls take, one that falls short, one that strikes the enemy castle
+and one at the area's far corner that flies off the screen.
 
     /usr/bin/python3 tools/docs/aim_picture.py --build build/native --out docs/aiming.png
 
@@ -77,21 +78,44 @@ def clipped(path):
     return out
 
 
-def striking_band(solver):
-    """The outline of the clicks that strike the enemy castle's whole grid,
-    as a polygon in screen pixels: the aim solver's table in steps of four
-    pixels of height, from each row's first striking offset to its last."""
-    out = subprocess.run([solver, "--table", "--step", "4", "%dx%d" % (W, H)],
+def striking_band(solver, castle):
+    """The clicks that strike the enemy castle as it stands, as runs of
+    pixels (x0, x1, y), both ends inclusive: the aim solver's table for
+    its standing cells, a row for every pixel of height."""
+    out = subprocess.run([solver, "--table", "--step", "1", "--castle", castle, "%dx%d" % (W, H)],
                          check=True, capture_output=True, text=True).stdout.splitlines()
     muzzle = tuple(int(v) for v in out[0].split("(")[1].split(")")[0].split(","))
-    rows = []
+    runs = []
     for line in out[2:]:
         up, ranges = line.split(None, 1)
-        ends = [int(v) for r in ranges.split(", ") for v in r.split("-")]
-        rows.append((int(up), min(ends), max(ends)))
-    left = [(muzzle[0] + first, muzzle[1] - up) for up, first, _ in rows]
-    right = [(muzzle[0] + last + 1, muzzle[1] - up) for up, _, last in reversed(rows)]
-    return muzzle, left + right
+        for r in ranges.split(", "):
+            ends = [int(v) for v in r.split("-")]
+            runs.append((muzzle[0] + ends[0], muzzle[0] + ends[-1], muzzle[1] - int(up)))
+    return muzzle, runs
+
+
+def cannon_inset(frame, muzzle, mouth, draw_font):
+    """The cannon enlarged, the muzzle and the barrel's mouth marked, to be
+    laid in the sky: the picture and where it was taken from."""
+    half_w, half_h, zoom = 28, 20, 6
+    box = (muzzle[0] - half_w, muzzle[1] - 2 * half_h + 8, muzzle[0] + half_w, muzzle[1] + 8)
+    inset = frame.crop(box).resize(((box[2] - box[0]) * zoom, (box[3] - box[1]) * zoom), Image.NEAREST)
+    draw = ImageDraw.Draw(inset)
+
+    def at(p):
+        return ((p[0] - box[0]) * zoom + zoom // 2, (p[1] - box[1]) * zoom + zoom // 2)
+
+    mx, my = at(muzzle)
+    draw.line([(mx - 18, my), (mx + 18, my)], fill=(255, 255, 255), width=3)
+    draw.line([(mx, my - 18), (mx, my + 18)], fill=(255, 255, 255), width=3)
+    tx, ty = at(mouth)
+    draw.ellipse((tx - 10, ty - 10, tx + 10, ty + 10), outline=(255, 214, 0), width=3)
+    draw.multiline_text((mx + 22, my - 40), "the muzzle:\nmeasure\nfrom here", font=draw_font,
+                        fill=(255, 255, 255), stroke_width=2, stroke_fill=(0, 0, 0))
+    draw.multiline_text((tx - 16, ty), "the barrel's mouth:\nnot from here", font=draw_font, anchor="rm",
+                        align="right", fill=(255, 214, 0), stroke_width=2, stroke_fill=(0, 0, 0))
+    draw.rectangle((0, 0, inset.width - 1, inset.height - 1), outline=(255, 255, 255), width=2)
+    return inset, box
 
 
 def main():
@@ -121,8 +145,11 @@ def main():
             check=True, capture_output=True, text=True).stdout.splitlines()
         frame = Image.open(frame_path).convert("RGB")
 
+    cannon = lines[0].split()
+    assert cannon[0] == "cannon", lines[0]
+    mouth = tuple(int(v) for v in cannon[2].split(","))
     shots = {}
-    for line in lines:
+    for line in lines[1:]:
         words = line.split()
         click = tuple(int(v) for v in words[0].split(","))
         fate = words[1]
@@ -142,12 +169,17 @@ def main():
         (corner, (255, 255, 255), "3  the area's far corner %s: the ball flies off the screen" % (corner,)),
     ]
 
-    # The band of striking clicks, laid over the frame half transparent.
-    muzzle, band = striking_band(os.path.join(tools, "aim_solver"))
+    # The band of striking clicks, laid over the frame half transparent, and
+    # the cannon enlarged from the frame as it was before anything was drawn
+    # over it.
+    muzzle, band = striking_band(os.path.join(tools, "aim_solver"), castle2)
+    inset, inset_box = cannon_inset(frame, muzzle, mouth, font(BOLD, 16))
     layer = Image.new("RGBA", frame.size, (0, 0, 0, 0))
-    ImageDraw.Draw(layer).polygon(band, fill=(255, 0, 255, 190), outline=(255, 255, 255, 255))
+    band_draw = ImageDraw.Draw(layer)
+    for x0, x1, y in band:
+        band_draw.line([(x0, y), (x1, y)], fill=(255, 0, 255, 200))
     frame = Image.alpha_composite(frame.convert("RGBA"), layer).convert("RGB")
-    legend.insert(0, (None, (255, 0, 255), "the band: every click that strikes a castle whose whole grid stands"))
+    legend.insert(0, (None, (255, 0, 255), "the band: every click that strikes this castle as it stands"))
 
     draw = ImageDraw.Draw(frame)
     draw.line([(muzzle[0] - 10, muzzle[1]), (muzzle[0] + 10, muzzle[1])], fill=(255, 255, 255), width=2)
@@ -187,6 +219,12 @@ def main():
         y = y0 + 40 + 24 * i
         draw.rectangle((x0 + 12, y + 3, x0 + 30, y + 15), fill=colour, outline=(0, 0, 0))
         draw.text((x0 + 40, y), text, font=small, fill=(0, 0, 0))
+
+    # The enlarged cannon below the legend, a thin line to where it stands.
+    ix, iy = x0 + box_w - inset.width, y0 + box_h + 14
+    draw.line([(inset_box[0], inset_box[1]), (ix, iy + inset.height - 1)], fill=(255, 255, 255), width=1)
+    draw.rectangle(inset_box, outline=(255, 255, 255), width=1)
+    frame.paste(inset, (ix, iy))
 
     os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
     frame.save(args.out, optimize=True)
