@@ -709,6 +709,17 @@ def test_browser_keys(session_factory):
     s.wait_for(lambda im: about_box(im) is None, 5, "the About box closed by Enter", watch=page)
     assert events and events[-1] == ["Enter", True], "Enter in the About box: %s" % events
 
+    # A held Escape closes the box at its press; its repeats, which the
+    # browser flags as such, do not go on to end the game.
+    seen_after("alt+slash")
+    s.wait_for(about_box, 5, "the About box after Alt+/ again", watch=page)
+    s.script("for (var i = 0; i < 4; ++i) window.dispatchEvent(new KeyboardEvent('keydown', "
+             "{key: 'Escape', code: 'Escape', repeat: i > 0, cancelable: true}));")
+    s.wait_for(lambda im: about_box(im) is None, 5, "the About box closed by a held Escape", watch=page)
+    time.sleep(0.5)
+    assert page.running(), "a held Escape's repeats ended the game after closing the About box"
+    s.script("window.dispatchEvent(new KeyboardEvent('keyup', {key: 'Escape', code: 'Escape'}));")
+
     from selenium.webdriver.common.action_chains import ActionChains
     ActionChains(s.browser).click(s.browser.find_element("id", "fullscreen")).perform()
     # Full screen, and the page's answer to it (its control hidden).

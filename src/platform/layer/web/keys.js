@@ -56,8 +56,12 @@
     }
     var vk = virtualKey(e.key);
     if (!vk) return null;
-    return {kind: down ? (e.altKey ? 'sysKeyDown' : 'keyDown') : 'keyUp', code: vk,
-            keep: !e.altKey && gameKey(vk, dialog)};
+    var action = {kind: down ? (e.altKey ? 'sysKeyDown' : 'keyDown') : 'keyUp', code: vk,
+                  keep: !e.altKey && gameKey(vk, dialog)};
+    // A press the browser repeats while the key is held says so, as
+    // Windows' key messages do (the game's Escape quits only at a fresh one).
+    if (down && e.repeat) action.repeat = true;
+    return action;
   }
 
   return {virtualKey: virtualKey, gameKey: gameKey, keyAction: keyAction};

@@ -370,7 +370,7 @@ mergeInto(LibraryManager.library, {
       var action = VardholmKeys.keyAction(e, down, Web.dialog);
       if (!action) return;
       if (action.keep) e.preventDefault();
-      if (action.kind) Web.push([kinds[action.kind], 0, 0, action.code]);
+      if (action.kind) Web.push([kinds[action.kind], 0, 0, action.code, action.repeat ? 1 : 0]);
     };
     window.addEventListener('keydown', function(e) { key(e, true); });
     window.addEventListener('keyup', function(e) { key(e, false); });
@@ -404,7 +404,8 @@ mergeInto(LibraryManager.library, {
   web_poll_event: function(out) {
     var e = Web.queue.shift();
     if (!e) return 0;
-    for (var i = 0; i < 4; ++i) HEAP32[(out >> 2) + i] = e[i];
+    // kind, x, y, code and whether a key press is a repeat
+    for (var i = 0; i < 5; ++i) HEAP32[(out >> 2) + i] = e[i] | 0;
     return 1;
   },
 

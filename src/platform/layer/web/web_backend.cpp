@@ -95,12 +95,13 @@ class WebBackend final : public layer::Backend {
   void CloseWindow() override { open_ = false; }
 
   bool PollEvent(layer::InputEvent& event) override {
-    int32_t e[4];
+    int32_t e[5];
     if (!web_poll_event(e)) return false;
     event.kind = static_cast<layer::InputEvent::Kind>(e[0]);
     event.x = e[1];
     event.y = e[2];
     event.code = static_cast<unsigned>(e[3]);
+    event.repeat = e[4] != 0;
     return true;
   }
 
