@@ -30,7 +30,6 @@ into two monitors of 1024 x 768 before the game starts:
 """
 
 import os
-import subprocess
 import tempfile
 import time
 
@@ -128,12 +127,7 @@ def test_a_monitor_added_and_removed_mid_match():
             s._x(["xrandr", "--setmonitor", name, geometry, output])
         time.sleep(1.0)
         check_in_place(s, window, "with two monitors again")
-        s.key("Escape")
-        code = s.wait_exit(prog, 10)
-        lines = [line for line in prog.output().splitlines() if line.strip()]
-        log("exit code %d, standard error %r" % (code, lines))
-        if code != 0:
-            raise AssertionError("exit code %d after Escape\n%s" % (code, "\n".join(lines)))
+        lines = s.escape_ends(prog)
         if lines:
             raise AssertionError("standard error holds %r, wanted nothing" % lines)
 
@@ -167,11 +161,6 @@ def test_the_game_keeps_the_monitor_it_started_on():
         game.wait_castle(1, what="a roof in cell (0, 1)")
         s.save(s.screenshot(), "building")
 
-        s.key("Escape")
-        code = s.wait_exit(prog, 10)
-        lines = [line for line in prog.output().splitlines() if line.strip()]
-        log("exit code %d, standard error %r" % (code, lines))
-        if code != 0:
-            raise AssertionError("exit code %d after Escape\n%s" % (code, "\n".join(lines)))
+        lines = s.escape_ends(prog)
         if lines:
             raise AssertionError("standard error holds %r, wanted nothing" % lines)

@@ -249,12 +249,7 @@ def test_pointer_held_by_the_system():
         # The first shot plays a sound: without a card, one line says so.
         s.click(area[0] + 100, area[1] + 100)
         time.sleep(1.0)
-        s.key("Escape")
-        code = s.wait_exit(prog, 10)
-        lines = [line for line in prog.output().splitlines() if line.strip()]
-        log("exit code %d, standard error: %r" % (code, lines))
-        if code != 0:
-            raise AssertionError("exit code %d after Escape\n%s" % (code, "\n".join(lines)))
+        lines = s.escape_ends(prog)
         if sound_card:
             pytest.skip("this machine has a sound card: the line without one is not seen here")
         if len(lines) != 1 or not lines[0].startswith("vardholm: no sound"):

@@ -28,7 +28,7 @@ from driver import log
 XWAYLAND_DISPLAY = re.compile(r"xserver listening on display (:\d+)")
 
 
-class Compositor:
+class Compositor(driver.Started):
     """weston on session s (a driver.Session), its output as large as the
     Session's display, at the given output scale (weston's sizes are in the
     output's scaled pixels).  Use as a context
@@ -45,18 +45,6 @@ class Compositor:
         self.xdisplay = None
         self.proc = None
         self.log_path = os.path.join(session.artifacts, "%s.weston.log" % session.name)
-
-    def __enter__(self):
-        try:
-            self._start()
-        except BaseException:
-            self.close()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
 
     def _start(self):
         self.runtime = tempfile.mkdtemp(prefix="vardholm-wayland-")

@@ -343,7 +343,25 @@ class Program:
             self.popen.wait(5)
 
 
-class Session:
+class Started:
+    """A context manager for what a test starts: _start() on entry, close()
+    on exit, and close() too when _start() fails half way, so nothing it
+    began is left running."""
+
+    def __enter__(self):
+        try:
+            self._start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+
+class Session(Started):
     """One Xvfb display of width x height x 24 and the programs on it."""
 
     def __init__(self, name, width=1024, height=768):
@@ -360,19 +378,7 @@ class Session:
 
     # -- display --
 
-    def __enter__(self):
-        try:
-            self._start_xvfb()
-        except BaseException:
-            self.close()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
-
-    def _start_xvfb(self):
+    def _start(self):
         # -displayfd makes Xvfb pick a free display number itself (it takes
         # the /tmp/.X<n>-lock file) and write it to us once it accepts
         # connections, so parallel tests never race for a number.
@@ -447,6 +453,17 @@ class Session:
         prog = Program(popen, name, log_path)
         self.programs.append(prog)
         return prog
+
+    def escape_ends(self, prog, timeout=10):
+        """Presses Escape and waits for the game to end with exit code 0;
+        returns the lines it wrote on standard error."""
+        self.key("Escape")
+        code = self.wait_exit(prog, timeout)
+        lines = [line for line in prog.output().splitlines() if line.strip()]
+        log("exit code %d, standard error %r" % (code, lines))
+        if code != 0:
+            raise AssertionError("exit code %d after Escape\n%s" % (code, "\n".join(lines)))
+        return lines
 
     def wait_exit(self, prog, timeout):
         """The program's exit code; raises if it is still running after timeout."""
