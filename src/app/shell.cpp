@@ -1,12 +1,15 @@
 // The program's start-up, its window procedure and the About box's procedure.
 #include "app/shell.h"
 
+#include <cstdio>
+
 #include "app/language.h"
 #include "app/load_assets.h"
 #include "display/display.h"
 #include "display/frame.h"
 #include "game/flow.h"
 #include "game/game_state.h"
+#include "net/online.h"
 #include "opponent/opponent.h"
 #include "scenery/scenery.h"
 #include "resource.h"
@@ -15,6 +18,11 @@ HINSTANCE appInstance;
 char windowTitle[100];
 char windowClassName[100];
 bool aboutBoxOpen = false;
+
+namespace {
+HWND mainWindow = NULL;
+bool onlineStarted = false;
+}  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int cmdShow) {
   ResetGameState();
@@ -31,12 +39,29 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int cmdShow
   LANGID language = 0;
   if (ParseLanguageSwitch(commandLine, language)) ForceLanguage(language);
 
+  // A match on two machines, when asked for: player 2 is then a person.
+  OnlineOptions online;
+  char why[100];
+  const bool playOnline = ParseOnlineSwitches(commandLine, online, why, sizeof why);
+  if (playOnline && why[0] != '\0') {
+    std::fprintf(stderr, "vardholm: %s\n", why);
+    return 2;
+  }
+  if (playOnline) opponentPlays = false;
+
   if (!InitGame(instance, cmdShow)) {
     char text[100], caption[100];
     LoadStringA(instance, IDS_INIT_FAILED, text, sizeof text);
     LoadStringA(instance, IDS_INIT_FAILED_CAPTION, caption, sizeof caption);
     MessageBoxA(NULL, text, caption, MB_ICONERROR);
     return 1;
+  }
+  if (playOnline) {
+    if (!StartOnline(instance, mainWindow, online)) {
+      DestroyWindow(mainWindow);
+      return 1;
+    }
+    onlineStarted = true;
   }
 
   HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDA_ACCELERATORS));
@@ -89,6 +114,7 @@ HWND StartGame(HINSTANCE instance, int cmdShow) {
 
 bool InitGame(HINSTANCE instance, int cmdShow) {
   HWND hwnd = StartGame(instance, cmdShow);
+  mainWindow = hwnd;
   return hwnd != NULL && SetTimer(hwnd, 1, 50, NULL) != 0;
 }
 
@@ -98,6 +124,7 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       // The confinement of the shooting turns is the whole system's: give
       // the pointer back before the game goes.
       ClipCursor(NULL);
+      if (onlineStarted) StopOnline();
       PostQuitMessage(0);
       return 0;
     case WM_SIZE:
@@ -128,11 +155,19 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       }
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_TIMER:
+      if (onlinePlays) {
+        OnlineTick(hwnd);
+        return 0;
+      }
       TickFrame(hwnd);
       if (!aboutBoxOpen) OpponentTick(hwnd);
       return 0;
     case WM_LBUTTONDOWN:
-      if (OpponentAdmitsClick()) OnLeftClick(hwnd, lParam);
+      if (onlinePlays) OnlineClick(hwnd, lParam);
+      else if (OpponentAdmitsClick()) OnLeftClick(hwnd, lParam);
+      return 0;
+    case WM_RELAY_SOCKET:
+      OnRelaySocket(hwnd, wParam, lParam);
       return 0;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
