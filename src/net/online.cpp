@@ -181,10 +181,14 @@ void Subscribe() {
 
 // ---------------------------------------------------------------- the match
 
-void EndMatch(UINT id, const char* value) {
+// The match ends: the screen says why in the player's language, and the
+// standard output in one line of its own, `line` with `value` for its "%s".
+void EndMatch(UINT id, const char* value, const char* line) {
   char text[kMessageSize];
   LoadText(id, value, text, sizeof text);
-  std::printf("%s\n", text);
+  const char* mark = std::strstr(line, "%s");
+  if (mark == nullptr) std::printf("vardholm: %s\n", line);
+  else std::printf("vardholm: %.*s%s%s\n", static_cast<int>(mark - line), line, value != nullptr ? value : "", mark + 2);
   std::fflush(stdout);
   online.phase = Ended;
   onlinePlays = false;
@@ -290,7 +294,10 @@ void OnHello(const net::NatsEvent& event) {
 
 void OnFrameOrBye(const Message& message) {
   if (message.kind == net::Bye) {
-    EndMatch(message.reason == net::StatesDiffer ? IDS_ONLINE_DIFFER : IDS_ONLINE_LEFT, nullptr);
+    if (message.reason == net::StatesDiffer)
+      EndMatch(IDS_ONLINE_DIFFER, nullptr, "the two games' states differ; the match is over");
+    else
+      EndMatch(IDS_ONLINE_LEFT, nullptr, "the other player has left; the match is over");
     return;
   }
   if (message.kind != net::Frame) return;
@@ -302,7 +309,7 @@ void OnFrameOrBye(const Message& message) {
     std::fprintf(stderr, "vardholm: a frame acknowledging ticks never sent is dropped\n");
   if (online.lockstep.StatesDiffer()) {
     SendBye(net::StatesDiffer);
-    EndMatch(IDS_ONLINE_DIFFER, nullptr);
+    EndMatch(IDS_ONLINE_DIFFER, nullptr, "the two games' states differ; the match is over");
   }
 }
 
@@ -321,7 +328,7 @@ void OnMessage(const net::NatsEvent& event) {
   const net::DecodeResult result = net::Decode(event.payload, event.size, W, H, message);
   if (result != net::Decoded) {
     if (!online.host && online.phase == Joining && result == net::OtherVersion) {
-      EndMatch(IDS_ONLINE_VERSION, nullptr);
+      EndMatch(IDS_ONLINE_VERSION, nullptr, "the host plays another version of the game");
       return;
     }
     std::fprintf(stderr, "vardholm: a message %s is dropped\n", net::DecodeResultText(result));
@@ -335,11 +342,11 @@ void OnMessage(const net::NatsEvent& event) {
     char size[32];
     std::snprintf(size, sizeof size, "%u x %u", message.width, message.height);
     if (message.kind == net::Refuse) {
-      if (message.reason == net::RoomFull) EndMatch(IDS_ONLINE_FULL, online.shownCode);
-      else if (message.reason == net::ScreenDiffers) EndMatch(IDS_ONLINE_SCREEN, size);
-      else EndMatch(IDS_ONLINE_VERSION, nullptr);
+      if (message.reason == net::RoomFull) EndMatch(IDS_ONLINE_FULL, online.shownCode, "room %s: the room is full");
+      else if (message.reason == net::ScreenDiffers) EndMatch(IDS_ONLINE_SCREEN, size, "the host's screen is %s, not the size of this one");
+      else EndMatch(IDS_ONLINE_VERSION, nullptr, "the host plays another version of the game");
     } else if (message.kind == net::Welcome) {
-      if (message.width != W || message.height != H) EndMatch(IDS_ONLINE_SCREEN, size);
+      if (message.width != W || message.height != H) EndMatch(IDS_ONLINE_SCREEN, size, "the host's screen is %s, not the size of this one");
       else StartMatch();
     }
     return;
@@ -440,7 +447,7 @@ void RunTick(HWND hwnd) {
   SendFrame(frame);
   if (lockstep.StatesDiffer()) {
     SendBye(net::StatesDiffer);
-    EndMatch(IDS_ONLINE_DIFFER, nullptr);
+    EndMatch(IDS_ONLINE_DIFFER, nullptr, "the two games' states differ; the match is over");
   }
 }
 
@@ -592,7 +599,7 @@ bool StartOnline(HINSTANCE instance, HWND hwnd, const OnlineOptions& options) {
   if (!OpenRelay()) {
     char where[160];
     std::snprintf(where, sizeof where, "%s:%d", online.server, port);
-    EndMatch(IDS_ONLINE_NO_RELAY, where);
+    EndMatch(IDS_ONLINE_NO_RELAY, where, "cannot reach the relay at %s");
   }
   return true;
 }
@@ -642,7 +649,7 @@ void OnlineTick(HWND hwnd) {
     case Joining:
       TickFrame(hwnd);
       if (++online.ticksSinceHello >= kHelloEveryTicks) SendHello();
-      if (++online.ticksJoining >= kNoHostAfterTicks) EndMatch(IDS_ONLINE_NO_HOST, online.shownCode);
+      if (++online.ticksJoining >= kNoHostAfterTicks) EndMatch(IDS_ONLINE_NO_HOST, online.shownCode, "No one hosts room %s");
       return;
     case Playing:
       if (online.lockstep.CanRun()) {
@@ -653,7 +660,7 @@ void OnlineTick(HWND hwnd) {
       }
       if (online.phase == Playing && ++online.ticksSilent >= kGoneAfterTicks) {
         SendBye(net::Quit);
-        EndMatch(IDS_ONLINE_LEFT, nullptr);
+        EndMatch(IDS_ONLINE_LEFT, nullptr, "the other player has left; the match is over");
       }
       return;
     default:
