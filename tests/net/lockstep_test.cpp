@@ -56,8 +56,12 @@ struct Wire {
   }
 };
 
-// Runs both sides for `steps` steps; player `seat` clicks at x = step on the
-// steps listed. Returns how many ticks each ran.
+// The guest's clicks are at x = the step + kGuestMark, the host's at x =
+// the step.
+constexpr int kGuestMark = 1000;
+
+// Runs both sides for `steps` steps; each player clicks on the steps
+// listed.
 void Play(Side& host, Side& guest, int steps, int delay, const std::vector<int>& hostClicks,
          const std::vector<int>& guestClicks, int loseFrom = -1, int loseTo = -1) {
   Wire toGuest, toHost;
@@ -65,7 +69,7 @@ void Play(Side& host, Side& guest, int steps, int delay, const std::vector<int>&
     for (int c : hostClicks)
       if (c == now) host.pending.push_back({net::Click, static_cast<uint16_t>(now), 0});
     for (int c : guestClicks)
-      if (c == now) guest.pending.push_back({net::Click, static_cast<uint16_t>(now), 0});
+      if (c == now) guest.pending.push_back({net::Click, static_cast<uint16_t>(now + kGuestMark), 0});
     const bool lose = now >= loseFrom && now < loseTo;
     host.Step(toGuest.sent);
     guest.Step(toHost.sent);
@@ -95,13 +99,16 @@ TEST(Lockstep, BothSidesApplyEveryInputOnItsStampedTickAtAnyDelay) {
     // Both clicked at step 50: without delay on the same tick, where the
     // host's comes first.
     std::vector<uint64_t> fifty;
-    for (uint64_t a : host.applied)
-      if ((a & 0xFFFFF) == 50) fifty.push_back(a);
+    for (uint64_t a : host.applied) {
+      const uint64_t x = a & 0xFFFFF, seat = (a >> 20) & 0xF;
+      EXPECT_EQ(seat, x < kGuestMark ? 1u : 2u) << "a click of one player applied as the other's";
+      if (x % kGuestMark == 50) fifty.push_back(a);
+    }
     ASSERT_EQ(fifty.size(), 2u);
     if (delay == 0) {
       const uint64_t tick = fifty[0] >> 24;
       EXPECT_EQ(fifty[0], tick << 24 | 1u << 20 | 50);
-      EXPECT_EQ(fifty[1], tick << 24 | 2u << 20 | 50);
+      EXPECT_EQ(fifty[1], tick << 24 | 2u << 20 | (50 + kGuestMark));
     }
     EXPECT_FALSE(host.lockstep.StatesDiffer());
     EXPECT_FALSE(guest.lockstep.StatesDiffer());

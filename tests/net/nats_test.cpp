@@ -84,6 +84,7 @@ TEST(Nats, LinesThatCannotBeNatsBreakTheConnection) {
       {"a negative size", "MSG a 1 -3\r\nabc\r\n"},
       {"a size larger than the buffer", "MSG a 1 999999\r\n"},
       {"a payload longer than its size", "MSG a 1 2\r\nabc\r\n"},
+      {"a payload not ended by its line end", "MSG a 1 2\r\nabXYPING\r\n"},
       {"an empty line", "\r\n"},
       {"a line that never ends", std::string(net::NatsReader::kCapacity, 'A')},
   };
