@@ -2,9 +2,12 @@
 """What a match on two machines sends: two native games in two virtual X
 displays (1024 x 768), the host and the guest of one room, through a NATS
 server started here on free loopback ports with its monitoring port on.
-The bytes each program sends to the relay and receives from it are read
-from the server's own count (/connz, in_bytes and out_bytes of each
-connection) at the start and the end of each window, with both players
+The messages and payload bytes each program sends to the relay and
+receives from it are read from the server's own count (/connz: in_msgs,
+in_bytes, out_msgs, out_bytes of each connection) at the start and the end
+of each window; the bytes on the wire add each message's NATS line ("PUB
+<subject> <size>" and its line ends going out, "MSG <subject> <sid>
+<size>" coming in, with the room's subjects of 25 characters), with both players
 idle in the introduction, and in the host's building turn with the host's
 pointer moving (50 relative moves a second, so a frame of nearly every
 tick carries a pointer position). The goal is under 2 kB/s a player.
@@ -25,6 +28,9 @@ import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tools", "e2e"))
+import system_python  # noqa: E402
+
+system_python.require("numpy", "PIL")
 import driver  # noqa: E402
 import scenario  # noqa: E402
 
@@ -40,7 +46,19 @@ def free_port():
 def connections(monitor):
     with urllib.request.urlopen("http://127.0.0.1:%d/connz?sort=cid" % monitor, timeout=5) as f:
         data = json.load(f)
-    return [(c["cid"], c["in_bytes"], c["out_bytes"]) for c in data["connections"]]
+    return [(c["cid"], c["in_msgs"], c["in_bytes"], c["out_msgs"], c["out_bytes"]) for c in data["connections"]]
+
+
+SUBJECT = len("vh.") + 13 + len(".g.") + 6
+
+
+def wire(msgs, payload, incoming):
+    """The bytes on the wire of `msgs` messages of `payload` bytes in all."""
+    if msgs == 0:
+        return 0
+    size = len(str(round(payload / msgs)))
+    line = (len("MSG ") + SUBJECT + len(" 1 ") if incoming else len("PUB ") + SUBJECT + 1) + size + 2
+    return payload + msgs * (line + 2)
 
 
 def wait_output(prog, pattern, timeout):
@@ -58,9 +76,12 @@ def window(monitor, seconds, label):
     time.sleep(seconds)
     after = connections(monitor)
     for seat, (b, a) in zip(("host", "guest"), zip(before, after)):
-        sent = (a[1] - b[1]) / seconds
-        received = (a[2] - b[2]) / seconds
-        print("%-28s %-5s sends %6.0f B/s, receives %6.0f B/s" % (label, seat, sent, received))
+        sent_msgs, sent = a[1] - b[1], a[2] - b[2]
+        got_msgs, got = a[3] - b[3], a[4] - b[4]
+        print("%-28s %-5s sends %4.1f msg/s, %5.0f B/s payload, %5.0f B/s on the wire; "
+              "receives %5.0f B/s on the wire" % (
+                  label, seat, sent_msgs / seconds, sent / seconds, wire(sent_msgs, sent, False) / seconds,
+                  wire(got_msgs, got, True) / seconds))
 
 
 def main():
