@@ -41,6 +41,8 @@ static void DrawPartsCounter(HDC hdc, RECT* textRect) {
   DrawTextA(hdc, counterText, -1, textRect, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
 }
 
+bool frameHoldsBall = false;
+
 bool TickFrame(HWND hwnd) {
   SeedGameRandom(static_cast<uint32_t>(ClockSeconds()));
   HDC hdc = AcquireFrameDC();
@@ -116,7 +118,7 @@ bool TickFrame(HWND hwnd) {
 
     DrawCastle(castle1, hdc);
     DrawCastle(castle2, hdc);
-    StepProjectile(projectile);
+    if (!frameHoldsBall) StepProjectile(projectile);
     DrawCannonball(hdc, projectile.x, projectile.y);
     const ScreenPoint left = LeftMuzzle(castle1), right = RightMuzzle(castle2);
     DrawCannon(hdc, left.x, left.y);

@@ -29,6 +29,7 @@ constexpr int kNoHostAfterTicks = 100;     // five seconds without an answer
 constexpr int kResendAfterTicks = 10;      // half a second without progress
 constexpr int kReconnectEveryTicks = 10;
 constexpr int kGoneAfterTicks = 600;       // thirty seconds without a word
+constexpr int kSilentAfterTicks = 100;     // five seconds stalled: the screen says so
 
 enum Phase : uint8_t { Off, Waiting, Joining, Playing, Ended };
 
@@ -65,6 +66,10 @@ struct Online {
   int ticksSilent = 0;
   int ticksSinceConnect = 0;
   char introMessage[kMessageSize] = {};
+  // While stalled and said on the screen: the message it replaced.
+  bool sayingSilence = false;
+  uint8_t silentState = 0;
+  char replacedMessage[kMessageSize] = {};
 };
 
 Online online;
@@ -183,7 +188,10 @@ void Subscribe() {
 
 // The match ends: the screen says why in the player's language, and the
 // standard output in one line of its own, `line` with `value` for its "%s".
+void EndSilence();
+
 void EndMatch(UINT id, const char* value, const char* line) {
+  EndSilence();
   char text[kMessageSize];
   LoadText(id, value, text, sizeof text);
   const char* mark = std::strstr(line, "%s");
@@ -632,6 +640,30 @@ void OnRelaySocket(HWND, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+namespace {
+
+// The other side has not been heard for five seconds: the frame as it
+// stands, with the state's message saying so, without a tick.
+void SaySilence(HWND hwnd) {
+  online.sayingSilence = true;
+  online.silentState = GameState;
+  std::memcpy(online.replacedMessage, stateMessages[GameState], kMessageSize);
+  LoadText(IDS_ONLINE_SILENT, nullptr, stateMessages[GameState], kMessageSize);
+  std::printf("vardholm: the other player does not answer\n");
+  std::fflush(stdout);
+  frameHoldsBall = true;
+  TickFrame(hwnd);
+  frameHoldsBall = false;
+}
+
+void EndSilence() {
+  if (!online.sayingSilence) return;
+  online.sayingSilence = false;
+  std::memcpy(stateMessages[online.silentState], online.replacedMessage, kMessageSize);
+}
+
+}  // namespace
+
 void OnlineTick(HWND hwnd) {
   if (online.phase == Ended || online.phase == Off) {
     TickFrame(hwnd);
@@ -654,9 +686,12 @@ void OnlineTick(HWND hwnd) {
     case Playing:
       if (online.lockstep.CanRun()) {
         online.ticksStalled = 0;
+        EndSilence();
         RunTick(hwnd);
-      } else if (++online.ticksStalled % kResendAfterTicks == 0) {
-        Resend();
+      } else {
+        ++online.ticksStalled;
+        if (online.ticksStalled % kResendAfterTicks == 0) Resend();
+        if (online.ticksStalled == kSilentAfterTicks) SaySilence(hwnd);
       }
       if (online.phase == Playing && ++online.ticksSilent >= kGoneAfterTicks) {
         SendBye(net::Quit);

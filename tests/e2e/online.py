@@ -8,13 +8,15 @@ of its own, through a NATS relay started here on a free loopback port.
   - the relay stopped for five seconds mid-match: both programs connect
     again, send again what was lost, and the match ends as it would have;
   - a third program that asks for the same room is told the room is full;
-  - a code that no one hosts says so.
+  - a code that no one hosts says so;
+  - a host whose guest vanishes says so within five seconds.
 """
 
 import contextlib
 import os
 import re
 import shutil
+import signal
 import socket
 import subprocess
 import time
@@ -246,7 +248,7 @@ def test_relay_stopped_for_five_seconds_mid_match():
             assert prog.running()
 
 
-def test_third_joiner_and_a_room_no_one_hosts():
+def test_third_joiner_a_room_no_one_hosts_and_a_guest_gone():
     with relay() as r, two_seats(r.address, "online_refusals") as ((hs, host), (gs, guest), code):
         with Session("online_third", W, H) as ts:
             third = start(ts, ["--join", code, "--server", r.address])
@@ -258,3 +260,12 @@ def test_third_joiner_and_a_room_no_one_hosts():
         assert "the room is full" not in guest.output()
         for prog in (host, guest):
             assert prog.running()
+        # A guest that vanishes without a word: the host says so within 5 s
+        # (and a little for a loaded machine), and plays on.
+        os.kill(guest.popen.pid, signal.SIGKILL)
+        guest.popen.wait(5)
+        t = time.monotonic()
+        wait_output(host, r"the other player does not answer", 8, "the host saying its guest is gone")
+        log("the host said its guest is gone %.1f s after the kill" % (time.monotonic() - t))
+        hs.snapshot("guest-gone")
+        assert host.running()
