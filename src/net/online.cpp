@@ -1,7 +1,6 @@
 #include "net/online.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -50,6 +49,7 @@ struct Online {
   char code[net::kRoomCodeText] = {};
   char shownCode[net::kShownCodeText] = {};
   char server[128] = {};
+  int portNumber = 0;
   char guestId[8] = {};
   // The subjects: where hellos go, and where each seat's frames go.
   char helloSubject[64] = {};
@@ -65,6 +65,8 @@ struct Online {
   int ticksStalled = 0;
   int ticksSilent = 0;
   int ticksSinceConnect = 0;
+  int ticksUnconnected = 0;  // before the relay first answered
+  bool everConnected = false;
   char introMessage[kMessageSize] = {};
   // While stalled and said on the screen: the message it replaced.
   bool sayingSilence = false;
@@ -211,6 +213,8 @@ void EndMatch(UINT id, const char* value, const char* line) {
   GameState = Intro;
   ClipCursor(NULL);
   ShowAboveIntro(text);
+  // The room is gone: nothing more to hear from the relay.
+  CloseRelay();
 }
 
 void SendBye(uint8_t reason) {
@@ -554,9 +558,12 @@ bool StartOnline(HINSTANCE instance, HWND hwnd, const OnlineOptions& options) {
   int port = kDefaultPort;
   char* colon = std::strrchr(online.server, ':');
   if (colon != nullptr) {
-    port = std::atoi(colon + 1);
+    port = 0;
+    for (const char* p = colon + 1; *p != '\0' && port <= 65535; ++p)
+      port = *p >= '0' && *p <= '9' ? port * 10 + (*p - '0') : 65536;
     *colon = '\0';
   }
+  online.portNumber = port;
   WSADATA data;
   if (WSAStartup(MAKEWORD(2, 2), &data) != 0) {
     std::fprintf(stderr, "vardholm: the network cannot be used\n");
@@ -622,6 +629,7 @@ void OnRelaySocket(HWND, WPARAM wParam, LPARAM lParam) {
         return;
       }
       relay.connected = true;
+      online.everConnected = true;
       Subscribe();
       Flush();
       if (online.phase == Joining) SendHello();
@@ -669,7 +677,14 @@ void OnlineTick(HWND hwnd) {
     TickFrame(hwnd);
     return;
   }
-  // A relay lost is looked for again, twice a second.
+  // A relay lost is looked for again, twice a second; one that never
+  // answered in five seconds is not there.
+  if (!online.everConnected && ++online.ticksUnconnected >= kNoHostAfterTicks) {
+    char where[160];
+    std::snprintf(where, sizeof where, "%s:%d", online.server, online.portNumber);
+    EndMatch(IDS_ONLINE_NO_RELAY, where, "cannot reach the relay at %s");
+    return;
+  }
   if (online.relay.socket == INVALID_SOCKET && ++online.ticksSinceConnect >= kReconnectEveryTicks) {
     online.ticksSinceConnect = 0;
     OpenRelay();

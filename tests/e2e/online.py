@@ -8,7 +8,8 @@ of its own, through a NATS relay started here on a free loopback port.
   - the relay stopped for five seconds mid-match: both programs connect
     again, send again what was lost, and the match ends as it would have;
   - a third program that asks for the same room is told the room is full;
-  - a code that no one hosts says so;
+  - a code that no one hosts says so, and so do a relay that is not there
+    and a code mistyped;
   - a host whose guest vanishes says so within five seconds.
 """
 
@@ -256,6 +257,12 @@ def test_third_joiner_a_room_no_one_hosts_and_a_guest_gone():
             ts.snapshot("third-refused")
             nobody = start(ts, ["--join", "0000-0000-00000", "--server", r.address])
             wait_output(nobody, r"No one hosts room 0000-0000-00000", 15, "a room no one hosts")
+            nowhere = start(ts, ["--host", "--server", "127.0.0.1:%d" % free_port()])
+            wait_output(nowhere, r"cannot reach the relay at 127\.0\.0\.1:\d+", 15, "a relay that is not there")
+            # A code that cannot be one is refused before the game starts.
+            typo = start(ts, ["--join", "7K3M-9QXT-A2B4"])
+            assert ts.wait_exit(typo, 10) == 2
+            assert "the room's code is thirteen letters and digits" in typo.output(), typo.output()
         # The match goes on for the two seated.
         assert "the room is full" not in guest.output()
         for prog in (host, guest):
