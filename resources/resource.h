@@ -65,7 +65,8 @@ inline constexpr int kIconIds[] = {
 #define IDS_ONLINE_DIFFER 237
 #define IDS_ONLINE_LEFT 238
 #define IDS_ONLINE_NO_RELAY 239
-#define IDS_ONLINE_SILENT 256  // a block of its own: 240 to 255 are the same in every language
+// After the block of texts that are the same in every language (240 to 255).
+#define IDS_ONLINE_SILENT 256
 // The same in every language: a block of their own.
 #define IDS_INIT_FAILED 240
 #define IDS_INIT_FAILED_CAPTION 241
