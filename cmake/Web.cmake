@@ -31,7 +31,11 @@ configure_file(${web_dir}/faces.js.in ${PROJECT_BINARY_DIR}/web/faces.js @ONLY)
 # compiler vectorises the layer's row fills and copies with them.
 add_compile_options(-msimd128)
 
-add_library(vardholm_layer STATIC ${VARDHOLM_LAYER_SOURCES}
+# The page has no TCP: its sockets are the layer's that never open.
+set(web_layer_sources ${VARDHOLM_LAYER_SOURCES})
+list(REMOVE_ITEM web_layer_sources src/platform/layer/winsock/posix_socket.cpp)
+add_library(vardholm_layer STATIC ${web_layer_sources}
+  ${web_dir}/no_sockets.cpp
   ${web_dir}/font_tables.cpp
   ${web_dir}/stb_face.cpp
   ${web_dir}/web_backend.cpp)

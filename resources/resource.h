@@ -53,6 +53,20 @@ inline constexpr int kIconIds[] = {
 #define IDS_COMPUTER_SHOOTS 225
 #define IDS_COMPUTER_WON 226
 #define IDS_COMPUTER_SKILL 227
+// In a match on two machines: the room's code or the relay's address where
+// "%s" stands.
+#define IDS_ONLINE_WAITING 230
+#define IDS_ONLINE_JOINING 231
+#define IDS_ONLINE_JOINED 232
+#define IDS_ONLINE_FULL 233
+#define IDS_ONLINE_NO_HOST 234
+#define IDS_ONLINE_SCREEN 235
+#define IDS_ONLINE_VERSION 236
+#define IDS_ONLINE_DIFFER 237
+#define IDS_ONLINE_LEFT 238
+#define IDS_ONLINE_NO_RELAY 239
+// After the block of texts that are the same in every language (240 to 255).
+#define IDS_ONLINE_SILENT 256
 // The same in every language: a block of their own.
 #define IDS_INIT_FAILED 240
 #define IDS_INIT_FAILED_CAPTION 241

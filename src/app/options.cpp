@@ -7,11 +7,23 @@
 #include <cstring>
 
 #include "app/language.h"
+#include "net/room_code.h"
 #include "platform/platform.h"
 
 namespace {
 
-enum OptionName : uint8_t { ComputerOption, LanguageOption, HelpOption, VersionOption };
+enum OptionName : uint8_t {
+  ComputerOption,
+  LanguageOption,
+  HostOption,
+  JoinOption,
+  ServerOption,
+  HelpOption,
+  VersionOption
+};
+// A value joined to its name (--lang=en, /lang:en); a NeededValue may also
+// come as the next argument (--join CODE), as a room's code or a relay's
+// address is typed.
 enum ValueRule : uint8_t { NoValue, OptionalValue, NeededValue };
 
 struct OptionSpelling {
@@ -27,6 +39,9 @@ constexpr OptionSpelling kOptions[] = {
     {"computer", ComputerOption, OptionalValue, "easy, normal or hard, then :left or :right",
      "  --computer[=SKILL[:SIDE]]  the computer plays"},
     {"lang", LanguageOption, NeededValue, "a language's code: ru or en", "  --lang=ru|en               Russian or English texts"},
+    {"host", HostOption, NoValue, nullptr, "  --host                     open a room for a friend"},
+    {"join", JoinOption, NeededValue, "the room's code", "  --join CODE                join a friend's room"},
+    {"server", ServerOption, NeededValue, "the relay's address", "  --server ADDRESS           the rooms' relay"},
     {"help", HelpOption, NoValue, nullptr, "  --help                     show this help and exit"},
     {"?", HelpOption, NoValue, nullptr, nullptr},
     {"version", VersionOption, NoValue, nullptr, "  --version                  show the version and exit"},
@@ -46,6 +61,7 @@ std::string MakeUsage() {
       "SKILL: easy, normal (the default) or hard.\n"
       "SIDE: right (player 2, the default) or left.\n"
       "As on Windows: /computer:hard, /lang:en,\n"
+      "/host, /join:CODE, /server:ADDRESS,\n"
       "/help, /? and /version.\n";
   return usage;
 }
@@ -119,7 +135,9 @@ std::vector<std::string> SplitCommandLine(const char* commandLine) {
 
 Options ReadOptions(const char* commandLine) {
   Options options;
-  for (const std::string& argument : SplitCommandLine(commandLine)) {
+  const std::vector<std::string> arguments = SplitCommandLine(commandLine);
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
     size_t start = 0;
     if (argument.compare(0, 2, "--") == 0) start = 2;
     else if (!argument.empty() && (argument[0] == '-' || argument[0] == '/')) start = 1;
@@ -128,9 +146,15 @@ Options ReadOptions(const char* commandLine) {
     const size_t nameEnd = separator == std::string::npos ? argument.size() : separator;
     const OptionSpelling* spelling = FindOption(argument, start, nameEnd - start);
     if (spelling == nullptr) return Refused("unknown option '" + argument + "'");
-    const bool hasValue = separator != std::string::npos;
-    const std::string value = hasValue ? argument.substr(separator + 1) : std::string();
+    bool hasValue = separator != std::string::npos;
+    std::string value = hasValue ? argument.substr(separator + 1) : std::string();
     const std::string name = argument.substr(0, nameEnd);
+    const bool nextIsValue = i + 1 < arguments.size() && !arguments[i + 1].empty() &&
+                             arguments[i + 1][0] != '-' && arguments[i + 1][0] != '/';
+    if (!hasValue && spelling->value == NeededValue && spelling->option >= JoinOption && nextIsValue) {
+      hasValue = true;
+      value = arguments[++i];
+    }
     if (hasValue && spelling->value == NoValue) return Refused("'" + name + "' takes no value");
     if (!hasValue && spelling->value == NeededValue)
       return Refused("'" + name + "' needs a value (" + spelling->values + ")");
@@ -145,6 +169,20 @@ Options ReadOptions(const char* commandLine) {
         if (!LanguageOfCode(value, options.language))
           return Refused("unknown language '" + value + "' in '" + argument + "' (" + spelling->values + ")");
         break;
+      case HostOption:
+        options.host = true;
+        break;
+      case JoinOption:
+        if (!net::NormaliseRoomCode(value.c_str(), options.roomCode))
+          return Refused("'" + value + "' is no room's code: it is thirteen letters and digits, as the host's "
+                         "screen shows it");
+        options.join = true;
+        break;
+      case ServerOption:
+        if (value.empty() || value.size() >= kServerAddressSize)
+          return Refused("'" + value + "' is no relay's address");
+        options.server = value;
+        break;
       case HelpOption:
         options.action = ShowUsage;
         return options;
@@ -153,6 +191,11 @@ Options ReadOptions(const char* commandLine) {
         return options;
     }
   }
+  // A match on two machines is either player's: one opens the room and the
+  // other joins it, and the other player is a person.
+  if (options.host && options.join) return Refused("--host and --join cannot both be given");
+  if ((options.host || options.join) && options.computer)
+    return Refused("--computer plays at one mouse, not with --host or --join");
   return options;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "net/room_code.h"
 #include "opponent/opponent.h"
 #include "platform/platform.h"
 
@@ -27,12 +28,19 @@ constexpr LANGID PlayersLanguage = 0;
 constexpr LANGID RussianTexts = MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT);
 constexpr LANGID EnglishTexts = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
 
+// The longest relay's address the program keeps.
+constexpr size_t kServerAddressSize = 128;
+
 struct Options {
   OptionsAction action = PlayGame;
   bool computer = false;  // the computer plays `computerSide` at `computerSkill`
   OpponentSkill computerSkill = Normal;
   OpponentSide computerSide = RightSide;
   LANGID language = PlayersLanguage;
+  bool host = false;  // open a room of a match on two machines
+  bool join = false;  // join the room of `roomCode`
+  char roomCode[net::kRoomCodeText] = {};
+  std::string server;  // the relay's address ("address" or "address:port"); empty: this machine's
   std::string refusal;  // with RefuseCommandLine: the one line saying what is wrong
 };
 

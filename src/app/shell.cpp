@@ -1,6 +1,8 @@
 // The program's start-up, its window procedure and the About box's procedure.
 #include "app/shell.h"
 
+#include <cstdio>
+
 #include "app/language.h"
 #include "app/load_assets.h"
 #include "app/options.h"
@@ -8,6 +10,7 @@
 #include "display/frame.h"
 #include "game/flow.h"
 #include "game/game_state.h"
+#include "net/online.h"
 #include "opponent/opponent.h"
 #include "scenery/scenery.h"
 #include "resource.h"
@@ -16,6 +19,11 @@ HINSTANCE appInstance;
 char windowTitle[100];
 char windowClassName[100];
 bool aboutBoxOpen = false;
+
+namespace {
+HWND mainWindow = NULL;
+bool onlineStarted = false;
+}  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int cmdShow) {
   // The usage, the version or a refused option is answered before anything
@@ -35,12 +43,27 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int cmdShow
   // The player's language, unless the command line names another.
   if (options.language != PlayersLanguage) ForceLanguage(options.language);
 
+  // A match on two machines, when asked for.
+  const bool playOnline = options.host || options.join;
+  OnlineOptions online;
+  online.host = options.host;
+  online.join = options.join;
+  std::snprintf(online.code, sizeof online.code, "%s", options.roomCode);
+  std::snprintf(online.server, sizeof online.server, "%s", options.server.c_str());
+
   if (!InitGame(instance, cmdShow)) {
     char text[100], caption[100];
     LoadStringA(instance, IDS_INIT_FAILED, text, sizeof text);
     LoadStringA(instance, IDS_INIT_FAILED_CAPTION, caption, sizeof caption);
     MessageBoxA(NULL, text, caption, MB_ICONERROR);
     return 1;
+  }
+  if (playOnline) {
+    if (!StartOnline(instance, mainWindow, online)) {
+      DestroyWindow(mainWindow);
+      return 1;
+    }
+    onlineStarted = true;
   }
 
   HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDA_ACCELERATORS));
@@ -93,6 +116,7 @@ HWND StartGame(HINSTANCE instance, int cmdShow) {
 
 bool InitGame(HINSTANCE instance, int cmdShow) {
   HWND hwnd = StartGame(instance, cmdShow);
+  mainWindow = hwnd;
   return hwnd != NULL && SetTimer(hwnd, 1, 50, NULL) != 0;
 }
 
@@ -102,6 +126,7 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       // The confinement of the shooting turns is the whole system's: give
       // the pointer back before the game goes.
       ClipCursor(NULL);
+      if (onlineStarted) StopOnline();
       PostQuitMessage(0);
       return 0;
     case WM_SIZE:
@@ -140,11 +165,19 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       }
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_TIMER:
+      if (onlinePlays) {
+        OnlineTick(hwnd);
+        return 0;
+      }
       TickFrame(hwnd);
       if (!aboutBoxOpen) OpponentTick(hwnd);
       return 0;
     case WM_LBUTTONDOWN:
-      if (OpponentAdmitsClick()) OnLeftClick(hwnd, lParam);
+      if (onlinePlays) OnlineClick(hwnd, lParam);
+      else if (OpponentAdmitsClick()) OnLeftClick(hwnd, lParam);
+      return 0;
+    case WM_RELAY_SOCKET:
+      OnRelaySocket(hwnd, wParam, lParam);
       return 0;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);

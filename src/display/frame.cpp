@@ -41,6 +41,8 @@ static void DrawPartsCounter(HDC hdc, RECT* textRect) {
   DrawTextA(hdc, counterText, -1, textRect, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
 }
 
+bool frameHoldsBall = false;
+
 // The brushes a frame makes and the objects it found selected, released
 // and put back before the frame is shown.
 struct FrameObjects {
@@ -156,7 +158,7 @@ bool TickFrame(HWND hwnd) {
     DrawCastle(castle2, hdc);
     // The ball moves after the castles are drawn and before it is: a cell
     // it knocks out this tick is still in the picture.
-    StepProjectile(projectile);
+    if (!frameHoldsBall) StepProjectile(projectile);
     DrawCannonball(hdc, projectile.x, projectile.y);
     DrawCannons(hdc);
   }

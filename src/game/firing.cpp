@@ -3,6 +3,8 @@
 #include "game/game_state.h"
 #include "game/layout.h"
 
+const POINT* shotAim = nullptr;
+
 int32_t AimMarginFor(int width) { return static_cast<int32_t>(width * 0.078125); }
 
 RECT AimArea(int shooter, int32_t margin) {
@@ -28,7 +30,8 @@ void FireShot(int shooter) {
   projectile.x = muzzle.x;
   projectile.y = muzzle.y;
   POINT cursor;
-  GetCursorPos(&cursor);
+  if (shotAim != nullptr) cursor = *shotAim;
+  else GetCursorPos(&cursor);
   projectile.vx = cursor.x - projectile.x;
   projectile.vy = cursor.y - projectile.y;
 

@@ -18,5 +18,9 @@ RECT Player2AimArea();
 // they stand and the screen's height.
 RECT AimArea(int shooter, int32_t margin);
 
-// Shooter 1 fires from the left cannon, shooter 2 from the right one.
+// Shooter 1 fires from the left cannon, shooter 2 from the right one,
+// towards the live cursor, or towards `shotAim` when it is set: in a match
+// on two machines the ball leaves towards the point of the click that both
+// sides received, wherever each side's pointer is.
 void FireShot(int shooter);
+extern const POINT* shotAim;

@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """Writes the crafted seeds the fuzz targets start from, kept beside this
-script in seeds/wave, seeds/font and seeds/resource: small WAV files of
-every encoding the reader knows, small TrueType faces with every table the
-face reader and stb_truetype read (simple and composite glyphs, short and
-long glyph offsets, character maps of formats 4, 6 and 12, an hdmx table),
-and compiled resource files (.res) with every record the resource module
-serves, whole and damaged in the ways that once did harm (a static text of
-negative width, a group naming one large image thousands of times, control
-counts and extra data past a template's end, a dialog font of a thousand
-points).  Run it
+script in seeds/wave, seeds/font, seeds/resource and seeds/message: small
+WAV files of every encoding the reader knows, small TrueType faces with
+every table the face reader and stb_truetype read (simple and composite
+glyphs, short and long glyph offsets, character maps of formats 4, 6 and
+12, an hdmx table), compiled resource files (.res) with every record the
+resource module serves, whole and damaged in the ways that once did harm
+(a static text of negative width, a group naming one large image
+thousands of times, control counts and extra data past a template's end,
+a dialog font of a thousand points), and every kind of message of a match
+on two machines, alone and inside the relay's NATS lines.  Run it
 again only to change them: `python3 tests/fuzz/make_seeds.py`.  Beside
 them, seeds/font/found-by-fuzzing.ttf is a face with which the fuzzer once
 made stb_truetype fail before the face checks knew better; it is kept, not
@@ -308,8 +309,30 @@ def resources():
                                    (RT_ICON, 1, icon_image(32, 4)[:-5]), (RT_GROUP_ICON, 130, group([1, 1, 7]))])
 
 
+# -- the messages of a match on two machines ------------------------------
+
+def message(kind, body):
+    return b"VH\x01" + bytes([kind]) + body
+
+
+def messages():
+    hello = message(1, struct.pack("<HH", 1024, 768))
+    frame = message(4, struct.pack("<IIIB", 9, 8, 0x12345678, 2) + struct.pack("<BHH", 1, 500, 400)
+                    + struct.pack("<BHH", 2, 1023, 767))
+    yield "hello.bin", hello
+    yield "welcome.bin", message(2, struct.pack("<HH", 1024, 768))
+    yield "refuse.bin", message(3, struct.pack("<BHH", 1, 1024, 768))
+    yield "bye.bin", message(5, b"\x02")
+    yield "frame.bin", frame
+    yield "empty-frame.bin", message(4, struct.pack("<IIIB", 4, 3, 0, 0))
+    # The same as the relay sends them: a NATS MSG line with the payload.
+    yield "nats-msg.bin", (b"INFO {}\r\nPING\r\nMSG vh.ROOM.h 1 vh.ROOM.g.ABC %d\r\n" % len(hello) + hello
+                           + b"\r\nMSG vh.ROOM.g.ABC 2 %d\r\n" % len(frame) + frame + b"\r\n")
+
+
 def main():
-    for folder, files in (("wave", waves()), ("font", fonts()), ("resource", resources())):
+    for folder, files in (("wave", waves()), ("font", fonts()), ("resource", resources()),
+                          ("message", messages())):
         path = os.path.join(HERE, "seeds", folder)
         os.makedirs(path, exist_ok=True)
         for name, data in files:

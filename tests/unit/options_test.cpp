@@ -179,15 +179,65 @@ std::vector<std::string> UsageOptionNames() {
 }
 
 TEST(Options, TheUsageListsEveryOptionOnALineOfItsOwn) {
-  EXPECT_EQ(UsageOptionNames(), (std::vector<std::string>{"computer", "lang", "help", "version"}));
+  EXPECT_EQ(UsageOptionNames(),
+            (std::vector<std::string>{"computer", "lang", "host", "join", "server", "help", "version"}));
   // Each listed option is one the command line accepts, as listed and in
   // Windows' spelling.
   for (const std::string& name : UsageOptionNames()) {
-    const std::string value = name == "lang" ? "en" : "";
+    const std::string value = name == "lang" ? "en" : name == "join" ? "7K3M-9QXT-A2B4C" : name == "server" ? "relay.lan" : "";
     for (const std::string& line : {"--" + name + (value.empty() ? "" : "=" + value),
                                     "/" + name + (value.empty() ? "" : ":" + value)})
       EXPECT_NE(static_cast<int>(ReadOptions(line.c_str()).action), static_cast<int>(RefuseCommandLine)) << line;
   }
+}
+
+// A match on two machines: the room's code and the relay's address joined
+// to their names or as the next argument, and what cannot be played.
+TEST(Options, AMatchOnTwoMachinesIsReadInEveryForm) {
+  struct Case {
+    const char* line;
+    bool host, join;
+    const char* code;    // as the room's code reads
+    const char* server;
+    const char* refusal;  // "" when it plays
+  };
+  const Case cases[] = {
+      {"--host", true, false, "", "", ""},
+      {"/host", true, false, "", "", ""},
+      {"--HOST --server=192.168.1.20:4232", true, false, "", "192.168.1.20:4232", ""},
+      {"--server 10.0.0.5 --host", true, false, "", "10.0.0.5", ""},
+      {"--join 7K3M-9QXT-A2B4C", false, true, "7K3M9QXTA2B4C", "", ""},
+      {"--join=7k3m9qxta2b4c --lang=en", false, true, "7K3M9QXTA2B4C", "", ""},
+      {"/join:7K3M-9QXT-A2B4C /server:relay.lan", false, true, "7K3M9QXTA2B4C", "relay.lan", ""},
+      {"\"/join:7K3M-9QXT-A2B4C\"", false, true, "7K3M9QXTA2B4C", "", ""},
+      {"--server 127.0.0.1:1 --join 7K3M-9QXT-A2B4C", false, true, "7K3M9QXTA2B4C", "127.0.0.1:1", ""},
+      {"--server relay.lan", false, false, "", "relay.lan", ""},
+      {"--join", false, false, "", "", "vardholm: '--join' needs a value (the room's code)"},
+      {"--join --host", false, false, "", "", "vardholm: '--join' needs a value"},
+      {"--host --join 7K3M-9QXT-A2B4C", false, false, "", "", "vardholm: --host and --join cannot both be given"},
+      {"--join 7K3M-9QXT-A2B4", false, false, "", "", "vardholm: '7K3M-9QXT-A2B4' is no room's code"},
+      {"--join 7K3M-9QXT-A2B4U", false, false, "", "", "vardholm: '7K3M-9QXT-A2B4U' is no room's code"},
+      {"--host --computer", false, false, "", "", "vardholm: --computer plays at one mouse"},
+      {"--server", false, false, "", "", "vardholm: '--server' needs a value"},
+      {"--hostile", false, false, "", "", "vardholm: unknown option '--hostile'"},
+      {"--host 7K3M", false, false, "", "", "vardholm: unexpected argument '7K3M'"},
+  };
+  for (const Case& c : cases) {
+    const Options options = ReadOptions(c.line);
+    if (*c.refusal != '\0') {
+      EXPECT_EQ(static_cast<int>(options.action), static_cast<int>(RefuseCommandLine)) << c.line;
+      EXPECT_EQ(options.refusal.rfind(c.refusal, 0), 0u) << c.line << " -> " << options.refusal;
+      continue;
+    }
+    EXPECT_EQ(static_cast<int>(options.action), static_cast<int>(PlayGame)) << c.line << ": " << options.refusal;
+    EXPECT_EQ(options.host, c.host) << c.line;
+    EXPECT_EQ(options.join, c.join) << c.line;
+    EXPECT_STREQ(options.roomCode, c.code) << c.line;
+    EXPECT_EQ(options.server, c.server) << c.line;
+  }
+  // An address too long for the program is refused, never cut.
+  const std::string longServer = "--server " + std::string(400, 'a') + " --host";
+  EXPECT_EQ(static_cast<int>(ReadOptions(longServer.c_str()).action), static_cast<int>(RefuseCommandLine));
 }
 
 TEST(Options, AnswersAndExitStatuses) {

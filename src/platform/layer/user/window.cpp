@@ -9,7 +9,9 @@
 // over minutes and a late tick delays only itself; deadlines that passed
 // while nothing asked are skipped, so missed ticks are never made up (after
 // a stop of seconds, one tick). When there is nothing to hand out,
-// GetMessageA waits on the backend until the next deadline.
+// GetMessageA polls the watched sockets, whose events are posted messages,
+// and waits on the backend until the next deadline (a few milliseconds at
+// most while sockets are watched).
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -17,6 +19,7 @@
 
 #include "layer/core/backend.h"
 #include "layer/core/codepage.h"
+#include "layer/core/socket_poll.h"
 #include "layer/core/test_hooks.h"
 #include "layer/gdi/gdi_objects.h"
 #include "layer/user/cursor.h"
@@ -306,9 +309,14 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND, UINT, UINT) {
       Fill(*msg, Handle(), WM_TIMER, next->id, 0);
       return TRUE;
     }
+    // The sockets' events come before the wait, and the wait is short
+    // while sockets are watched (they have no event of the backend's).
+    const bool watching = PollSockets();
+    if (state.queueCount > 0) continue;
     uint32_t timeout = UINT32_MAX;  // no timer: wait for input alone
     if (next != nullptr)
       timeout = static_cast<uint32_t>(std::min<uint64_t>(next->deadlineMs - now, UINT32_MAX - 1));
+    if (watching) timeout = std::min<uint32_t>(timeout, kSocketPollMs);
     backend.WaitForEvent(timeout);
   }
 }

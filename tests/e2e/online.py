@@ -1,0 +1,289 @@
+"""Matches on two machines: two native programs, each in a virtual display
+of its own, through a NATS relay started here on a free loopback port.
+
+  - a whole match by real input on both sides: the host builds and shoots
+    in its display, the guest in its own; each shot strikes on both
+    screens, and the match ends in the same victory with the same castles,
+    pixel for pixel;
+  - the relay stopped for five seconds mid-match: both programs connect
+    again, send again what was lost, and the match ends as it would have;
+  - a third program that asks for the same room is told the room is full;
+  - a code that no one hosts says so, and so do a relay that is not there,
+    a guest whose screen is not the host's size and a code mistyped;
+  - a host whose guest vanishes says so within five seconds.
+"""
+
+import contextlib
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import time
+
+import pytest
+
+import scenario
+from driver import Session, log, native_program, artifacts_dir
+
+W, H = 1024, 768
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Relay:
+    """A NATS server on 127.0.0.1 for the test alone, at a free port; it can
+    be stopped and started again on the same port."""
+
+    def __init__(self):
+        if shutil.which("nats-server") is None:
+            pytest.skip("no nats-server")
+        self.port = free_port()
+        self.address = "127.0.0.1:%d" % self.port
+        self.proc = None
+        self.starts = 0
+
+    def start(self):
+        self.starts += 1
+        log_path = os.path.join(artifacts_dir(), "nats-%d-%d.log" % (self.port, self.starts))
+        self.proc = subprocess.Popen(["nats-server", "-a", "127.0.0.1", "-p", str(self.port)],
+                                     stdout=open(log_path, "w"), stderr=subprocess.STDOUT, start_new_session=True)
+        deadline = time.monotonic() + 10
+        while True:
+            try:
+                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+                return
+            except OSError:
+                if time.monotonic() > deadline or self.proc.poll() is not None:
+                    raise AssertionError("nats-server did not start on port %d" % self.port)
+                time.sleep(0.05)
+
+    def stop(self):
+        if self.proc is None:
+            return
+        self.proc.terminate()
+        try:
+            self.proc.wait(5)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        self.proc = None
+
+
+@contextlib.contextmanager
+def relay():
+    """A relay started for the test; yields it."""
+    r = Relay()
+    try:
+        r.start()
+        yield r
+    finally:
+        r.stop()
+
+
+def start(session, args):
+    exe = native_program()
+    return session.start([exe] + args, cwd=os.path.dirname(exe),
+                         env={"SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": "x11"})
+
+
+def wait_output(prog, pattern, timeout, what):
+    """The first match of pattern in the program's output, waited for."""
+    deadline = time.monotonic() + timeout
+    while True:
+        found = re.search(pattern, prog.output())
+        if found:
+            return found
+        if time.monotonic() > deadline or not prog.running():
+            raise AssertionError("%s: not in %s's output within %.0f s:\n%s" % (
+                what, prog.name, timeout, prog.output()[-2000:]))
+        time.sleep(0.05)
+
+
+@contextlib.contextmanager
+def two_seats(address, name):
+    """The host and the guest in two displays, their match begun: yields
+    ((host session, program), (guest session, program), room code)."""
+    with Session(name + "_host", W, H) as hs, Session(name + "_guest", W, H) as gs:
+        host = start(hs, ["--host", "--server", address])
+        code = wait_output(host, r"Room code: ([0-9A-Z-]+)", 15, "the room's code").group(1)
+        log("room", code)
+        guest = start(gs, ["--join", code, "--server", address])
+        for prog in (host, guest):
+            wait_output(prog, r"the match in room %s begins" % code, 15, "the match's start")
+        yield (hs, host), (gs, guest), code
+
+
+def same_castles(a, b):
+    """Cells (c, r) of either castle whose pixels differ between the two
+    screens."""
+    differ = []
+    for player in (1, 2):
+        for i in range(64):
+            x, y = a.cell_origin(player, i // 8, i % 8)
+            box = (x, y, x + 32, y + 32)
+            pa = [a.s.last.pixel(px, py) for py in range(box[1], box[3], 2) for px in range(box[0], box[2], 2)]
+            pb = [b.s.last.pixel(px, py) for py in range(box[1], box[3], 2) for px in range(box[0], box[2], 2)]
+            if pa != pb:
+                differ.append((player, i // 8, i % 8))
+    return differ
+
+
+def build_both(a, b):
+    """From the intro to player 1's first shot, each castle built on its
+    owner's screen and seen on the other's."""
+    a.wait_for(a.is_intro, 10, "the host's intro")
+    b.wait_for(b.is_intro, 10, "the guest's intro")
+    a.press_ready()
+    for g in (a, b):
+        g.wait_building(1, 0)
+    # The guest's clicks do nothing in the host's turns.
+    b.s.click(*b.cell_centre(1, 0, 7))
+    a.build(1, scenario.CASTLE_PLAN)
+    a.wait_castle(1)
+    b.cells[1] = list(a.cells[1])
+    b.wait_castle(1, what="the host's castle on the guest's screen")
+    a.press_ready()
+    for g in (a, b):
+        g.wait_building(2, 0)
+    b.build(2, scenario.mirrored(scenario.CASTLE_PLAN))
+    b.wait_castle(2)
+    a.cells[2] = list(b.cells[2])
+    a.wait_castle(2, what="the guest's castle on the host's screen")
+    b.press_ready()
+    for g in (a, b):
+        g.wait_for(g.is_shooting, 5, "player 1's first shooting turn")
+
+
+def battle(a, b, after_shot=None):
+    """Aimed shots, the host's from its screen and the guest's from its own,
+    until a castle falls; each strike is seen on both screens. Returns the
+    winner."""
+    shooter, misses = 1, 0
+    for n in range(1, 121):
+        game, other = (a, b) if shooter == 1 else (b, a)
+        target = 3 - shooter
+        try:
+            rec = game.fire(shooter, max_misses=3 - misses)
+        except scenario.Miss:
+            misses += 1
+            shooter = target
+            continue
+        if rec["next_solving"] is not None:
+            rec["next_solving"].kill()
+            rec["next_solving"].wait()
+        for g in (a, b):
+            if "differ" in g.prog.output():
+                raise AssertionError("the two games differ after shot %d: %s" % (n, g.prog.output()[-500:]))
+        other.cells = {1: list(game.cells[1]), 2: list(game.cells[2])}
+        other.wait_castle(target, what="shot %d's strike on the other screen" % n)
+        if game.parts(target) == 0:
+            winner = shooter
+            log("player %d won after %d shots" % (winner, n))
+            return winner
+        if after_shot:
+            after_shot(n)
+        shooter = target
+    raise AssertionError("no castle fell")
+
+
+def same_victory(a, b, winner, progs):
+    """Both screens in the victory of `winner` with the same castles."""
+    for g in (a, b):
+        g.wait_for(g.is_victory, 5, "the victory of player %d" % winner)
+    # The last ball may still bounce across one screenshot: the castles
+    # are compared once it has gone from both.
+    deadline = time.monotonic() + 15
+    while True:
+        a.screenshot()
+        b.screenshot()
+        differ = same_castles(a, b)
+        if not differ or time.monotonic() > deadline:
+            break
+        time.sleep(0.2)
+    a.s.save(a.s.last, "victory-host")
+    b.s.save(b.s.last, "victory-guest")
+    assert not differ, "castle cells that differ between the two screens: %s" % differ[:10]
+    assert a.read_castle(a.s.last, 1, False) == b.read_castle(b.s.last, 1, False)
+    assert a.read_castle(a.s.last, 2, False) == b.read_castle(b.s.last, 2, False)
+    for prog in progs:
+        assert "differ" not in prog.output(), prog.output()[-2000:]
+
+
+def test_whole_match_on_two_machines():
+    with relay() as r, two_seats(r.address, "online_match") as ((hs, host), (gs, guest), code):
+        solver = scenario.solver_path()
+        a = scenario.Game(hs, host, solver, W, H)
+        b = scenario.Game(gs, guest, solver, W, H)
+        build_both(a, b)
+        hs.save(hs.last, "shooting-start")
+        winner = battle(a, b)
+        same_victory(a, b, winner, (host, guest))
+
+
+def test_relay_stopped_for_five_seconds_mid_match():
+    with relay() as r, two_seats(r.address, "online_cut") as ((hs, host), (gs, guest), code):
+        solver = scenario.solver_path()
+        a = scenario.Game(hs, host, solver, W, H)
+        b = scenario.Game(gs, guest, solver, W, H)
+        build_both(a, b)
+
+        def cut(n):
+            if n != 2:
+                return
+            log("the relay stops for 5 s")
+            r.stop()
+            time.sleep(5)
+            r.start()
+            for prog in (host, guest):
+                wait_output(prog, r"connection to the relay is lost", 5, "the lost connection said")
+
+        winner = battle(a, b, after_shot=cut)
+        same_victory(a, b, winner, (host, guest))
+        for prog in (host, guest):
+            assert prog.running()
+
+
+def test_third_joiner_a_room_no_one_hosts_and_a_guest_gone():
+    with relay() as r, two_seats(r.address, "online_refusals") as ((hs, host), (gs, guest), code):
+        with Session("online_third", W, H) as ts:
+            third = start(ts, ["--join", code, "--server", r.address])
+            wait_output(third, r"the room is full", 10, "the third joiner's refusal")
+            ts.snapshot("third-refused")
+            nobody = start(ts, ["--join", "0000-0000-00000", "--server", r.address])
+            wait_output(nobody, r"No one hosts room 0000-0000-00000", 15, "a room no one hosts")
+            nowhere = start(ts, ["--host", "--server", "127.0.0.1:%d" % free_port()])
+            wait_output(nowhere, r"cannot reach the relay at 127\.0\.0\.1:\d+", 15, "a relay that is not there")
+            # A guest whose screen is not the host's size is told so.
+            other_host = start(ts, ["--host", "--server", r.address])
+            other_code = wait_output(other_host, r"Room code: ([0-9A-Z-]+)", 15, "a second room's code").group(1)
+            with Session("online_small", 800, 600) as ss:
+                small = start(ss, ["--join", other_code, "--server", r.address])
+                wait_output(small, r"the host's screen is 1024 x 768, not the size of this one", 10,
+                            "a guest of another screen size refused")
+                # The introduction says it too, and the game plays on at one mouse.
+                ss.wait_for(lambda img: img.pixel(60, 60) == scenario.PANEL, 5, "the introduction's panel")
+                ss.snapshot("screen-differs")
+                assert small.running()
+            # A code that cannot be one is refused before the game starts.
+            typo = start(ts, ["--join", "7K3M-9QXT-A2B4"])
+            assert ts.wait_exit(typo, 10) == 2
+            assert "the room's code is thirteen letters and digits" in typo.output(), typo.output()
+        # The match goes on for the two seated.
+        assert "the room is full" not in guest.output()
+        for prog in (host, guest):
+            assert prog.running()
+        # A guest that vanishes without a word: the host says so within 5 s
+        # (and a little for a loaded machine), and plays on.
+        os.kill(guest.popen.pid, signal.SIGKILL)
+        guest.popen.wait(5)
+        t = time.monotonic()
+        wait_output(host, r"the other player does not answer", 8, "the host saying its guest is gone")
+        log("the host said its guest is gone %.1f s after the kill" % (time.monotonic() - t))
+        hs.snapshot("guest-gone")
+        assert host.running()
