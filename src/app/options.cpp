@@ -174,8 +174,8 @@ Options ReadOptions(const char* commandLine) {
         break;
       case JoinOption:
         if (!net::NormaliseRoomCode(value.c_str(), options.roomCode))
-          return Refused("'" + value + "' is no room's code: it is thirteen letters and digits, as the host's "
-                         "screen shows it");
+          return Refused("'" + value + "' is no room's code: the room's code is thirteen letters and digits, "
+                         "as the host's screen shows it");
         options.join = true;
         break;
       case ServerOption:

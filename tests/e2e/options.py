@@ -25,7 +25,7 @@ from driver import log
 
 SOURCE = os.environ.get("VARDHOLM_SOURCE_DIR") or os.path.dirname(
     os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-OPTIONS = ["computer", "lang", "help", "version"]
+OPTIONS = ["computer", "lang", "host", "join", "server", "help", "version"]
 
 
 def project_version():
