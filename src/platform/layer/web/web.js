@@ -234,163 +234,200 @@ mergeInto(LibraryManager.library, {
       }
       if (Web.audio.state === 'suspended') Web.audio.resume();
     },
+
+    // The canvas and the game's screen, chosen for the page as it is now,
+    // and what the page's tests and benchmark read.
+    makeScreen: function() {
+      var canvas = Web.canvas = document.getElementById('screen');
+      // The game's screen, chosen for the page as it is now.
+      Web.coarse = !!(window.matchMedia && matchMedia('(pointer: coarse)').matches);
+      var screen = VardholmLayout.chooseScreen(Web.readView());
+      var width = Web.width = screen.width, height = Web.height = screen.height, scale = Web.scale = screen.scale;
+      canvas.width = width;
+      canvas.height = height;
+      Web.context = canvas.getContext('2d', {alpha: false, desynchronized: true});
+      Web.pointer = {x: width >> 1, y: height >> 1};
+      // What the page's tests and benchmark read: the screen, the frames
+      // shown (and those shown while the page was hidden) and when, the time the program ran between waits, the sounds
+      // started, where the game sees the pointer, how far above a finger it
+      // stands now, and whether the game has ended.
+      window.vardholm = {width: width, height: height, scale: scale, presents: 0,
+                         firstFrameMs: null, presentMs: [], busyMs: 0, soundsPlayed: {}, ended: false,
+                         presentsHidden: 0, restarting: false, reshapeSaid: false,
+                         pointer: function() { return [Web.pointer.x, Web.pointer.y]; },
+                         locked: function() { return Web.locked; },
+                         fingerLift: function() { return Web.clip ? VardholmPointer.FINGER_LIFT : 0; }};
+    },
+
+    // The picture laid out again at every resize, zoom or turn.
+    followLayout: function() {
+      Web.layout();
+      window.addEventListener('resize', Web.layout);
+      // The safe area's exact size in device pixels, where the browser tells it.
+      var safe = document.getElementById('safe');
+      if (safe && window.ResizeObserver) {
+        try {
+          new ResizeObserver(function(entries) {
+            var size = entries[0].devicePixelContentBoxSize;
+            if (!size || !size.length) return;
+            Web.deviceBox = {width: size[0].inlineSize, height: size[0].blockSize};
+            Web.layout();
+          }).observe(safe, {box: 'device-pixel-content-box'});
+        } catch (e) {}  // a browser without that box: the layout rounds the CSS size
+      }
+    },
+
+    // The pointer lock as the browser grants and ends it, and the page's
+    // visibility.
+    followLockAndVisibility: function() {
+      var canvas = Web.canvas;
+      Web.lockAllowed = !/[?&]nolock\b/.test(window.location.search) && !!canvas.requestPointerLock;
+      document.addEventListener('pointerlockchange', function() {
+        Web.locked = document.pointerLockElement === canvas;
+        Web.exact = {x: Web.pointer.x + 0.5, y: Web.pointer.y + 0.5};
+        Web.drawPointer();
+      });
+      // A hidden page's wait ends only when it shows again (web_wait).
+      document.addEventListener('visibilitychange', function() {
+        if (!document.hidden && Web.waking) Web.waking();
+      });
+    },
+
+    // The mouse: moves (relative under the pointer lock), presses and
+    // releases of the left button.
+    listenToMouse: function() {
+      var kinds = Web.kinds;
+      var canvas = Web.canvas;
+      window.addEventListener('mousemove', function(e) {
+        if (Web.locked) {
+          var f = Web.width / Web.shown.width;
+          Web.exact.x += e.movementX * f;
+          Web.exact.y += e.movementY * f;
+          Web.pointTo(Web.exact.x, Web.exact.y);
+          Web.exact = {x: Math.max(Web.pointer.x, Math.min(Web.pointer.x + 0.999, Web.exact.x)),
+                       y: Math.max(Web.pointer.y, Math.min(Web.pointer.y + 0.999, Web.exact.y))};
+        } else {
+          Web.touch = false;
+          Web.over = e.target === canvas || e.target === document.getElementById('pointer');
+          Web.pointer = Web.real = Web.gamePoint(e);
+          Web.drawPointer();
+        }
+        Web.push([kinds.mouseMove, Web.pointer.x, Web.pointer.y, 0]);
+      });
+      canvas.addEventListener('mouseleave', function() { Web.over = false; Web.drawPointer(); });
+      canvas.addEventListener('mousedown', function(e) {
+        Web.startAudio();
+        if (e.button !== 0) return;
+        e.preventDefault();
+        Web.touch = false;
+        if (!Web.locked) Web.realPointer(e);
+        if (!Web.pressAllowed()) return;
+        Web.push([kinds.leftDown, Web.pointer.x, Web.pointer.y, 0]);
+        Web.askLock();  // again after the lock was lost (another tab, Escape)
+      });
+      window.addEventListener('mouseup', function(e) {
+        if (e.button !== 0 || Web.touch) return;
+        if (!Web.locked) Web.realPointer(e);
+        Web.push([kinds.leftUp, Web.pointer.x, Web.pointer.y, 0]);
+      });
+      canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
+    },
+
+    listenToFingers: function() {
+      var kinds = Web.kinds;
+      var canvas = Web.canvas;
+      // A finger moves the game's pointer (the barrel follows it in a
+      // shooting turn, held in the aiming area by the confinement), standing
+      // above the finger while it aims or drags (VardholmPointer.Finger), and
+      // lifting it is a click where the pointer stands. Only the first finger
+      // counts; the page makes no mouse events of its own from touches. A
+      // cancelled touch (the browser took the gesture) clicks nothing; its
+      // event cannot be cancelled, and the page does not try.
+      var fingerMoves = function() {
+        var at = Web.path.point();
+        Web.touch = true;
+        Web.pointer = VardholmPointer.gamePoint(at.x, at.y, Web.shown, Web);
+        Web.real = null;
+        Web.drawPointer();
+        Web.push([kinds.mouseMove, Web.pointer.x, Web.pointer.y, 0]);
+      };
+      var finger = function(e, type) {
+        if (e.cancelable) e.preventDefault();
+        for (var i = 0; i < e.changedTouches.length; ++i) {
+          var t = e.changedTouches[i];
+          if (type === 'start' && Web.finger === null) {
+            Web.finger = t.identifier;
+            Web.path = new VardholmPointer.Finger(t.clientX, t.clientY, !!Web.clip);
+          }
+          if (t.identifier !== Web.finger) continue;
+          if (type === 'cancel') {
+            Web.finger = null;
+            Web.path = null;
+            Web.drawPointer();
+            continue;
+          }
+          if (type !== 'start') Web.path.move(t.clientX, t.clientY);
+          fingerMoves();
+          if (type === 'end') {
+            Web.finger = null;
+            Web.path = null;
+            Web.startAudio();
+            Web.drawPointer();
+            if (!Web.pressAllowed()) continue;
+            Web.push([kinds.leftDown, Web.pointer.x, Web.pointer.y, 0]);
+            Web.push([kinds.leftUp, Web.pointer.x, Web.pointer.y, 0]);
+          }
+        }
+      };
+      ['start', 'move', 'end', 'cancel'].forEach(function(type) {
+        canvas.addEventListener('touch' + type, function(e) { finger(e, type); }, {passive: false});
+      });
+    },
+
+    // The keys the game uses; every other stays the browser's (keys.js).
+    listenToKeys: function() {
+      var kinds = Web.kinds;
+      var key = function(e, down) {
+        if (down) Web.startAudio();
+        var action = VardholmKeys.keyAction(e, down, Web.dialog);
+        if (!action) return;
+        if (action.keep) e.preventDefault();
+        if (action.kind) Web.push([kinds[action.kind], 0, 0, action.code, action.repeat ? 1 : 0]);
+      };
+      window.addEventListener('keydown', function(e) { key(e, true); });
+      window.addEventListener('keyup', function(e) { key(e, false); });
+    },
+
+    offerFullScreen: function() {
+      // Full screen from the page's own control; F11 stays the browser's.
+      var full = document.getElementById('fullscreen');
+      var root = document.documentElement;
+      if (full && root.requestFullscreen) {
+        full.hidden = !!document.fullscreenElement;
+        full.addEventListener('click', function() {
+          Web.startAudio();
+          var asked = root.requestFullscreen();
+          if (asked && asked.catch) asked.catch(function() {});
+        });
+        document.addEventListener('fullscreenchange', function() {
+          full.hidden = !!document.fullscreenElement;
+          Web.layout();
+        });
+      }
+    },
   },
 
   web_start__deps: ['$Web'],
   web_start: function(leftDown, leftUp, keyDown, keyUp, sysKeyDown, sysChar, mouseMove) {
-    var kinds = Web.kinds = {leftDown: leftDown, leftUp: leftUp, keyDown: keyDown, keyUp: keyUp,
-                             sysKeyDown: sysKeyDown, sysChar: sysChar, mouseMove: mouseMove};
-    var canvas = Web.canvas = document.getElementById('screen');
-    // The game's screen, chosen for the page as it is now.
-    Web.coarse = !!(window.matchMedia && matchMedia('(pointer: coarse)').matches);
-    var screen = VardholmLayout.chooseScreen(Web.readView());
-    var width = Web.width = screen.width, height = Web.height = screen.height, scale = Web.scale = screen.scale;
-    canvas.width = width;
-    canvas.height = height;
-    Web.context = canvas.getContext('2d', {alpha: false, desynchronized: true});
-    Web.pointer = {x: width >> 1, y: height >> 1};
-    // What the page's tests and benchmark read: the screen, the frames
-    // shown (and those shown while the page was hidden) and when, the time the program ran between waits, the sounds
-    // started, where the game sees the pointer, how far above a finger it
-    // stands now, and whether the game has ended.
-    window.vardholm = {width: width, height: height, scale: scale, presents: 0,
-                       firstFrameMs: null, presentMs: [], busyMs: 0, soundsPlayed: {}, ended: false,
-                       presentsHidden: 0, restarting: false, reshapeSaid: false,
-                       pointer: function() { return [Web.pointer.x, Web.pointer.y]; },
-                       locked: function() { return Web.locked; },
-                       fingerLift: function() { return Web.clip ? VardholmPointer.FINGER_LIFT : 0; }};
-    Web.layout();
-    window.addEventListener('resize', Web.layout);
-    // The safe area's exact size in device pixels, where the browser tells it.
-    var safe = document.getElementById('safe');
-    if (safe && window.ResizeObserver) {
-      try {
-        new ResizeObserver(function(entries) {
-          var size = entries[0].devicePixelContentBoxSize;
-          if (!size || !size.length) return;
-          Web.deviceBox = {width: size[0].inlineSize, height: size[0].blockSize};
-          Web.layout();
-        }).observe(safe, {box: 'device-pixel-content-box'});
-      } catch (e) {}  // a browser without that box: the layout rounds the CSS size
-    }
-
-    Web.lockAllowed = !/[?&]nolock\b/.test(window.location.search) && !!canvas.requestPointerLock;
-    document.addEventListener('pointerlockchange', function() {
-      Web.locked = document.pointerLockElement === canvas;
-      Web.exact = {x: Web.pointer.x + 0.5, y: Web.pointer.y + 0.5};
-      Web.drawPointer();
-    });
-    // A hidden page's wait ends only when it shows again (web_wait).
-    document.addEventListener('visibilitychange', function() {
-      if (!document.hidden && Web.waking) Web.waking();
-    });
-    window.addEventListener('mousemove', function(e) {
-      if (Web.locked) {
-        var f = Web.width / Web.shown.width;
-        Web.exact.x += e.movementX * f;
-        Web.exact.y += e.movementY * f;
-        Web.pointTo(Web.exact.x, Web.exact.y);
-        Web.exact = {x: Math.max(Web.pointer.x, Math.min(Web.pointer.x + 0.999, Web.exact.x)),
-                     y: Math.max(Web.pointer.y, Math.min(Web.pointer.y + 0.999, Web.exact.y))};
-      } else {
-        Web.touch = false;
-        Web.over = e.target === canvas || e.target === document.getElementById('pointer');
-        Web.pointer = Web.real = Web.gamePoint(e);
-        Web.drawPointer();
-      }
-      Web.push([kinds.mouseMove, Web.pointer.x, Web.pointer.y, 0]);
-    });
-    canvas.addEventListener('mouseleave', function() { Web.over = false; Web.drawPointer(); });
-    canvas.addEventListener('mousedown', function(e) {
-      Web.startAudio();
-      if (e.button !== 0) return;
-      e.preventDefault();
-      Web.touch = false;
-      if (!Web.locked) Web.realPointer(e);
-      if (!Web.pressAllowed()) return;
-      Web.push([kinds.leftDown, Web.pointer.x, Web.pointer.y, 0]);
-      Web.askLock();  // again after the lock was lost (another tab, Escape)
-    });
-    window.addEventListener('mouseup', function(e) {
-      if (e.button !== 0 || Web.touch) return;
-      if (!Web.locked) Web.realPointer(e);
-      Web.push([kinds.leftUp, Web.pointer.x, Web.pointer.y, 0]);
-    });
-    canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
-
-    // A finger moves the game's pointer (the barrel follows it in a
-    // shooting turn, held in the aiming area by the confinement), standing
-    // above the finger while it aims or drags (VardholmPointer.Finger), and
-    // lifting it is a click where the pointer stands. Only the first finger
-    // counts; the page makes no mouse events of its own from touches. A
-    // cancelled touch (the browser took the gesture) clicks nothing; its
-    // event cannot be cancelled, and the page does not try.
-    var fingerMoves = function() {
-      var at = Web.path.point();
-      Web.touch = true;
-      Web.pointer = VardholmPointer.gamePoint(at.x, at.y, Web.shown, Web);
-      Web.real = null;
-      Web.drawPointer();
-      Web.push([kinds.mouseMove, Web.pointer.x, Web.pointer.y, 0]);
-    };
-    var finger = function(e, type) {
-      if (e.cancelable) e.preventDefault();
-      for (var i = 0; i < e.changedTouches.length; ++i) {
-        var t = e.changedTouches[i];
-        if (type === 'start' && Web.finger === null) {
-          Web.finger = t.identifier;
-          Web.path = new VardholmPointer.Finger(t.clientX, t.clientY, !!Web.clip);
-        }
-        if (t.identifier !== Web.finger) continue;
-        if (type === 'cancel') {
-          Web.finger = null;
-          Web.path = null;
-          Web.drawPointer();
-          continue;
-        }
-        if (type !== 'start') Web.path.move(t.clientX, t.clientY);
-        fingerMoves();
-        if (type === 'end') {
-          Web.finger = null;
-          Web.path = null;
-          Web.startAudio();
-          Web.drawPointer();
-          if (!Web.pressAllowed()) continue;
-          Web.push([kinds.leftDown, Web.pointer.x, Web.pointer.y, 0]);
-          Web.push([kinds.leftUp, Web.pointer.x, Web.pointer.y, 0]);
-        }
-      }
-    };
-    ['start', 'move', 'end', 'cancel'].forEach(function(type) {
-      canvas.addEventListener('touch' + type, function(e) { finger(e, type); }, {passive: false});
-    });
-
-    var key = function(e, down) {
-      if (down) Web.startAudio();
-      var action = VardholmKeys.keyAction(e, down, Web.dialog);
-      if (!action) return;
-      if (action.keep) e.preventDefault();
-      if (action.kind) Web.push([kinds[action.kind], 0, 0, action.code, action.repeat ? 1 : 0]);
-    };
-    window.addEventListener('keydown', function(e) { key(e, true); });
-    window.addEventListener('keyup', function(e) { key(e, false); });
-
-    // Full screen from the page's own control; F11 stays the browser's.
-    var full = document.getElementById('fullscreen');
-    var root = document.documentElement;
-    if (full && root.requestFullscreen) {
-      full.hidden = !!document.fullscreenElement;
-      full.addEventListener('click', function() {
-        Web.startAudio();
-        var asked = root.requestFullscreen();
-        if (asked && asked.catch) asked.catch(function() {});
-      });
-      document.addEventListener('fullscreenchange', function() {
-        full.hidden = !!document.fullscreenElement;
-        Web.layout();
-      });
-    }
-
+    Web.kinds = {leftDown: leftDown, leftUp: leftUp, keyDown: keyDown, keyUp: keyUp,
+                 sysKeyDown: sysKeyDown, sysChar: sysChar, mouseMove: mouseMove};
+    Web.makeScreen();
+    Web.followLayout();
+    Web.followLockAndVisibility();
+    Web.listenToMouse();
+    Web.listenToFingers();
+    Web.listenToKeys();
+    Web.offerFullScreen();
   },
 
   web_screen_width__deps: ['$Web'],
