@@ -46,6 +46,9 @@ class Backend {
   virtual bool PollEvent(InputEvent& event) = 0;
   // Blocks until an event may be ready or the time is up.
   virtual void WaitForEvent(uint32_t timeoutMs) = 0;
+  // Whether WaitForEvent also ends when a watched socket (socket_poll.h)
+  // is ready.
+  virtual bool WaitsOnSockets() { return false; }
   virtual uint64_t MonotonicMs() = 0;
   virtual std::time_t WallSeconds() = 0;
   // Shows the frame; changedRows (one flag a row) says which rows differ

@@ -4,9 +4,24 @@ namespace layer {
 
 namespace {
 SocketPoller currentPoller = nullptr;
+WatchedSocket watched[kMostWatchedSockets];
+int watchedCount = 0;
+}  // namespace
+
+void SetSocketPoller(SocketPoller poller) {
+  currentPoller = poller;
+  if (poller == nullptr) watchedCount = 0;
 }
 
-void SetSocketPoller(SocketPoller poller) { currentPoller = poller; }
+void SetWatchedSockets(const WatchedSocket* sockets, int count) {
+  watchedCount = count < kMostWatchedSockets ? count : kMostWatchedSockets;
+  for (int i = 0; i < watchedCount; ++i) watched[i] = sockets[i];
+}
+
+int WatchedSockets(const WatchedSocket** sockets) {
+  *sockets = watched;
+  return watchedCount;
+}
 
 bool PollSockets() { return currentPoller != nullptr && currentPoller(); }
 

@@ -35,6 +35,9 @@ class SdlBackend final : public layer::Backend {
   void CloseWindow() override;
   bool PollEvent(layer::InputEvent& event) override;
   void WaitForEvent(uint32_t timeoutMs) override;
+  // On X11 the wait is a poll of the display's connection, the watched
+  // sockets with it.
+  bool WaitsOnSockets() override;
   uint64_t MonotonicMs() override { return SDL_GetTicks64(); }
   std::time_t WallSeconds() override { return std::time(nullptr); }
   void Present(const layer::Image565& frame, const uint8_t* changedRows,

@@ -309,14 +309,15 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND, UINT, UINT) {
       Fill(*msg, Handle(), WM_TIMER, next->id, 0);
       return TRUE;
     }
-    // The sockets' events come before the wait, and the wait is short
-    // while sockets are watched (they have no event of the backend's).
+    // The sockets' events come before the wait; while sockets are watched
+    // the wait ends when one is ready, or is short where the backend
+    // cannot wait on them.
     const bool watching = PollSockets();
     if (state.queueCount > 0) continue;
     uint32_t timeout = UINT32_MAX;  // no timer: wait for input alone
     if (next != nullptr)
       timeout = static_cast<uint32_t>(std::min<uint64_t>(next->deadlineMs - now, UINT32_MAX - 1));
-    if (watching) timeout = std::min<uint32_t>(timeout, kSocketPollMs);
+    if (watching && !backend.WaitsOnSockets()) timeout = std::min<uint32_t>(timeout, kSocketPollMs);
     backend.WaitForEvent(timeout);
   }
 }

@@ -21,7 +21,7 @@ namespace layer {
 
 namespace {
 
-constexpr int kMaxSockets = 16;
+constexpr int kMaxSockets = kMostWatchedSockets;
 
 struct Socket {
   bool open = false;
@@ -86,6 +86,9 @@ bool Poll() {
                                   socket.connecting || socket.writeWanted, false, false, false};
     ++count;
   }
+  WatchedSocket waitFor[kMaxSockets];
+  for (int i = 0; i < count; ++i) waitFor[i] = WatchedSocket{watches[i].fd, watches[i].read, watches[i].write};
+  SetWatchedSockets(waitFor, count);
   if (count == 0) return false;
   posix::PollNow(watches, count);
   for (int i = 0; i < count; ++i) {
