@@ -70,8 +70,6 @@ void SdlBackend::WaitForEvent(uint32_t timeoutMs) {
   SDL_WaitEventTimeout(nullptr, timeoutMs > INT_MAX ? INT_MAX : static_cast<int>(timeoutMs));
 }
 
-bool SdlBackend::WaitsOnSockets() { return video_ && window_ != nullptr && OnX11(); }
-
 POINT SdlBackend::PointerPosition() {
   if (window_ == nullptr) return lastWarp_;
   // SDL's copy of the pointer follows the motion events; pumping first

@@ -19,6 +19,8 @@ bool OnX11() {
   return driver != nullptr && SDL_strcmp(driver, "x11") == 0;
 }
 
+bool SdlBackend::WaitsOnSockets() { return video_ && window_ != nullptr && OnX11(); }
+
 SDL_DisplayMode SdlBackend::DesktopMode() {
   SDL_DisplayMode mode{};
   if (!video_ || SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0) {

@@ -86,7 +86,7 @@ bool Poll() {
                                   socket.connecting || socket.writeWanted, false, false, false};
     ++count;
   }
-  WatchedSocket waitFor[kMaxSockets];
+  WatchedSocket waitFor[kMaxSockets] = {};
   for (int i = 0; i < count; ++i) waitFor[i] = WatchedSocket{watches[i].fd, watches[i].read, watches[i].write};
   SetWatchedSockets(waitFor, count);
   if (count == 0) return false;
