@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "flip_chain.h"
+#include "layer/core/backend.h"
 #include "game_setup.h"
 #include "layer/core/screen.h"
 #include "layer/ddraw/row_hash.h"
@@ -239,6 +240,47 @@ TEST(PresentedRows, OnlyTheRowsThatChangedAreSentToTheScreen) {
     for (int x = 0; x < W; ++x)
       ASSERT_EQ(ScreenPixel(x, y), PixelOf(hdc, x, y)) << x << ", " << y;
   s.back->ReleaseDC(hdc);
+}
+
+// The rectangles a backend sends: neighbouring flagged rows as one band
+// over the union of their columns, clamped to the frame. Rows are written
+// as a string, '.' unflagged, a digit the index of the row's span.
+TEST(ChangedBands, NeighbouringRowsAreOneBandOverTheirColumns) {
+  constexpr int kWidth = 100;
+  const layer::ChangedSpan spans[] = {{10, 20}, {5, 15}, {30, 30}, {-8, 400}, {90, 120}, {60, 40}};
+  struct Row {
+    const char* rows;
+    bool withSpans;
+    std::vector<std::vector<int>> bands;  // left, top, right, bottom
+  };
+  const Row table[] = {
+      {"", true, {}},
+      {"....", true, {}},
+      {"0000", false, {{0, 0, 100, 4}}},
+      {"0.11", false, {{0, 0, 100, 1}, {0, 2, 100, 4}}},
+      {"01", true, {{5, 0, 20, 2}}},
+      {"..01..", true, {{5, 2, 20, 4}}},
+      {"020", true, {{10, 0, 20, 1}, {10, 2, 20, 3}}},  // an empty span ends a band
+      {"3", true, {{0, 0, 100, 1}}},                    // clamped to the frame
+      {"04", true, {{10, 0, 100, 2}}},
+      {"5", true, {}},                                  // right before left: nothing
+      {"1.1", true, {{5, 0, 15, 1}, {5, 2, 15, 3}}},
+      {"2222", true, {}},
+  };
+  std::vector<layer::ChangedBand> bands = {{1, 2, 3, 4}};  // what was there goes
+  for (const Row& row : table) {
+    const int height = static_cast<int>(std::string(row.rows).size());
+    std::vector<uint8_t> flags(static_cast<size_t>(height));
+    std::vector<layer::ChangedSpan> rowSpans(static_cast<size_t>(height), layer::ChangedSpan{-1, -1});
+    for (int y = 0; y < height; ++y) {
+      flags[y] = row.rows[y] != '.';
+      if (flags[y]) rowSpans[y] = spans[row.rows[y] - '0'];
+    }
+    layer::ChangedBands(flags.data(), row.withSpans ? rowSpans.data() : nullptr, kWidth, height, bands);
+    std::vector<std::vector<int>> got;
+    for (const layer::ChangedBand& b : bands) got.push_back({b.left, b.top, b.right, b.bottom});
+    EXPECT_EQ(got, row.bands) << '"' << row.rows << '"' << (row.withSpans ? " with spans" : " whole rows");
+  }
 }
 
 // ------------------------------------------------------------ the corners

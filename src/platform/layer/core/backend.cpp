@@ -124,6 +124,34 @@ void Complain(const char* format, ...) {
   WriteToStandardError(line, length + 1);
 }
 
+void ChangedBands(const uint8_t* changedRows, const ChangedSpan* changedSpans, int width, int height,
+                  std::vector<ChangedBand>& bands) {
+  bands.clear();
+  ChangedBand band;
+  bool open = false;
+  for (int y = 0; y < height; ++y) {
+    int left = 0, right = width;
+    if (changedRows[y] != 0 && changedSpans != nullptr) {
+      left = std::clamp(changedSpans[y].left, 0, width);
+      right = std::clamp(changedSpans[y].right, left, width);
+    }
+    if (changedRows[y] == 0 || left == right) {
+      if (open) bands.push_back(band);
+      open = false;
+      continue;
+    }
+    if (!open) {
+      band = ChangedBand{left, y, right, y + 1};
+      open = true;
+    } else {
+      band.left = std::min(band.left, left);
+      band.right = std::max(band.right, right);
+      band.bottom = y + 1;
+    }
+  }
+  if (open) bands.push_back(band);
+}
+
 }  // namespace layer
 
 std::time_t ClockSeconds() { return layer::CurrentBackend().WallSeconds(); }

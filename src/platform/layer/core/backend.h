@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <vector>
 
 #include "layer/core/icon_image.h"
 #include "layer/core/image.h"
@@ -30,6 +31,23 @@ struct ChangedSpan {
   int left = 0;
   int right = 0;
 };
+
+// A rectangle of a frame to send to the screen again: [left, right) by
+// [top, bottom).
+struct ChangedBand {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+};
+
+// The rectangles a backend sends for a frame of width by height: each run
+// of neighbouring flagged rows becomes one band spanning the union of its
+// rows' changed columns (whole rows where no spans are given), clamped to
+// the frame. A flagged row whose columns are empty ends a band. Fills
+// bands, which keeps its storage from frame to frame.
+void ChangedBands(const uint8_t* changedRows, const ChangedSpan* changedSpans, int width, int height,
+                  std::vector<ChangedBand>& bands);
 
 // What a backend gives the layer: a screen, input, a clock, sound and boxes.
 // The SDL backend serves the native program, the web backend (Emscripten's

@@ -79,8 +79,8 @@ class SdlBackend final : public layer::Backend {
   void SendPixels(const SDL_Rect* rects, int count);
   void Show(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows,
             const layer::ChangedSpan* changedSpans);
-  void ShowChangedSpans(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows,
-                        const layer::ChangedSpan* changedSpans);
+  void ConvertChangedSpans(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows,
+                           const layer::ChangedSpan* changedSpans);
   void Repaint();
   void Convert(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* rows);
   void WriteRow(const uint16_t* in, int width, SDL_Surface& surface, int y);
@@ -136,6 +136,7 @@ class SdlBackend final : public layer::Backend {
   // The window pixels the last frame went into, and their size then.
   SDL_Surface* shownSurface_ = nullptr;
   int shownWidth_ = 0, shownHeight_ = 0;
+  std::vector<layer::ChangedBand> changedBands_;
   std::vector<SDL_Rect> bands_;
   std::vector<uint8_t> scaledRow_;  // one row in the window's format, before it is widened
   bool framePresented_ = false;

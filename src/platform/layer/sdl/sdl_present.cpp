@@ -95,7 +95,7 @@ void SdlBackend::Show(const layer::Image565& frame, SDL_Surface& surface, const 
   const bool columns = changedSpans != nullptr && scale_ == 1 && surface.format->BytesPerPixel == 4 &&
                        !SDL_MUSTLOCK(&surface);
   if (columns) {
-    ShowChangedSpans(frame, surface, changedRows, changedSpans);
+    ConvertChangedSpans(frame, surface, changedRows, changedSpans);
   } else {
     Convert(frame, surface, changedRows);
   }
@@ -110,63 +110,32 @@ void SdlBackend::Show(const layer::Image565& frame, SDL_Surface& surface, const 
     SendPixels(nullptr, 0);
     return;
   }
-  if (!columns) {
-    bands_.clear();
-    const int rows = std::min(frame.height, surface.h / scale_);
-    for (int y = 0; y < rows;) {
-      if (changedRows[y] == 0) {
-        ++y;
-        continue;
-      }
-      int end = y;
-      while (end < rows && changedRows[end] != 0) ++end;
-      bands_.push_back(SDL_Rect{0, y * scale_, surface.w, (end - y) * scale_});
-      y = end;
-    }
-  }
+  layer::ChangedBands(changedRows, columns ? changedSpans : nullptr, std::min(frame.width, surface.w / scale_),
+                      std::min(frame.height, surface.h / scale_), changedBands_);
+  bands_.clear();
+  for (const layer::ChangedBand& band : changedBands_)
+    bands_.push_back(SDL_Rect{band.left * scale_, band.top * scale_, (band.right - band.left) * scale_,
+                              (band.bottom - band.top) * scale_});
   if (cursorWas_.w > 0) bands_.push_back(cursorWas_);
   if (cursorOn_) bands_.push_back(cursorAt_);
   cursorWas_ = SDL_Rect{0, 0, 0, 0};
   if (!bands_.empty()) SendPixels(bands_.data(), static_cast<int>(bands_.size()));
 }
 
-// Only the columns of each flagged row that changed are converted into the
-// window's pixels, and each band of neighbouring changed rows becomes one
-// rectangle spanning its changed columns (bands_).
-void SdlBackend::ShowChangedSpans(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows,
-                                  const layer::ChangedSpan* changedSpans) {
+// Converts only the columns of each flagged row that changed into the
+// window's pixels.
+void SdlBackend::ConvertChangedSpans(const layer::Image565& frame, SDL_Surface& surface,
+                                     const uint8_t* changedRows, const layer::ChangedSpan* changedSpans) {
   const int width = std::min(frame.width, surface.w);
   const int height = std::min(frame.height, surface.h);
-  bands_.clear();
-  int bandTop = -1, bandLeft = 0, bandRight = 0;
-  auto endBand = [&](int bottom) {
-    if (bandTop >= 0) bands_.push_back(SDL_Rect{bandLeft, bandTop, bandRight - bandLeft, bottom - bandTop});
-    bandTop = -1;
-  };
   for (int y = 0; y < height; ++y) {
-    if (changedRows[y] == 0) {
-      endBand(y);
-      continue;
-    }
+    if (changedRows[y] == 0) continue;
     const int left = std::clamp(changedSpans[y].left, 0, width);
     const int right = std::clamp(changedSpans[y].right, left, width);
-    if (left == right) {
-      endBand(y);
-      continue;
-    }
-    const uint16_t* in = frame.Row(y);
+    if (left == right) continue;
     auto* out = static_cast<uint8_t*>(surface.pixels) + static_cast<size_t>(y) * surface.pitch;
-    ConvertRow(in + left, out + static_cast<size_t>(left) * 4, right - left, *surface.format);
-    if (bandTop < 0) {
-      bandTop = y;
-      bandLeft = left;
-      bandRight = right;
-    } else {
-      bandLeft = std::min(bandLeft, left);
-      bandRight = std::max(bandRight, right);
-    }
+    ConvertRow(frame.Row(y) + left, out + static_cast<size_t>(left) * 4, right - left, *surface.format);
   }
-  endBand(height);
 }
 
 void SdlBackend::Repaint() {

@@ -487,28 +487,22 @@ mergeInto(LibraryManager.library, {
   web_dialog_open: function(open) { Web.dialog = !!open; },
 
   web_present__deps: ['$Web'],
-  web_present: function(pixels, width, height, rows) {
+  web_present: function(pixels, width, height, bands, count) {
     var image = Web.image;
     if (!image || image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== pixels ||
         image.width !== width || image.height !== height) {
       image = Web.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4),
                                         width, height);
-      rows = 0;
+      count = -1;
     }
     var context = Web.context;
-    if (!rows) {
+    if (count < 0) {
       context.putImageData(image, 0, 0);
     } else {
-      // Bands of neighbouring rows that changed.
-      for (var y = 0; y < height;) {
-        if (!HEAPU8[rows + y]) {
-          ++y;
-          continue;
-        }
-        var end = y;
-        while (end < height && HEAPU8[rows + end]) ++end;
-        context.putImageData(image, 0, 0, 0, y, width, end - y);
-        y = end;
+      // The layer's bands of what changed: left, top, right, bottom each.
+      for (var i = 0, at = bands >> 2; i < count; ++i, at += 4) {
+        context.putImageData(image, 0, 0, HEAP32[at], HEAP32[at + 1], HEAP32[at + 2] - HEAP32[at],
+                             HEAP32[at + 3] - HEAP32[at + 1]);
       }
     }
     var state = window.vardholm;

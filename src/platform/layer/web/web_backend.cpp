@@ -48,7 +48,7 @@ int web_poll_event(int32_t* event);
 void web_wait(uint32_t timeoutMs);
 double web_now(void);
 void web_dialog_open(int open);
-void web_present(const uint32_t* rgba, int width, int height, const uint8_t* changedRows);
+void web_present(const uint32_t* rgba, int width, int height, const layer::ChangedBand* bands, int count);
 int web_pointer_x(void);
 int web_pointer_y(void);
 void web_warp_pointer(int x, int y);
@@ -112,10 +112,11 @@ class WebBackend final : public layer::Backend {
   uint64_t MonotonicMs() override { return static_cast<uint64_t>(web_now()); }
   std::time_t WallSeconds() override { return std::time(nullptr); }
 
-  // Widens the rows that changed (all, for nullptr) into the canvas's
-  // pixels; the script puts those rows on the canvas.
+  // Widens what changed (everything, for nullptr) into the canvas's
+  // pixels: the changed columns of each changed row where the layer says
+  // which; the script puts the bands of those rows on the canvas.
   void Present(const layer::Image565& frame, const uint8_t* changedRows,
-               const layer::ChangedSpan* /*changedSpans*/) override {
+               const layer::ChangedSpan* changedSpans) override {
     if (!open_ || frame.width <= 0 || frame.height <= 0) return;
     const size_t count = static_cast<size_t>(frame.width) * frame.height;
     if (rgba_.size() != count || width_ != frame.width) {
@@ -125,13 +126,20 @@ class WebBackend final : public layer::Backend {
     }
     for (int y = 0; y < frame.height; ++y) {
       if (changedRows != nullptr && changedRows[y] == 0) continue;
+      int left = 0, right = frame.width;
+      if (changedRows != nullptr && changedSpans != nullptr) {
+        left = std::clamp(changedSpans[y].left, 0, frame.width);
+        right = std::clamp(changedSpans[y].right, left, frame.width);
+      }
       const uint16_t* in = frame.Row(y);
       uint32_t* out = rgba_.data() + static_cast<size_t>(y) * frame.width;
-      for (int x = 0; x < frame.width; ++x) out[x] = ToRgba(in[x]);
+      for (int x = left; x < right; ++x) out[x] = ToRgba(in[x]);
     }
+    if (changedRows != nullptr) layer::ChangedBands(changedRows, changedSpans, frame.width, frame.height, bands_);
     // The page keeps Enter and Space from the browser while the About box is open.
     web_dialog_open(layer::DialogOpen() ? 1 : 0);
-    web_present(rgba_.data(), frame.width, frame.height, changedRows);
+    web_present(rgba_.data(), frame.width, frame.height, changedRows == nullptr ? nullptr : bands_.data(),
+                changedRows == nullptr ? -1 : static_cast<int>(bands_.size()));
   }
 
   POINT PointerPosition() override { return POINT{web_pointer_x(), web_pointer_y()}; }
@@ -229,6 +237,7 @@ class WebBackend final : public layer::Backend {
   std::vector<Sound> sounds_;  // every file played so far
   bool open_ = false;
   std::vector<uint32_t> rgba_;
+  std::vector<layer::ChangedBand> bands_;
   int width_ = 0;
 };
 
