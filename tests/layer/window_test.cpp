@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -320,6 +321,32 @@ TEST(KeyMessages, SystemKeyReleasesCarryAltAndBothReleaseBits) {
       {"a key the layer does not know", WM_SYSKEYUP, 0xE7, 0xE0000001},
   };
   for (const Case& c : cases) EXPECT_EQ(layer::KeyMessageLParam(c.message, c.key), c.lParam) << c.what;
+}
+
+// The browser's names for the keys, from which the page takes its virtual
+// keys: one name a key, none twice, and the names KeyboardEvent.key gives.
+TEST(KeyMessages, EveryKnownKeyHasOneBrowserNameOfItsOwn) {
+  const std::pair<unsigned, std::string> named[] = {
+      {VK_ESCAPE, "Escape"}, {VK_RETURN, "Enter"}, {VK_SPACE, " "},      {VK_OEM_2, "/"},
+      {VK_F1, "F1"},         {VK_F1 + 5, "F6"},    {VK_F12, "F12"},      {'A', "A"},
+      {'0', "0"},            {VK_LEFT, "ArrowLeft"}, {VK_NEXT, "PageDown"}, {VK_BACK, "Backspace"},
+  };
+  for (const auto& [key, name] : named) {
+    ASSERT_NE(layer::BrowserKeyName(key), nullptr) << name;
+    EXPECT_EQ(layer::BrowserKeyName(key), name);
+  }
+  EXPECT_EQ(layer::BrowserKeyName(0xE7), nullptr);
+  EXPECT_EQ(layer::KnownKey(layer::KnownKeyCount()), 0u);
+  std::set<std::string> names;
+  for (int i = 0; i < layer::KnownKeyCount(); ++i) {
+    const char* name = layer::BrowserKeyName(layer::KnownKey(i));
+    ASSERT_NE(name, nullptr) << "key " << layer::KnownKey(i);
+    EXPECT_TRUE(names.insert(name).second) << '"' << name << "\" twice";
+    if (std::string(name).size() == 1) {
+      EXPECT_EQ(layer::KeyOfCharacter(static_cast<unsigned char>(name[0])), layer::KnownKey(i)) << name;
+    }
+  }
+  EXPECT_EQ(static_cast<int>(names.size()), 66);
 }
 
 TEST_F(WindowTest, TheWindowManagersCloseDestroysTheWindowThroughDefWindowProc) {

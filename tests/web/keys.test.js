@@ -4,12 +4,19 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const keys = require('../../src/platform/layer/web/keys.js');
 
+// The layer's table as the page receives it (web_name_key), for the keys
+// these cases use: the browser's names, letters in capitals.
+const NAMES = {Escape: 0x1B, Enter: 0x0D, ' ': 0x20, '/': 0xBF, A: 0x41, Q: 0x51, R: 0x52, Z: 0x5A, 0: 0x30, 9: 0x39,
+               F1: 0x70, F4: 0x73, F5: 0x74, F11: 0x7A, F12: 0x7B, ArrowLeft: 0x25, Shift: 0x10};
+
 test('virtual keys', () => {
   const cases = [['a', 0x41], ['Z', 0x5A], ['0', 0x30], ['9', 0x39], [' ', 0x20], ['/', 0xBF], ['?', 0xBF],
                  ['Escape', 0x1B], ['Enter', 0x0D], ['F1', 0x70], ['F12', 0x7B], ['F13', 0], ['F0', 0],
                  ['ArrowLeft', 0x25], ['Shift', 0x10], ['ж', 0], ['.', 0], ['Dead', 0], ['', 0],
-                 [undefined, 0], ['constructor', 0], ['toString', 0]];
-  for (const [key, vk] of cases) assert.equal(keys.virtualKey(key), vk, JSON.stringify(key));
+                 [undefined, 0], ['constructor', 0], ['toString', 0], ['__proto__', 0], ['hasOwnProperty', 0]];
+  for (const [key, vk] of cases) assert.equal(keys.virtualKey(key, NAMES), vk, JSON.stringify(key));
+  // Before the layer has named its keys the page passes none on.
+  for (const names of [undefined, {}]) assert.equal(keys.virtualKey('Escape', names), 0);
 });
 
 test('what each key does, and whether the browser keeps it', () => {
@@ -47,6 +54,6 @@ test('what each key does, and whether the browser keeps it', () => {
     ['Dead', {key: 'Dead'}, true, false, none],
   ];
   for (const [what, event, down, dialog, want] of cases) {
-    assert.deepEqual(keys.keyAction(event, down, dialog), want, what);
+    assert.deepEqual(keys.keyAction(event, down, dialog, NAMES), want, what);
   }
 });

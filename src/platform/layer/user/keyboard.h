@@ -12,6 +12,14 @@ namespace layer {
 // of the extended keys (the arrows and the block of six above them).
 unsigned ScanCodeOf(unsigned virtualKey);
 bool IsExtendedKey(unsigned virtualKey);
+// The keys the layer knows, by index in its table (0 past its end), for a
+// backend that maps its own names for keys onto virtual keys.
+int KnownKeyCount();
+unsigned KnownKey(int index);
+// The name a browser gives a key in KeyboardEvent.key, unshifted and with
+// letters in capitals ("Escape", "A", "/", " "), nullptr for one the layer
+// does not know.
+const char* BrowserKeyName(unsigned virtualKey);
 // The virtual key that types a character on a US keyboard (with Shift for
 // some), 0 for one it does not know.
 unsigned KeyOfCharacter(unsigned character);

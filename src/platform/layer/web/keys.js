@@ -16,31 +16,26 @@
 })(typeof self !== 'undefined' ? self : this, function() {
   'use strict';
 
-  var NAMED = {Escape: 0x1B, Enter: 0x0D, Backspace: 0x08, Tab: 0x09, PageUp: 0x21, PageDown: 0x22,
-               End: 0x23, Home: 0x24, ArrowLeft: 0x25, ArrowUp: 0x26, ArrowRight: 0x27,
-               ArrowDown: 0x28, Insert: 0x2D, Delete: 0x2E, Shift: 0x10, Control: 0x11};
+  function own(names, name) { return !!names && Object.prototype.hasOwnProperty.call(names, name); }
 
   // The Windows virtual key of a key (KeyboardEvent.key), or 0 for keys the
-  // game never sees.
-  function virtualKey(key) {
+  // game never sees. `names` is the layer's table of keys by the browser's
+  // names (web_name_key): letters in capitals, "/" for both "/" and "?".
+  function virtualKey(key, names) {
     if (typeof key !== 'string' || !key.length) return 0;
     if (key.length === 1) {
-      var c = key.toUpperCase().charCodeAt(0);
-      if ((c >= 65 && c <= 90) || (c >= 48 && c <= 57)) return c;
-      if (key === ' ') return 0x20;
-      if (key === '/' || key === '?') return 0xBF;
-      return 0;
+      var c = key === '?' ? '/' : key.toUpperCase();
+      return c.length === 1 && own(names, c) ? names[c] : 0;
     }
-    var m = /^F([0-9]{1,2})$/.exec(key);
-    if (m && +m[1] >= 1 && +m[1] <= 12) return 0x6F + (+m[1]);
-    return Object.prototype.hasOwnProperty.call(NAMED, key) ? NAMED[key] : 0;
+    return own(names, key) ? names[key] : 0;
   }
 
   // Whether the game does something with a key without Alt, Ctrl or Meta:
   // Escape ends it (or closes the About box), Enter and Space work the
   // About box's button while it is open.
-  function gameKey(vk, dialog) {
-    return vk === 0x1B || (!!dialog && (vk === 0x0D || vk === 0x20));
+  function gameKey(vk, dialog, names) {
+    var is = function(name) { return own(names, name) && vk === names[name]; };
+    return is('Escape') || (!!dialog && (is('Enter') || is(' ')));
   }
 
   // What a key press (down) or release does: null where the page leaves
@@ -49,15 +44,15 @@
   // its virtual key or character, keep whether the browser's own action is
   // cancelled. With Alt held Windows sends system keys; Alt with "/" or "?"
   // is the character of the game's accelerators.
-  function keyAction(e, down, dialog) {
+  function keyAction(e, down, dialog, names) {
     if (e.ctrlKey || e.metaKey) return null;  // the browser's shortcuts
     if (e.altKey && (e.key === '/' || e.key === '?' || e.code === 'Slash')) {
       return {kind: down ? 'sysChar' : null, code: (e.key === '?' || e.shiftKey) ? 63 : 47, keep: true};
     }
-    var vk = virtualKey(e.key);
+    var vk = virtualKey(e.key, names);
     if (!vk) return null;
     var action = {kind: down ? (e.altKey ? 'sysKeyDown' : 'keyDown') : 'keyUp', code: vk,
-                  keep: !e.altKey && gameKey(vk, dialog)};
+                  keep: !e.altKey && gameKey(vk, dialog, names)};
     // A press the browser repeats while the key is held says so, as
     // Windows' key messages do (the game's Escape quits only at a fresh one).
     if (down && e.repeat) action.repeat = true;

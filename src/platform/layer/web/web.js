@@ -67,6 +67,7 @@ mergeInto(LibraryManager.library, {
     audio: null,
     playing: {},       // name: the sources that play it
     kinds: null,       // the layer's input kinds by name (web_start)
+    keyNames: {},      // the layer's virtual keys by the browser's names (web_name_key)
 
     push: function(event) {
       var queue = Web.queue;
@@ -389,7 +390,7 @@ mergeInto(LibraryManager.library, {
       var kinds = Web.kinds;
       var key = function(e, down) {
         if (down) Web.startAudio();
-        var action = VardholmKeys.keyAction(e, down, Web.dialog);
+        var action = VardholmKeys.keyAction(e, down, Web.dialog, Web.keyNames);
         if (!action) return;
         if (action.keep) e.preventDefault();
         if (action.kind) Web.push([kinds[action.kind], 0, 0, action.code, action.repeat ? 1 : 0]);
@@ -416,6 +417,9 @@ mergeInto(LibraryManager.library, {
       }
     },
   },
+
+  web_name_key__deps: ['$Web'],
+  web_name_key: function(name, vk) { Web.keyNames[UTF8ToString(name)] = vk; },
 
   web_start__deps: ['$Web'],
   web_start: function(leftDown, leftUp, keyDown, keyUp, sysKeyDown, sysChar, mouseMove) {

@@ -23,6 +23,7 @@
 
 #include "layer/core/backend.h"
 #include "layer/user/dialog.h"
+#include "layer/user/keyboard.h"
 #include "layer/user/language.h"
 #include "layer/winmm/wave.h"
 #include "web_backend.h"
@@ -39,6 +40,7 @@ EM_JS(void, web_languages, (char* out, int size), {
 });
 
 extern "C" {
+void web_name_key(const char* name, int virtualKey);
 void web_start(int leftDown, int leftUp, int keyDown, int keyUp,
                int sysKeyDown, int sysChar, int mouseMove);
 int web_screen_width(void);
@@ -252,6 +254,8 @@ void InstallBackend() {
   // The page chooses the game's screen from its size and pixel ratio
   // (layout.js): the device pixel ratio is the browser's desktop scale.
   using layer::InputEvent;
+  for (int i = 0; i < layer::KnownKeyCount(); ++i)
+    web_name_key(layer::BrowserKeyName(layer::KnownKey(i)), static_cast<int>(layer::KnownKey(i)));
   web_start(InputEvent::LeftDown, InputEvent::LeftUp, InputEvent::KeyDown,
             InputEvent::KeyUp, InputEvent::SysKeyDown, InputEvent::SysChar, InputEvent::MouseMove);
   layer::InstallBackend(&TheBackend());
