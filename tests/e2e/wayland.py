@@ -346,3 +346,55 @@ def test_match_ends_and_gives_the_pointer_back(kind):
         if code != 0:
             raise AssertionError("exit code %d after Escape\n%s" % (code, prog.output()))
         only_game_lines(prog)
+
+
+def test_online_host_on_wayland_waits_on_its_sockets():
+    """A host on Wayland and a guest in a virtual X display: both building
+    turns by real input on each side, each castle seen on the other's
+    screen, then the host's Escape ends the guest's match at once. On
+    Wayland the game waits on the compositor's connection and the relay's
+    socket together; a wait that missed either would freeze input or the
+    lockstep here."""
+    import online
+    exe = driver.native_program()
+    with online.relay() as r, \
+            driver.Session("wayland_online_host", W, H) as hs, compositor.Compositor(hs) as c, \
+            driver.Session("wayland_online_guest", W, H) as gs:
+        env = c.env("wayland")
+        env.update({"SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": None})
+        host = hs.start([exe, "--host", "--server", r.address], cwd=os.path.dirname(exe), env=env)
+        code = online.wait_output(host, r"Room code: ([0-9A-Z-]+)", 30, "the room's code").group(1)
+        guest = online.start(gs, ["--join", code, "--server", r.address])
+        for prog in (host, guest):
+            online.wait_output(prog, r"the match in room %s begins" % code, 15, "the match's start")
+        a = scenario.Game(hs, host, solver=None, width=W, height=H)
+        b = scenario.Game(gs, guest, solver=None, width=W, height=H)
+        a.wait_for(a.is_intro, 30, "the host's intro on weston")
+        c.home_pointer()
+        # The compositor draws its cursor into the host's picture: it is
+        # moved off the castle before the castle is read.
+        away = (W // 2, 200)
+        a.press_ready()
+        for g in (a, b):
+            g.wait_building(1, 0)
+        a.build(1, CASTLE_PLAN)
+        hs.move(*away)
+        a.wait_castle(1)
+        b.cells[1] = list(a.cells[1])
+        b.wait_castle(1, what="the host's castle on the guest's screen")
+        a.press_ready()
+        for g in (a, b):
+            g.wait_building(2, 0)
+        b.build(2, scenario.mirrored(CASTLE_PLAN))
+        b.wait_castle(2)
+        a.cells[2] = list(b.cells[2])
+        a.wait_castle(2, what="the guest's castle on the host's screen")
+        hs.key("Escape")
+        code = hs.wait_exit(host, 20)
+        assert code == 0, "exit code %d after Escape\n%s" % (code, host.output())
+        online.wait_output(guest, r"the other player has left", 5, "the host's leaving on the guest's side")
+        # Besides the game's lines only the room's code (and its link) for
+        # the other player: nothing from libwayland or SDL.
+        strangers = [line for line in host.output().splitlines()
+                     if line.strip() and not line.startswith(("vardholm: ", "Room code: ")) and "://" not in line]
+        assert not strangers, host.output()

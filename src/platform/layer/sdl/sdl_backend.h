@@ -71,6 +71,15 @@ bool WarpX11Pointer(SDL_Window* window, int x, int y);
 // the server takes that message after the window is gone, Xlib reports
 // BadWindow as the program ends and exits with code 1.
 bool WaitForX11Input(SDL_Window* window, uint32_t timeoutMs);
+// Waits until the display's connection (displayFd) has input, a watched
+// socket is ready or the time is up; returns the connection's poll events
+// (display_wait.cpp).
+short WaitOnDisplayAndSockets(int displayFd, uint32_t timeoutMs);
+// While the program watches sockets, waits as SDL would on the window's
+// Wayland connection, and on the sockets too; false, without waiting,
+// when no socket is watched or the window is not on Wayland, where SDL's
+// own wait serves.
+bool WaitForWaylandInput(SDL_Window* window, uint32_t timeoutMs);
 
 // The largest scale of the Wayland compositor's outputs (WAYLAND_DISPLAY),
 // or 0 when there is no compositor to ask (wayland_output.cpp).

@@ -65,7 +65,7 @@ void SdlBackend::WaitForEvent(uint32_t timeoutMs) {
     SDL_Delay(timeoutMs < 100 ? timeoutMs : 100);
     return;
   }
-  if (window_ != nullptr && WaitForX11Input(window_, timeoutMs)) return;
+  if (window_ != nullptr && (WaitForX11Input(window_, timeoutMs) || WaitForWaylandInput(window_, timeoutMs))) return;
   // A null event leaves whatever arrives in the queue for PollEvent.
   SDL_WaitEventTimeout(nullptr, timeoutMs > INT_MAX ? INT_MAX : static_cast<int>(timeoutMs));
 }

@@ -19,7 +19,7 @@ bool OnX11() {
   return driver != nullptr && SDL_strcmp(driver, "x11") == 0;
 }
 
-bool SdlBackend::WaitsOnSockets() { return video_ && window_ != nullptr && OnX11(); }
+bool SdlBackend::WaitsOnSockets() { return video_ && window_ != nullptr && (OnX11() || onWayland_); }
 
 SDL_DisplayMode SdlBackend::DesktopMode() {
   SDL_DisplayMode mode{};

@@ -8,13 +8,10 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 #include <dlfcn.h>
-#include <poll.h>
 
-#include <climits>
 #include <cmath>
 #include <cstring>
 
-#include "layer/core/socket_poll.h"
 #include "sdl_backend.h"
 
 namespace sdl {
@@ -175,20 +172,7 @@ bool WaitForX11Input(SDL_Window* window, uint32_t timeoutMs) {
   // XPending sends what is still buffered and takes in what has arrived;
   // events already read wait in Xlib's queue, not on the socket.
   if (XPending(display) > 0) return true;
-  // The display's connection, and the sockets the program watches.
-  pollfd inputs[1 + layer::kMostWatchedSockets];
-  inputs[0] = pollfd{ConnectionNumber(display), POLLIN, 0};
-  const layer::WatchedSocket* sockets = nullptr;
-  nfds_t count = 1;
-  for (int i = 0; i < layer::WatchedSockets(&sockets); ++i) {
-    // A socket waiting for the program's own call (its read posted, not yet
-    // taken) is left out: a hung-up one would end every wait at once.
-    const short events = static_cast<short>((sockets[i].read ? POLLIN : 0) | (sockets[i].write ? POLLOUT : 0));
-    if (events != 0) inputs[count++] = pollfd{sockets[i].fd, events, 0};
-  }
-  // A signal ends the wait too (poll is never restarted), so SDL's
-  // handler's quit event is read at once.
-  poll(inputs, count, timeoutMs >= INT_MAX ? -1 : static_cast<int>(timeoutMs));
+  WaitOnDisplayAndSockets(ConnectionNumber(display), timeoutMs);
   return true;
 }
 
