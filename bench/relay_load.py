@@ -301,6 +301,8 @@ class Seat(asyncio.Protocol):
         else:
             self.transport.write(self.line_idle + FRAME.pack(FRAME_HEADER, tick, stamp, 0) + b"\r\n")
         self.sent += 1
+        if self.run.window_start <= stamp < self.run.window_end:
+            self.run.sent_in_window += 1
 
 
 class Room:
@@ -324,6 +326,7 @@ class Run:
         self.latencies = array.array("q")
         self.window_start = self.window_end = 0
         self.late_ns = array.array("q")
+        self.sent_in_window = 0
 
 
 async def load(indices, ports, pipe):
@@ -361,7 +364,16 @@ async def load(indices, ports, pipe):
     # The start, the window and the end come from the parent once every
     # process has seated its rooms.
     go = loop.create_future()
-    loop.add_reader(pipe.fileno(), lambda: go.done() or go.set_result(pipe.recv()))
+
+    def read_plan():
+        try:
+            plan = pipe.recv()
+        except EOFError:
+            plan = None
+        if not go.done():
+            go.set_result(plan)
+
+    loop.add_reader(pipe.fileno(), read_plan)
     plan = await go
     loop.remove_reader(pipe.fileno())
     if plan is None:
@@ -381,18 +393,19 @@ async def load(indices, ports, pipe):
         if due > now:
             await asyncio.sleep((due - now) / 1e9)
             now = time.monotonic_ns()
-        if run.window_start <= due < run.window_end:
-            run.late_ns.append(now - due)
         tick = slot // SLOTS
         for seat in by_slot[slot % SLOTS]:
             seat.send_frame(tick)
+        if run.window_start <= now < run.window_end:
+            run.late_ns.append(now - due)
         slot += 1
     await asyncio.sleep(1.0)  # the last frames' way through the relay
 
     lost = sum(seat.sent - other.received for room in rooms
                for seat, other in ((room.host, room.guest), (room.guest, room.host)))
     run.stopping = True
-    pipe.send({"sent": sum(seat.sent for seat in seats), "received": sum(seat.received for seat in seats),
+    pipe.send({"sent": sum(seat.sent for seat in seats), "sent_in_window": run.sent_in_window,
+               "received": sum(seat.received for seat in seats),
                "lost": lost, "out_of_order": sum(seat.out_of_order for seat in seats),
                "lost_connections": run.lost_connections, "errors": run.errors[:5]})
     pipe.send_bytes(run.latencies.tobytes())
@@ -403,7 +416,9 @@ async def load(indices, ports, pipe):
 
 def worker(indices, ports, pipe):
     die_with_parent()
-    signal.signal(signal.SIGINT, signal.SIG_IGN)
+    signal.signal(signal.SIGINT, signal.SIG_IGN)  # the parent ends the run
+    signal.signal(signal.SIGTERM, signal.SIG_DFL)
+    signal.signal(signal.SIGHUP, signal.SIG_DFL)
     try:
         asyncio.run(load(indices, ports, pipe))
     except (EOFError, BrokenPipeError):
@@ -497,6 +512,7 @@ def main():
             latencies.frombytes(pipe.recv_bytes())
             late.frombytes(pipe.recv_bytes())
         sent = sum(r["sent"] for r in results)
+        sent_in_window = sum(r["sent_in_window"] for r in results)
         received = sum(r["received"] for r in results)
         lost = sum(r["lost"] for r in results)
         out_of_order = sum(r["out_of_order"] for r in results)
@@ -510,8 +526,8 @@ def main():
                                                processes, seat_seconds, *load_average))
         print("frames: %d sent, %d received, %d lost, %d out of order, %d connections lost" % (
             sent, received, lost, out_of_order, lost_connections))
-        print("through the relay in the %.0f s window: %.0f frames a second delivered" % (
-            args.seconds, len(latencies) / args.seconds))
+        print("through the relay in the %.0f s window: %.0f frames a second sent, %.0f delivered" % (
+            args.seconds, sent_in_window / args.seconds, len(latencies) / args.seconds))
         print("latency, send to receipt: p50 %.2f ms, p99 %.2f ms, p99.9 %.2f ms, max %.2f ms" % (
             percentile(latencies, 0.5) / 1e3, percentile(latencies, 0.99) / 1e3,
             percentile(latencies, 0.999) / 1e3, (latencies[-1] if latencies else float("nan")) / 1e3))
@@ -528,14 +544,19 @@ def main():
                                              (late[-1] if late else 0) / 1e6))
         for error in errors:
             print("the relay said: %s" % error)
-        if lost or out_of_order or lost_connections:
+        faults = [what for what, seen in (
+            ("frames lost", lost), ("frames out of order", out_of_order), ("connections lost", lost_connections),
+            ("frames of the window not delivered", not latencies or len(latencies) != sent_in_window)) if seen]
+        if faults:
+            print("the relay failed: %s" % ", ".join(faults))
             sys.exit(1)
     finally:
-        for process, _ in workers:
+        for process, pipe in workers:
+            pipe.close()  # a process still waiting for its plan sees the end
+            process.join(2)
             if process.is_alive():
                 process.terminate()
-        for process, _ in workers:
-            process.join(5)
+                process.join(5)
         stop_nodes(nodes)
         shutil.rmtree(folder, ignore_errors=True)
 
