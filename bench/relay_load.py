@@ -533,10 +533,11 @@ def main():
             percentile(latencies, 0.999) / 1e3, (latencies[-1] if latencies else float("nan")) / 1e3))
         for i, node in enumerate(nodes):
             b, a = counts_before[i], counts_after[i]
-            print("node %d: %5.1f %% of a core, %5.1f MB resident, %d clients, %.0f msgs/s in, %.0f out "
-                  "(routes included), %d slow consumers" % (
+            print("node %d: %5.1f %% of a core, %5.1f MB resident, %d clients, %.0f msgs/s in, %.0f out, "
+                  "%.0f kB/s of payload in, %.0f out (routes included), %d slow consumers" % (
                       node.index, share[i], resident[i], a["connections"], (a["in_msgs"] - b["in_msgs"]) / wall,
-                      (a["out_msgs"] - b["out_msgs"]) / wall, a["slow_consumers"]))
+                      (a["out_msgs"] - b["out_msgs"]) / wall, (a["in_bytes"] - b["in_bytes"]) / wall / 1e3,
+                      (a["out_bytes"] - b["out_bytes"]) / wall / 1e3, a["slow_consumers"]))
         own = share[len(nodes):]
         print("relay: %.1f %% of a core in all, %.1f MB resident in all" % (sum(share[:len(nodes)]), sum(resident)))
         print("load generator: %.1f %% of a core in all, at most %.1f %% in one process; its sending late by "
