@@ -23,8 +23,9 @@ over the whole run (both 0 on a working relay), the frames a second through
 the relay, each node's CPU (% of one core, from /proc/PID/stat over the
 window), resident memory and its own count of messages in and out (routes
 included), and the load generator's own CPU and how late its sending fell
-behind its schedule, so that a reader can tell whether the generator, not
-the relay, was the limit. The rooms are shared among several processes
+behind its schedule (asyncio wakes in whole milliseconds, so about 1 ms is
+its floor), so that a reader can tell whether the generator, not the
+relay, was the limit. The rooms are shared among several processes
 (asyncio, NATS protocol lines over TCP). The brokers are shut down on any
 exit; the exit status is 1 when a frame was lost or out of order or a room
 was not seated.
@@ -337,9 +338,11 @@ async def load(indices, ports, pipe):
     began = time.monotonic()
 
     async def connect(room):
+        # The host on one node and the guest on one of the others: with
+        # three nodes the six ordered pairs come equally often.
         count = len(ports)
         host_node = room.index % count
-        guest_node = (host_node + 1 + (room.index // count) % max(1, count - 1)) % count if count > 1 else 0
+        guest_node = (host_node + 1 + (room.index // count) % 2) % count if count > 1 else 0
         _, room.host = await loop.create_connection(lambda: Seat(run, room, True), "127.0.0.1", ports[host_node])
         _, room.guest = await loop.create_connection(lambda: Seat(run, room, False), "127.0.0.1",
                                                      ports[guest_node])
@@ -378,8 +381,8 @@ async def load(indices, ports, pipe):
     loop.remove_reader(pipe.fileno())
     if plan is None:
         return
-    start, run.window_start, run.window_end, stop = plan["start"], plan["window_start"], plan["window_end"], plan[
-        "stop"]
+    start, stop = plan["start"], plan["stop"]
+    run.window_start, run.window_end = plan["window_start"], plan["window_end"]
 
     by_slot = [[] for _ in range(SLOTS)]
     for n, seat in enumerate(seats):
@@ -399,10 +402,16 @@ async def load(indices, ports, pipe):
         if run.window_start <= now < run.window_end:
             run.late_ns.append(now - due)
         slot += 1
-    await asyncio.sleep(1.0)  # the last frames' way through the relay
+    def missing():
+        return sum(seat.sent - other.received for room in rooms
+                   for seat, other in ((room.host, room.guest), (room.guest, room.host)))
 
-    lost = sum(seat.sent - other.received for room in rooms
-               for seat, other in ((room.host, room.guest), (room.guest, room.host)))
+    # The last frames' way through the relay: what has not come within 5 s
+    # is lost.
+    deadline = time.monotonic() + 5
+    while missing() > 0 and time.monotonic() < deadline:
+        await asyncio.sleep(0.05)
+    lost = missing()
     run.stopping = True
     pipe.send({"sent": sum(seat.sent for seat in seats), "sent_in_window": run.sent_in_window,
                "received": sum(seat.received for seat in seats),
