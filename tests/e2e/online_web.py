@@ -1,0 +1,196 @@
+"""Matches between the browser build and the native one, through a NATS
+relay started here with its WebSocket port (loopback, free ports):
+
+  - test_native_hosts_browser_joins: the native build hosts in a virtual
+    display, the page (headless Chromium) joins with ?join=CODE&server=...;
+    both build and shoot by real input (xdotool on one side, the page's real
+    pointer events through WebDriver on the other) and the match ends in
+    the same victory with the same castles, pixel for pixel;
+  - test_share_link: a page opened with ?host shows its room's code on the
+    console and a link to share beside the canvas (the page with
+    ?join=CODE and the same relay), whose copy button copies it; the box
+    goes once a second page joins through that very link and the match
+    begins on both;
+  - test_tls: the page served over https reaches a relay whose WebSocket
+    has a certificate (made here with openssl, for 127.0.0.1 alone, in a
+    temporary folder) through wss://, and both players are seated.
+"""
+
+import contextlib
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+import pytest
+
+import browser
+import online
+import scenario
+from driver import Session, artifacts_dir, log
+
+W, H = online.W, online.H
+
+
+class WebRelay(online.Relay):
+    """The test's relay with a WebSocket port beside its client port, as
+    tools/broker/relay.conf opens one; with tls = (certificate, key) the
+    WebSocket takes only wss://."""
+
+    def __init__(self, tls=None):
+        super().__init__()
+        self.ws_port = online.free_port()
+        self.ws_address = "127.0.0.1:%d" % self.ws_port
+        self.tls = tls
+        self.folder = tempfile.mkdtemp(prefix="vardholm-relay-")
+
+    def start(self):
+        self.starts += 1
+        secure = ('tls {\n    cert_file: "%s"\n    key_file: "%s"\n  }' % self.tls) if self.tls else "no_tls: true"
+        conf = os.path.join(self.folder, "relay.conf")
+        with open(conf, "w") as f:
+            f.write("listen: 127.0.0.1:%d\nwebsocket {\n  listen: 127.0.0.1:%d\n  %s\n}\n"
+                    "max_payload: 4096\nping_interval: \"5s\"\nping_max: 2\n" % (self.port, self.ws_port, secure))
+        log_path = os.path.join(artifacts_dir(), "nats-%d-%d.log" % (self.port, self.starts))
+        self.proc = subprocess.Popen(["nats-server", "-c", conf], stdout=open(log_path, "w"),
+                                     stderr=subprocess.STDOUT, start_new_session=True)
+        for port in (self.port, self.ws_port):
+            deadline = time.monotonic() + 10
+            while True:
+                try:
+                    online.socket.create_connection(("127.0.0.1", port), timeout=1).close()
+                    break
+                except OSError:
+                    if time.monotonic() > deadline or self.proc.poll() is not None:
+                        raise AssertionError("nats-server did not start on port %d:\n%s" % (
+                            port, open(log_path).read()[-2000:]))
+                    time.sleep(0.05)
+
+    def stop(self):
+        super().stop()
+
+    def remove(self):
+        self.stop()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+@contextlib.contextmanager
+def web_relay(tls=None):
+    r = WebRelay(tls)
+    try:
+        r.start()
+        yield r
+    finally:
+        r.remove()
+
+
+def site():
+    path = os.environ.get("VARDHOLM_SITE", "")
+    if not os.path.exists(os.path.join(path, "index.html")):
+        raise AssertionError("VARDHOLM_SITE=%r holds no site: build the web preset" % path)
+    return path
+
+
+@contextlib.contextmanager
+def page_session(name, **kwargs):
+    try:
+        s = browser.BrowserSession(name, site(), W, H, 1, **kwargs).__enter__()
+    except browser.CannotStart as e:
+        pytest.skip(str(e))
+    try:
+        yield s
+    finally:
+        s.__exit__(None, None, None)
+
+
+def test_native_hosts_browser_joins():
+    with web_relay() as r, Session("online_web_host", W, H) as hs, page_session("online_web_guest") as gs:
+        host = online.start(hs, ["--host", "--server", r.address])
+        code = online.wait_output(host, r"Room code: ([0-9A-Z-]+)", 15, "the room's code").group(1)
+        log("room", code)
+        guest = gs.open(query="?nolock&join=%s&server=%s" % (code, r.ws_address))
+        for prog in (host, guest):
+            online.wait_output(prog, r"the match in room %s begins" % code, 15, "the match's start")
+        solver = scenario.solver_path()
+        a = scenario.Game(hs, host, solver, W, H)
+        b = scenario.Game(gs, guest, solver, W, H)
+        online.build_both(a, b)
+        hs.save(hs.last, "shooting-start")
+        winner = online.battle(a, b)
+        online.same_victory(a, b, winner, (host, guest))
+        assert host.running() and guest.running()
+
+
+def share_box(s):
+    return s.script("var b = document.getElementById('share'), f = document.getElementById('share-link');"
+                    "return {shown: !!b && getComputedStyle(b).display !== 'none', link: f ? f.value : null};")
+
+
+def test_share_link():
+    with web_relay() as r, page_session("online_web_share_host") as hs, page_session("online_web_share_guest") as gs:
+        # The clipboard for the test's page, as a player's click would grant it.
+        hs.browser.execute_cdp_cmd("Browser.grantPermissions", {
+            "origin": hs.server.url.rstrip("/"), "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        host = hs.open(query="?nolock&host&server=%s" % r.ws_address)
+        code = online.wait_output(host, r"Room code: ([0-9A-Z-]+)", 15, "the room's code on the console").group(1)
+        want = "%s?join=%s&server=%s" % (hs.server.url, code, r.ws_address.replace(":", "%3A"))
+        online.wait_output(host, r"Browser link: " + want.replace("?", r"\?"), 5, "the link on the console")
+        box = share_box(hs)
+        assert box == {"shown": True, "link": want}, box
+        hs.save_page("share-link")
+        hs.browser.find_element("id", "share-copy").click()
+        deadline = time.monotonic() + 5
+        while True:
+            copied = hs.script("return navigator.clipboard.readText();")
+            if copied == want or time.monotonic() > deadline:
+                break
+            time.sleep(0.1)
+        assert copied == want, "the clipboard holds %r" % copied
+        assert hs.visible("share"), "the box went with the copy"
+        # The friend opens the link as it stands (the guest's server serves
+        # the same site on another port: the same path and query).
+        guest = gs.open(query=want[len(hs.server.url):] + "&nolock")
+        for page in (host, guest):
+            online.wait_output(page, r"the match in room %s begins" % code, 15, "the match's start")
+        deadline = time.monotonic() + 5
+        while share_box(hs)["shown"] and time.monotonic() < deadline:
+            time.sleep(0.05)
+        assert not share_box(hs)["shown"], "the link stays after the match began"
+        assert not share_box(gs)["shown"], "a guest's page shows a link"
+        hs.save_page("match-begun")
+
+
+def make_certificate(folder):
+    """A self-signed certificate for 127.0.0.1 and its key, in folder."""
+    if shutil.which("openssl") is None:
+        pytest.skip("no openssl")
+    cert, key = os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                    "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert],
+                   check=True, capture_output=True)
+    return cert, key
+
+
+def test_tls():
+    folder = tempfile.mkdtemp(prefix="vardholm-tls-")
+    try:
+        tls = make_certificate(folder)
+        with web_relay(tls) as r, page_session("online_web_tls_host", tls=tls) as hs, \
+                page_session("online_web_tls_guest", tls=tls) as gs:
+            assert hs.server.url.startswith("https://")
+            host = hs.open(query="?nolock&host&server=%s" % r.ws_address)
+            code = online.wait_output(host, r"Room code: ([0-9A-Z-]+)", 15, "the room's code").group(1)
+            guest = gs.open(query="?nolock&join=%s&server=%s" % (code, r.ws_address))
+            for page in (host, guest):
+                online.wait_output(page, r"the match in room %s begins" % code, 15, "the match's start over wss://")
+            a = scenario.Game(hs, host, None, W, H)
+            b = scenario.Game(gs, guest, None, W, H)
+            for g in (a, b):
+                g.wait_for(g.is_intro, 10, "the intro")
+            a.press_ready()
+            for g in (a, b):
+                g.wait_building(1, 0)
+            hs.save_page("seated-over-wss")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
