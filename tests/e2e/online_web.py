@@ -11,9 +11,10 @@ relay started here with its WebSocket port (loopback, free ports):
     ?join=CODE and the same relay), whose copy button copies it; the box
     goes once a second page joins through that very link and the match
     begins on both;
-  - test_tls: the page served over https reaches a relay whose WebSocket
-    has a certificate (made here with openssl, for 127.0.0.1 alone, in a
-    temporary folder) through wss://, and both players are seated.
+  - test_tls: the page served over https reaches the relay of
+    tools/broker/relay-tls.conf, whose WebSocket has a certificate (made
+    here with openssl, for 127.0.0.1 alone, in a temporary folder), through
+    wss://, and both players are seated.
 """
 
 import contextlib
@@ -35,8 +36,8 @@ W, H = online.W, online.H
 
 class WebRelay(online.Relay):
     """The test's relay with a WebSocket port beside its client port, as
-    tools/broker/relay.conf opens one; with tls = (certificate, key) the
-    WebSocket takes only wss://."""
+    tools/broker/relay.conf opens one; with tls = (certificate, key), as
+    tools/broker/relay-tls.conf opens it, taking only wss://."""
 
     def __init__(self, tls=None):
         super().__init__()
@@ -47,14 +48,24 @@ class WebRelay(online.Relay):
 
     def start(self):
         self.starts += 1
-        secure = ('tls {\n    cert_file: "%s"\n    key_file: "%s"\n  }' % self.tls) if self.tls else "no_tls: true"
+        # The repository's configuration, with the test's ports: the relay
+        # of relay.conf, or of relay-tls.conf with the test's certificate.
+        source = os.path.join(os.environ.get("VARDHOLM_SOURCE_DIR", ".."), "tools", "broker",
+                              "relay-tls.conf" if self.tls else "relay.conf")
+        with open(source) as f:
+            text = f.read()
+        for port, wanted in (("4222", self.port), ("4223", self.ws_port)):
+            assert "0.0.0.0:%s" % port in text, "%s listens on no port %s" % (source, port)
+            text = text.replace("0.0.0.0:%s" % port, "127.0.0.1:%d" % wanted)
         conf = os.path.join(self.folder, "relay.conf")
         with open(conf, "w") as f:
-            f.write("listen: 127.0.0.1:%d\nwebsocket {\n  listen: 127.0.0.1:%d\n  %s\n}\n"
-                    "max_payload: 4096\nping_interval: \"5s\"\nping_max: 2\n" % (self.port, self.ws_port, secure))
+            f.write(text)
+        env = dict(os.environ)
+        if self.tls:
+            env.update(VARDHOLM_RELAY_CERT=self.tls[0], VARDHOLM_RELAY_KEY=self.tls[1])
         log_path = os.path.join(artifacts_dir(), "nats-%d-%d.log" % (self.port, self.starts))
         self.proc = subprocess.Popen(["nats-server", "-c", conf], stdout=open(log_path, "w"),
-                                     stderr=subprocess.STDOUT, start_new_session=True)
+                                     stderr=subprocess.STDOUT, start_new_session=True, env=env)
         for port in (self.port, self.ws_port):
             deadline = time.monotonic() + 10
             while True:
@@ -66,9 +77,6 @@ class WebRelay(online.Relay):
                         raise AssertionError("nats-server did not start on port %d:\n%s" % (
                             port, open(log_path).read()[-2000:]))
                     time.sleep(0.05)
-
-    def stop(self):
-        super().stop()
 
     def remove(self):
         self.stop()
