@@ -6,6 +6,9 @@ relay started here with its WebSocket port (loopback, free ports):
     both build and shoot by real input (xdotool on one side, the page's real
     pointer events through WebDriver on the other) and the match ends in
     the same victory with the same castles, pixel for pixel;
+  - test_browser_with_browser: the same between two pages;
+  - test_relay_stopped_with_a_browser: the relay stopped for five seconds
+    mid-match; the page connects again and the match ends as it would have;
   - test_share_link: a page opened with ?host shows its room's code on the
     console and a link to share beside the canvas (the page with
     ?join=CODE and the same relay), whose copy button copies it; the box
@@ -112,22 +115,72 @@ def page_session(name, **kwargs):
         s.__exit__(None, None, None)
 
 
-def test_native_hosts_browser_joins():
-    with web_relay() as r, Session("online_web_host", W, H) as hs, page_session("online_web_guest") as gs:
+@contextlib.contextmanager
+def native_host_page_guest(r, name):
+    """The native build hosting in a display and a page joining it, their
+    match begun: yields ((host session, program), (guest session, page))."""
+    with Session(name + "_host", W, H) as hs, page_session(name + "_guest") as gs:
         host = online.start(hs, ["--host", "--server", r.address])
         code = online.wait_output(host, r"Room code: ([0-9A-Z-]+)", 15, "the room's code").group(1)
         log("room", code)
         guest = gs.open(query="?nolock&join=%s&server=%s" % (code, r.ws_address))
         for prog in (host, guest):
             online.wait_output(prog, r"the match in room %s begins" % code, 15, "the match's start")
-        solver = scenario.solver_path()
-        a = scenario.Game(hs, host, solver, W, H)
-        b = scenario.Game(gs, guest, solver, W, H)
-        online.build_both(a, b)
-        hs.save(hs.last, "shooting-start")
-        winner = online.battle(a, b)
-        online.same_victory(a, b, winner, (host, guest))
-        assert host.running() and guest.running()
+        yield (hs, host), (gs, guest)
+
+
+@contextlib.contextmanager
+def two_pages(r, name):
+    """Two pages, one hosting and one joining, their match begun."""
+    with page_session(name + "_host") as hs, page_session(name + "_guest") as gs:
+        host = hs.open(query="?nolock&host&server=%s" % r.ws_address)
+        code = online.wait_output(host, r"Room code: ([0-9A-Z-]+)", 15, "the room's code").group(1)
+        guest = gs.open(query="?nolock&join=%s&server=%s" % (code, r.ws_address))
+        for page in (host, guest):
+            online.wait_output(page, r"the match in room %s begins" % code, 15, "the match's start")
+        yield (hs, host), (gs, guest)
+
+
+def whole_match(seats, after_shot=None):
+    """Both castles built and a match of aimed shots, each side by its own
+    real input, to the same victory with the same castles."""
+    (hs, host), (gs, guest) = seats
+    solver = scenario.solver_path()
+    a = scenario.Game(hs, host, solver, W, H)
+    b = scenario.Game(gs, guest, solver, W, H)
+    online.build_both(a, b)
+    hs.save(hs.last, "shooting-start")
+    winner = online.battle(a, b, after_shot)
+    online.same_victory(a, b, winner, (host, guest))
+    assert host.running() and guest.running()
+
+
+def test_native_hosts_browser_joins():
+    with web_relay() as r, native_host_page_guest(r, "online_web") as seats:
+        whole_match(seats)
+
+
+def test_browser_with_browser():
+    with web_relay() as r, two_pages(r, "online_web_pages") as seats:
+        whole_match(seats)
+
+
+def test_relay_stopped_with_a_browser():
+    """The relay stopped for five seconds mid-match: the page's WebSocket
+    closes, the page says so and connects again as the native build does,
+    and the match ends as it would have."""
+    with web_relay() as r, native_host_page_guest(r, "online_web_cut") as seats:
+        def cut(n):
+            if n != 2:
+                return
+            log("the relay stops for 5 s")
+            r.stop()
+            time.sleep(5)
+            r.start()
+            for _, prog in seats:
+                online.wait_output(prog, r"connection to the relay is lost", 5, "the lost connection said")
+
+        whole_match(seats, after_shot=cut)
 
 
 def share_box(s):
