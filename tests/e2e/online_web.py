@@ -14,6 +14,9 @@ relay started here with its WebSocket port (loopback, free ports):
     ?join=CODE and the same relay), whose copy button copies it; the box
     goes once a second page joins through that very link and the match
     begins on both;
+  - test_relay_addresses: a name and a dotted address reach the relay; a
+    name that would change the WebSocket's address is refused, and a port
+    with no relay is said;
   - test_tls: the page served over https reaches the relay of
     tools/broker/relay-tls.conf, whose WebSocket has a certificate (made
     here with openssl, for 127.0.0.1 alone, in a temporary folder), through
@@ -22,6 +25,7 @@ relay started here with its WebSocket port (loopback, free ports):
 
 import contextlib
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -220,6 +224,40 @@ def test_share_link():
         assert not share_box(hs)["shown"], "the link stays after the match began"
         assert not share_box(gs)["shown"], "a guest's page shows a link"
         hs.save_page("match-begun")
+
+
+def test_relay_addresses():
+    """How ?server is read: a name (through the layer's stand-in address)
+    and a dotted address reach the same relay and seat both players; a
+    name that would change the WebSocket's address is refused; a port with
+    no relay is said after five seconds."""
+    with web_relay() as r, page_session("online_web_addresses_host") as hs, \
+            page_session("online_web_addresses_guest") as gs:
+        host = hs.open(query="?nolock&host&server=localhost:%d" % r.ws_port)
+        code = online.wait_output(host, r"Room code: ([0-9A-Z-]+)", 15, "the room's code").group(1)
+        guest = gs.open(query="?nolock&join=%s&server=127.0.0.1:%d" % (code, r.ws_port))
+        for page in (host, guest):
+            online.wait_output(page, r"the match in room %s begins" % code, 15, "the match's start")
+        nowhere = online.free_port()
+        # [?server=, what the page says, whether the game plays on at one
+        # mouse (an address that cannot be read ends it, as on a desktop)]
+        cases = [
+            ("evil.example%2Fpath", r"the relay's address evil\.example/path cannot be read", False),
+            ("user%40evil.example", r"the relay's address user@evil\.example cannot be read", False),
+            ("a%20b", r"the relay's address a b cannot be read", False),
+            ("[::1%5D%2Fx", r"the relay's address \[::1\]/x cannot be read", False),
+            ("127.0.0.1:%d" % nowhere, r"cannot reach the relay at 127\.0\.0\.1:%d" % nowhere, True),
+            ("localhost:%d" % nowhere, r"cannot reach the relay at localhost:%d" % nowhere, True),
+        ]
+        for server, said, plays_on in cases:
+            gs.logs.clear()
+            gs.browser.get(gs.server.url + "?nolock&host&server=" + server)
+            page = browser.Page(gs)
+            deadline = time.monotonic() + 10
+            while not re.search(said, page.output()) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            assert re.search(said, page.output()), "?server=%s: %s" % (server, page.output()[-500:])
+            assert page.running() == plays_on, "?server=%s: %s" % (server, page.output()[-500:])
 
 
 def make_certificate(folder):

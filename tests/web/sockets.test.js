@@ -104,13 +104,18 @@ test('the stream comes back whole however the messages split it, then its end', 
     const {id, ws} = connected(t);
     let at = 0;
     for (const n of parts) {
+      const wakes = t.wakes.count;
       ws.onmessage({data: new Uint8Array(stream.slice(at, at + n)).buffer});
+      // Every message with bytes ends the program's wait.
+      assert.equal(t.wakes.count, wakes + (n > 0 ? 1 : 0), what);
       at += n;
     }
+    const wakes = t.wakes.count;
     assert.equal(t.lib.web_socket_queued(id), stream.length, what);
     if (end === 'clean') ws.onclose({wasClean: true});
     if (end === 'reset') ws.onclose({wasClean: false});
     if (end === 'error') ws.onerror();
+    assert.equal(t.wakes.count, wakes + 1, what + ': the end ends the wait');
     // The bytes received before the end are all read.
     assert.deepEqual(readAll(t, id, size), stream, what);
     assert.equal(t.lib.web_socket_queued(id), 0, what);
