@@ -61,9 +61,12 @@ function connected(t) {
   return {id, ws};
 }
 
+// Reads until nothing is left (64 KiB at most, so that a queue that never
+// empties fails rather than hangs).
 function readAll(t, id, size) {
-  let out = [];
-  for (let n; (n = t.lib.web_socket_read(id, 1000, size)) > 0;) out = out.concat(Array.from(t.heap.subarray(1000, 1000 + n)));
+  const out = [];
+  for (let n; out.length <= 1 << 16 && (n = t.lib.web_socket_read(id, 1000, size)) > 0;)
+    out.push(...t.heap.subarray(1000, 1000 + n));
   return out;
 }
 
