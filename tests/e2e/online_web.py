@@ -17,18 +17,25 @@ relay started here with its WebSocket port (loopback, free ports):
   - test_relay_addresses: a name and a dotted address reach the relay; a
     name that would change the WebSocket's address is refused, and a port
     with no relay is said;
+  - test_hostile_relay: a WebSocket server that sends a message of 2 MB,
+    lines that are not NATS, a message cut short: each costs the page only
+    its connection, said in one line, and the page connects again;
   - test_tls: the page served over https reaches the relay of
     tools/broker/relay-tls.conf, whose WebSocket has a certificate (made
     here with openssl, for 127.0.0.1 alone, in a temporary folder), through
     wss://, and both players are seated.
 """
 
+import base64
 import contextlib
+import hashlib
 import os
 import re
 import shutil
+import struct
 import subprocess
 import tempfile
+import threading
 import time
 
 import pytest
@@ -258,6 +265,93 @@ def test_relay_addresses():
                 time.sleep(0.05)
             assert re.search(said, page.output()), "?server=%s: %s" % (server, page.output()[-500:])
             assert page.running() == plays_on, "?server=%s: %s" % (server, page.output()[-500:])
+
+
+class HostileRelay:
+    """A WebSocket server on a free loopback port that answers the page's
+    relay with what no relay sends: each connection gets the next of
+    `answers` (bytes, sent as binary messages of the given sizes, then the
+    connection cut), the last one for every connection after."""
+
+    def __init__(self, answers):
+        self.answers = answers
+        self.connections = 0
+        self.listener = online.socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(8)
+        self.port = self.listener.getsockname()[1]
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    @staticmethod
+    def frame(payload):
+        n = len(payload)
+        head = bytes([0x82]) + (bytes([n]) if n < 126 else
+                                bytes([126]) + struct.pack(">H", n) if n < 65536 else
+                                bytes([127]) + struct.pack(">Q", n))
+        return head + payload
+
+    def serve(self):
+        while True:
+            try:
+                conn, _ = self.listener.accept()
+            except OSError:
+                return
+            with conn:
+                request = b""
+                while b"\r\n\r\n" not in request:
+                    part = conn.recv(4096)
+                    if not part:
+                        break
+                    request += part
+                key = re.search(rb"Sec-WebSocket-Key: *(\S+)", request, re.I)
+                if not key:
+                    continue
+                accept = base64.b64encode(hashlib.sha1(key.group(1) + b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11").digest())
+                conn.sendall(b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                             b"Sec-WebSocket-Accept: " + accept + b"\r\n\r\n")
+                messages = self.answers[min(self.connections, len(self.answers) - 1)]
+                self.connections += 1
+                try:
+                    for message in messages:
+                        conn.sendall(self.frame(message))
+                    time.sleep(0.5)
+                except OSError:
+                    pass
+
+    def close(self):
+        self.listener.close()
+
+
+def test_hostile_relay():
+    """What no relay sends reaches the page's checked reader or its bounded
+    queue and costs only the connection: a message past what the page keeps
+    unread, lines that are not NATS, a connection cut in the middle of a
+    message. Each is said in one line; the page connects again, and its
+    game goes on."""
+    info = b'INFO {"server_id":"x","max_payload":4096}\r\n'
+    # [what, the messages of one connection, what the page says]
+    cases = [
+        ("a message of 2 MB", [info, b"PING\r\n" * 350000], r"more than the page keeps unread"),
+        ("lines that are not NATS", [info, b"HELLO THERE\r\n" * 3], r"the relay sent what is not NATS"),
+        ("a message cut", [info, b"MSG vh.X.h 1 9000\r\n" + b"x" * 100], r"the connection to the relay is lost"),
+    ]
+    with page_session("online_web_hostile") as s:
+        for what, messages, said in cases:
+            relay = HostileRelay([messages])
+            try:
+                s.logs.clear()
+                page = s.open(query="?nolock&host&server=127.0.0.1:%d" % relay.port)
+                online.wait_output(page, said, 10, what)
+                deadline = time.monotonic() + 10
+                while relay.connections < 3 and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                assert relay.connections >= 3, "%s: the page did not connect again" % what
+                assert page.running(), what
+                s.screenshot()
+                assert s.last.pixel(60, 60) == scenario.PANEL, "%s: the introduction is gone" % what
+            finally:
+                relay.close()
 
 
 def make_certificate(folder):
