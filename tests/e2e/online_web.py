@@ -6,6 +6,7 @@ relay started here with its WebSocket port (loopback, free ports):
     both build and shoot by real input (xdotool on one side, the page's real
     pointer events through WebDriver on the other) and the match ends in
     the same victory with the same castles, pixel for pixel;
+  - test_firefox_joins: the same with the page in Firefox ESR;
   - test_browser_with_browser: the same between two pages;
   - test_relay_stopped_with_a_browser: the relay stopped for five seconds
     mid-match; the page connects again and the match ends as it would have;
@@ -41,6 +42,7 @@ import time
 import pytest
 
 import browser
+import firefox as firefox_driver
 import online
 import scenario
 from driver import Session, artifacts_dir, log
@@ -115,9 +117,10 @@ def site():
 
 
 @contextlib.contextmanager
-def page_session(name, **kwargs):
+def page_session(name, firefox=False, **kwargs):
+    kind = firefox_driver.FirefoxSession if firefox else browser.BrowserSession
     try:
-        s = browser.BrowserSession(name, site(), W, H, 1, **kwargs).__enter__()
+        s = kind(name, site(), W, H, 1, **kwargs).__enter__()
     except browser.CannotStart as e:
         pytest.skip(str(e))
     try:
@@ -127,10 +130,11 @@ def page_session(name, **kwargs):
 
 
 @contextlib.contextmanager
-def native_host_page_guest(r, name):
-    """The native build hosting in a display and a page joining it, their
-    match begun: yields ((host session, program), (guest session, page))."""
-    with Session(name + "_host", W, H) as hs, page_session(name + "_guest") as gs:
+def native_host_page_guest(r, name, firefox=False):
+    """The native build hosting in a display and a page joining it (in
+    Chromium, or in Firefox), their match begun: yields ((host session,
+    program), (guest session, page))."""
+    with Session(name + "_host", W, H) as hs, page_session(name + "_guest", firefox) as gs:
         host = online.start(hs, ["--host", "--server", r.address])
         code = online.wait_output(host, r"Room code: ([0-9A-Z-]+)", 15, "the room's code").group(1)
         log("room", code)
@@ -168,6 +172,23 @@ def whole_match(seats, after_shot=None):
 
 def test_native_hosts_browser_joins():
     with web_relay() as r, native_host_page_guest(r, "online_web") as seats:
+        whole_match(seats)
+
+
+def paced(session, seconds):
+    """The session's clicks at most one a `seconds`: Firefox's actions come
+    faster than a hand clicks, past the four events a tick a frame holds."""
+    click = session.click
+
+    def paced_click(*args, **kwargs):
+        click(*args, **kwargs)
+        time.sleep(seconds)
+    session.click = paced_click
+
+
+def test_firefox_joins():
+    with web_relay() as r, native_host_page_guest(r, "online_web_firefox", firefox=True) as seats:
+        paced(seats[1][0], 0.06)
         whole_match(seats)
 
 
