@@ -14,7 +14,7 @@ relay started here with its WebSocket port (loopback, free ports):
     console and a link to share beside the canvas (the page with
     ?join=CODE and the same relay), whose copy button copies it; the box
     goes once a second page joins through that very link and the match
-    begins on both;
+    begins on both, and with the game when a waiting host leaves;
   - test_relay_addresses: a name and a dotted address reach the relay; a
     name that would change the WebSocket's address is refused, and a port
     with no relay is said;
@@ -252,6 +252,16 @@ def test_share_link():
         assert not share_box(hs)["shown"], "the link stays after the match began"
         assert not share_box(gs)["shown"], "a guest's page shows a link"
         hs.save_page("match-begun")
+        # A room left with Escape while it waits takes its link with it.
+        gs.logs.clear()
+        waiting = gs.open(query="?nolock&host&server=%s" % r.ws_address)
+        online.wait_output(waiting, r"Browser link: ", 15, "a second room's link")
+        assert share_box(gs)["shown"]
+        gs.key("Escape")
+        deadline = time.monotonic() + 5
+        while waiting.running() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        assert gs.visible("ended") and not share_box(gs)["shown"], "the link stays over the end page"
 
 
 def test_relay_addresses():
