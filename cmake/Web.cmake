@@ -31,11 +31,11 @@ configure_file(${web_dir}/faces.js.in ${PROJECT_BINARY_DIR}/web/faces.js @ONLY)
 # compiler vectorises the layer's row fills and copies with them.
 add_compile_options(-msimd128)
 
-# The page has no TCP: its sockets are the layer's that never open.
+# The page has no TCP: its sockets are WebSockets to the relay (sockets.js).
 set(web_layer_sources ${VARDHOLM_LAYER_SOURCES})
 list(REMOVE_ITEM web_layer_sources src/platform/layer/winsock/posix_socket.cpp)
 add_library(vardholm_layer STATIC ${web_layer_sources}
-  ${web_dir}/no_sockets.cpp
+  ${web_dir}/web_socket.cpp
   ${web_dir}/font_tables.cpp
   ${web_dir}/stb_face.cpp
   ${web_dir}/web_backend.cpp)
@@ -47,7 +47,7 @@ add_executable(vardholm ${web_dir}/main.cpp ${VARDHOLM_GAME_SOURCES})
 target_include_directories(vardholm PRIVATE src resources)
 target_link_libraries(vardholm PRIVATE vardholm_layer)
 set_target_properties(vardholm PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${VARDHOLM_SITE}
-  LINK_DEPENDS "${web_dir}/web.js;${PROJECT_BINARY_DIR}/web/faces.js;${web_dir}/program_seal.js")
+  LINK_DEPENDS "${web_dir}/web.js;${web_dir}/sockets.js;${PROJECT_BINARY_DIR}/web/faces.js;${web_dir}/program_seal.js")
 # Windows never gives out addresses below 64 KiB, and the resource calls
 # tell a resource's number from a name's address by that (IS_INTRESOURCE):
 # the program's memory starts above it, as it would there.
@@ -56,7 +56,7 @@ target_link_options(vardholm PRIVATE
   -sASYNCIFY "-sASYNCIFY_IMPORTS=['web_wait']"
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
   -sENVIRONMENT=web -sFILESYSTEM=0 -sDYNAMIC_EXECUTION=0
-  --js-library ${web_dir}/web.js "SHELL:--pre-js ${PROJECT_BINARY_DIR}/web/faces.js"
+  --js-library ${web_dir}/web.js "SHELL:--js-library ${web_dir}/sockets.js" "SHELL:--pre-js ${PROJECT_BINARY_DIR}/web/faces.js"
   "SHELL:--pre-js ${web_dir}/program_seal.js")
 # The program's script carries its .wasm's hash and length, which the page
 # checks before it starts the two together.
@@ -70,7 +70,7 @@ add_custom_command(TARGET vardholm POST_BUILD
 # the castle's pixel map; the service worker with the list of the site's files.
 set(site_files)
 foreach(file ${web_dir}/index.html ${web_dir}/page.js ${web_dir}/layout.js ${web_dir}/pointer.js ${web_dir}/keys.js
-        ${web_dir}/address.js
+        ${web_dir}/address.js ${web_dir}/share.js
         ${web_dir}/offline.js ${web_dir}/vardholm.css ${web_dir}/manifest.webmanifest
         ${VARDHOLM_SOUND_FILES})
   get_filename_component(name ${file} NAME)
@@ -163,6 +163,21 @@ if(VARDHOLM_TESTS)
               --rootdir ${PROJECT_SOURCE_DIR}/tests e2e/web.py::test_${case}
       WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests)
     set_tests_properties(e2e.web.${case} PROPERTIES LABELS e2e TIMEOUT 900 SKIP_RETURN_CODE 77
+      ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1;VARDHOLM_SITE=${VARDHOLM_SITE};VARDHOLM=${VARDHOLM_NATIVE_DIR}/vardholm;VARDHOLM_BINARY_DIR=${VARDHOLM_NATIVE_DIR};VARDHOLM_SOURCE_DIR=${PROJECT_SOURCE_DIR};VARDHOLM_ARTIFACTS=${PROJECT_BINARY_DIR}/artifacts")
+  endforeach()
+  # Online matches of the page with the native build and with another
+  # page, through a relay the test starts (tests/e2e/online_web.py); each
+  # with its time limit in seconds.
+  foreach(case native_hosts_browser_joins:300 firefox_joins:300 browser_with_browser:300 relay_stopped_with_a_browser:300
+               share_link:120 relay_addresses:120 hostile_relay:120 tls:120)
+    string(REPLACE ":" ";" case ${case})
+    list(GET case 0 name)
+    list(GET case 1 limit)
+    add_test(NAME e2e.online_web.${name}
+      COMMAND ${Python3_EXECUTABLE} -m pytest -c ${PROJECT_SOURCE_DIR}/tests/pytest.ini
+              --rootdir ${PROJECT_SOURCE_DIR}/tests e2e/online_web.py::test_${name}
+      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests)
+    set_tests_properties(e2e.online_web.${name} PROPERTIES LABELS e2e TIMEOUT ${limit} SKIP_RETURN_CODE 77
       ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1;VARDHOLM_SITE=${VARDHOLM_SITE};VARDHOLM=${VARDHOLM_NATIVE_DIR}/vardholm;VARDHOLM_BINARY_DIR=${VARDHOLM_NATIVE_DIR};VARDHOLM_SOURCE_DIR=${PROJECT_SOURCE_DIR};VARDHOLM_ARTIFACTS=${PROJECT_BINARY_DIR}/artifacts")
   endforeach()
 endif()

@@ -527,6 +527,11 @@ bool StartOnline(HINSTANCE instance, HWND hwnd, const OnlineOptions& options) {
     online.phase = Waiting;
     SayOnIntro(IDS_ONLINE_WAITING, online.shownCode);
     std::printf("Room code: %s\n", online.shownCode);
+    // A friend in a browser opens the game's page with the room in its
+    // query, and the relay's host where it is not the page's own (the
+    // page reaches it at its WebSocket port).
+    std::printf("In a browser: the game's page with ?join=%s%s%s\n", online.shownCode,
+                options.server[0] != '\0' ? "&server=" : "", options.server[0] != '\0' ? online.server : "");
   } else {
     online.phase = Joining;
     SayOnIntro(IDS_ONLINE_JOINING, online.shownCode);

@@ -43,7 +43,8 @@ def chromium_paths():
 # seconds before its answer}, "cut": {file: the bytes it is cut to, sent
 # with a length that matches}, "swap": {file: the path of another file
 # served in its place}}; every request's path is written to the file's
-# name + ".log".
+# name + ".log".  With a certificate and its key in $VARDHOLM_SERVE_CERT
+# and $VARDHOLM_SERVE_KEY it serves https.
 SERVE = r"""
 import functools, http.server, json, os, sys, time, urllib.parse
 port, folder, faults = int(sys.argv[1]), sys.argv[2], sys.argv[3]
@@ -82,6 +83,11 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 server = http.server.ThreadingHTTPServer(("127.0.0.1", port), functools.partial(Handler, directory=folder))
+if os.environ.get("VARDHOLM_SERVE_CERT"):
+    import ssl
+    tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    tls.load_cert_chain(os.environ["VARDHOLM_SERVE_CERT"], os.environ["VARDHOLM_SERVE_KEY"])
+    server.socket = tls.wrap_socket(server.socket, server_side=True)
 print("port", server.server_address[1], flush=True)
 server.serve_forever()
 """
@@ -94,9 +100,10 @@ STRICT_POLICY = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"
 class Server:
     """The site served by Python's http.server on a free port of 127.0.0.1,
     with extra headers on every answer, and from a sub-path ("game/") where
-    asked: the folder above then holds only that path."""
+    asked: the folder above then holds only that path; over https with
+    tls = (certificate file, key file)."""
 
-    def __init__(self, site, headers=(), subpath="", faults=None):
+    def __init__(self, site, headers=(), subpath="", faults=None, tls=None):
         self.root = None
         folder = site
         if subpath:
@@ -104,15 +111,18 @@ class Server:
             folder = self.root
             os.makedirs(os.path.dirname(os.path.join(self.root, subpath.strip("/"))) or self.root, exist_ok=True)
             os.symlink(os.path.abspath(site), os.path.join(self.root, subpath.strip("/")))
+        env = dict(os.environ)
+        if tls:
+            env.update(VARDHOLM_SERVE_CERT=tls[0], VARDHOLM_SERVE_KEY=tls[1])
         self.popen = subprocess.Popen([sys.executable, "-u", "-c", SERVE, "0", folder, faults or "-"] + list(headers),
-                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=env)
         line = self.popen.stdout.readline()  # "port N"
         try:
             self.port = int(line.split()[1])
         except (IndexError, ValueError):
             self.close()
             raise AssertionError("http.server did not start: %r" % line)
-        self.url = "http://127.0.0.1:%d/%s" % (self.port, subpath.strip("/") + "/" if subpath else "")
+        self.url = "%s://127.0.0.1:%d/%s" % ("https" if tls else "http", self.port, subpath.strip("/") + "/" if subpath else "")
 
     def close(self):
         if self.popen.poll() is None:
@@ -158,8 +168,9 @@ class BrowserSession(driver.Session):
     pointer and the input are the page's."""
 
     def __init__(self, name, site, width=1024, height=768, ratio=1, headers=(), subpath="", mobile=False,
-                 languages="ru-RU,ru", faults=None):
+                 languages="ru-RU,ru", faults=None, tls=None):
         self.name = name
+        self.tls = tls          # (certificate, key): the site over https, its certificate trusted
         self.languages = languages  # the browser's, most wanted first
         self.headers = headers
         self.faults = faults    # the server's faults file (Server), or None
@@ -187,7 +198,7 @@ class BrowserSession(driver.Session):
         chromium, chromedriver = chromium_paths()
         if not chromium or not chromedriver:
             raise CannotStart("no chromium or chromedriver on this machine")
-        self.server = Server(self.site, self.headers, self.subpath, self.faults)
+        self.server = Server(self.site, self.headers, self.subpath, self.faults, self.tls)
         self.profile = tempfile.mkdtemp(prefix="vardholm-chromium-")
         options = webdriver.ChromeOptions()
         options.binary_location = chromium
@@ -195,6 +206,9 @@ class BrowserSession(driver.Session):
                     "--user-data-dir=" + self.profile, "--window-size=%d,%d" % (self.width, self.height + 200),
                     "--autoplay-policy=no-user-gesture-required", "--no-first-run"]:
             options.add_argument(arg)
+        if self.tls:
+            # The test's own certificate, made for 127.0.0.1 alone.
+            options.add_argument("--ignore-certificate-errors")
         # The page's languages (navigator.languages) choose the game's: the
         # tests' browser speaks Russian, the game's own, as the C locale
         # does natively, unless a test gives it others.

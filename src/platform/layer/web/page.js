@@ -105,7 +105,17 @@
 
   function refusedWasm(what) { return /unsafe-eval|wasm-eval|Content.Security.Policy/i.test(String(what)); }
 
+  // The game's standard output goes to the console, and a room's code
+  // also to the link to share (share.js).
+  var share = window.VardholmShare && window.VardholmAddress
+      ? VardholmShare.follow(document, VardholmAddress, location, navigator.clipboard)
+      : function() {};
+
   window.Module = {
+    print: function(line) {
+      console.log(line);
+      share(line);
+    },
     onRuntimeInitialized: function() {
       started = true;
       try { sessionStorage.removeItem(RELOADED); } catch (e) {}

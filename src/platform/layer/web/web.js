@@ -721,9 +721,10 @@ mergeInto(LibraryManager.library, {
     window.vardholm.status = status;
   },
 
-  // The address's query as the game's command line (address.js).
+  // The address's query as the game's command line (address.js); the
+  // page's host is the relay's where the query names none.
   web_command_line: function(out, size) {
-    stringToUTF8(VardholmAddress.commandLine(window.location.search), out, size);
+    stringToUTF8(VardholmAddress.commandLine(window.location.search, window.location.hostname), out, size);
   },
 
   web_face_count: function() { return Module.vardholmFaces.length; },

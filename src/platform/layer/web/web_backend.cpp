@@ -111,6 +111,8 @@ class WebBackend final : public layer::Backend {
     DecodeFetchedSounds();
     web_wait(timeoutMs);
   }
+  // The page's sockets end the wait themselves (sockets.js).
+  bool WaitsOnSockets() override { return true; }
   uint64_t MonotonicMs() override { return static_cast<uint64_t>(web_now()); }
   std::time_t WallSeconds() override { return std::time(nullptr); }
 
