@@ -393,8 +393,8 @@ def test_online_host_on_wayland_waits_on_its_sockets():
         code = hs.wait_exit(host, 20)
         assert code == 0, "exit code %d after Escape\n%s" % (code, host.output())
         online.wait_output(guest, r"the other player has left", 5, "the host's leaving on the guest's side")
-        # Besides the game's lines only the room's code (and its link) for
-        # the other player: nothing from libwayland or SDL.
+        # Besides the game's lines only the room's code and the way in from
+        # a browser, for the other player: nothing from libwayland or SDL.
         strangers = [line for line in host.output().splitlines()
-                     if line.strip() and not line.startswith(("vardholm: ", "Room code: ")) and "://" not in line]
+                     if line.strip() and not line.startswith(("vardholm: ", "Room code: ", "In a browser: "))]
         assert not strangers, host.output()
