@@ -13,7 +13,8 @@ of its own, through a NATS relay started here on a free loopback port.
   - a host whose guest vanishes says so within five seconds;
   - the native build and the Windows build under Wine (a prefix of its
     own, in a display of the same size) play a whole match the same way,
-    each of them hosting once; the Windows build is told the room is full,
+    each of them hosting once, and again with the relay stopped for five
+    seconds mid-match; the Windows build is told the room is full,
     that no one hosts a room and that the relay is not there, reaching the
     relay by its host name.
 """
@@ -271,8 +272,11 @@ def test_whole_match_on_two_machines():
         same_victory(a, b, winner, (host, guest))
 
 
-def test_relay_stopped_for_five_seconds_mid_match():
-    with relay() as r, two_seats(r.address, "online_cut") as ((hs, host), (gs, guest), code):
+def relay_cut_mid_match(name, host_kind="native", guest_kind="native"):
+    """A match whose relay stops for five seconds after the second shot:
+    both programs say the connection is lost, connect again and the match
+    ends as it would have."""
+    with relay() as r, two_seats(r.address, name, host_kind, guest_kind) as ((hs, host), (gs, guest), code):
         solver = scenario.solver_path()
         a = scenario.Game(hs, host, solver, W, H)
         b = scenario.Game(gs, guest, solver, W, H)
@@ -292,6 +296,10 @@ def test_relay_stopped_for_five_seconds_mid_match():
         same_victory(a, b, winner, (host, guest))
         for prog in (host, guest):
             assert prog.running()
+
+
+def test_relay_stopped_for_five_seconds_mid_match():
+    relay_cut_mid_match("online_cut")
 
 
 def test_third_joiner_a_room_no_one_hosts_and_a_guest_gone():
@@ -345,6 +353,10 @@ def test_whole_match_between_native_and_windows(host_kind, guest_kind):
         hs.save(hs.last, "shooting-start")
         winner = battle(a, b)
         same_victory(a, b, winner, (host, guest))
+
+
+def test_relay_stopped_between_native_and_windows():
+    relay_cut_mid_match("online_cut_windows", "native", "windows")
 
 
 def test_windows_refusals():
