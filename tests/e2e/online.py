@@ -379,7 +379,12 @@ def test_windows_refusals():
                          r"cannot reach the relay at 127\.0\.0\.1:\d+", "a relay that is not there")):
                     prog = wine(args)
                     wait_output(prog, said, START_TIMEOUT["windows"], what)
-                    ws.snapshot(what.replace(" ", "-"))
+                    # The introduction says it too, and the game plays on
+                    # at one mouse.
+                    ws.wait_for(lambda img: img.pixel(60, 60) == scenario.PANEL, 15, "the introduction's panel",
+                                watch=prog)
+                    time.sleep(0.2)  # a few ticks, for the picture to show the words
+                    ws.snapshot(what.replace(" ", "-").replace("'", ""))
                     assert prog.running(), "%s: the program ended\n%s" % (what, prog.output()[-2000:])
                     prog.kill()
             finally:
