@@ -281,7 +281,7 @@ TEST(WinsockAddresses, InDotsAsWindowsReadsThem) {
   EXPECT_EQ(inet_addr(nullptr), INADDR_NONE);
 }
 
-TEST(WinsockNames, ANameNotFoundIsWindowsError) {
+TEST(WinsockNames, ANameNotFoundIsWindowsErrorAndNoNameIsThisMachines) {
   WSADATA data;
   ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
   EXPECT_EQ(gethostbyname("no-such-host.invalid"), nullptr);
@@ -290,6 +290,15 @@ TEST(WinsockNames, ANameNotFoundIsWindowsError) {
   ASSERT_NE(local, nullptr);
   EXPECT_EQ(local->h_length, 4);
   EXPECT_EQ(static_cast<uint8_t>(local->h_addr_list[0][0]), 127);
+  // No name is this machine's own, found or not as its name is.
+  const std::string own = loopback::HostName();
+  ASSERT_FALSE(own.empty());
+  const hostent* byName = gethostbyname(own.c_str());
+  const std::string ownAddress = byName != nullptr ? std::string(byName->h_addr_list[0], 4) : "not found";
+  const hostent* none = gethostbyname("");
+  EXPECT_EQ(none != nullptr ? std::string(none->h_addr_list[0], 4) : "not found", ownAddress);
+  const hostent* null = gethostbyname(nullptr);
+  EXPECT_EQ(null != nullptr ? std::string(null->h_addr_list[0], 4) : "not found", ownAddress);
   WSACleanup();
 }
 
