@@ -16,7 +16,7 @@ of its own, through a NATS relay started here on a free loopback port.
     each of them hosting once, and again with the relay stopped for five
     seconds mid-match; the Windows build is told the room is full,
     that no one hosts a room and that the relay is not there, reaching the
-    relay by its host name.
+    relay by its host name, and as a host it says when its guest vanishes.
 """
 
 import contextlib
@@ -331,6 +331,13 @@ def test_third_joiner_a_room_no_one_hosts_and_a_guest_gone():
         assert "the room is full" not in guest.output()
         for prog in (host, guest):
             assert prog.running()
+        os.kill(guest.popen.pid, signal.SIGKILL)
+        guest.popen.wait(5)
+        t = time.monotonic()
+        wait_output(host, r"the other player does not answer", 10, "the Windows host saying its guest is gone")
+        log("the Windows host said its guest is gone %.1f s after the kill" % (time.monotonic() - t))
+        hs.snapshot("guest-gone")
+        assert host.running()
         # A guest that vanishes without a word: the host says so within 5 s
         # (and a little for a loaded machine), and plays on.
         os.kill(guest.popen.pid, signal.SIGKILL)
@@ -360,9 +367,12 @@ def test_relay_stopped_between_native_and_windows():
 
 
 def test_windows_refusals():
-    """The Windows build as a third joiner, in a room no one hosts and with
-    no relay, the relay named by its host name."""
-    with relay() as r, two_seats(r.address, "online_windows_refusals") as ((hs, host), (gs, guest), code):
+    """A room the Windows build hosts for a native guest: the Windows build
+    as its third joiner, in a room no one hosts and with no relay, the
+    relay named by its host name; then the guest vanishes, and the Windows
+    host says so."""
+    with relay() as r, two_seats(r.address, "online_windows_refusals", "windows", "native") as (
+            (hs, host), (gs, guest), code):
         by_name = "localhost:%d" % r.port
         with driver.WinePrefix() as prefix, Session("online_windows_refused", W, H) as ws:
             def wine(args):
@@ -392,3 +402,10 @@ def test_windows_refusals():
         assert "the room is full" not in guest.output()
         for prog in (host, guest):
             assert prog.running()
+        os.kill(guest.popen.pid, signal.SIGKILL)
+        guest.popen.wait(5)
+        t = time.monotonic()
+        wait_output(host, r"the other player does not answer", 10, "the Windows host saying its guest is gone")
+        log("the Windows host said its guest is gone %.1f s after the kill" % (time.monotonic() - t))
+        hs.snapshot("guest-gone")
+        assert host.running()
