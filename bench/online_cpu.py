@@ -5,7 +5,8 @@ here on a loopback port), each in a virtual X display of its own, beside
 the same game at one mouse in a third display, all three brought by real
 input (xdotool) to the same state and left alone there with the pointer at
 rest, and measured in the same windows: each process's threads' run time
-and context switches (bench/cpu_in_xvfb.py's readings), several windows a
+and context switches (bench/cpu_in_xvfb.py's readings), and its heap
+allocations a tick (tools/call_counts.so preloaded), several windows a
 state. The states:
 
   - waiting: the host's introduction with its room's code, no guest yet
@@ -31,6 +32,7 @@ import socket
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -61,17 +63,20 @@ def wait_output(prog, pattern, timeout):
     raise SystemExit("no %r in %s's output:\n%s" % (pattern, prog.name, prog.output()[-2000:]))
 
 
-def measure(state, seats, seconds, rounds):
-    """seats: (label, program) with "one mouse" first. Prints each window
+def measure(state, seats, seconds, rounds, counts_paths):
+    """seats: (label, program) with "one mouse" first; counts_paths: each
+    seat's call counters. Prints each window
     and the medians; returns each seat's medians: {label: (share %,
     ratio to one mouse, difference a tick in us, switches a second)}, the
     ratio and the difference taken window by window."""
     shares = {label: [] for label, _ in seats}
     switches = {label: [] for label, _ in seats}
+    allocations = {label: [] for label, _ in seats}
     loads = []
     for _ in range(rounds):
         start_cpu = {label: cpu_in_xvfb.cpu_seconds(p.popen.pid) for label, p in seats}
         start_switches = {label: cpu_in_xvfb.context_switches(p.popen.pid) for label, p in seats}
+        start_allocations = {label: cpu_in_xvfb.counts(counts_paths[label])[0] for label, _ in seats}
         start = time.monotonic()
         time.sleep(seconds)
         took = time.monotonic() - start
@@ -80,6 +85,8 @@ def measure(state, seats, seconds, rounds):
                 raise SystemExit("%s ended while measuring %s:\n%s" % (label, state, p.output()[-2000:]))
             shares[label].append(100.0 * (cpu_in_xvfb.cpu_seconds(p.popen.pid) - start_cpu[label]) / took)
             switches[label].append((cpu_in_xvfb.context_switches(p.popen.pid) - start_switches[label]) / took)
+            allocations[label].append((cpu_in_xvfb.counts(counts_paths[label])[0] - start_allocations[label]) /
+                                      (took * TICKS_A_SECOND))
         loads.append(cpu_in_xvfb.load_average())
     base = shares[seats[0][0]]
     medians = {}
@@ -93,7 +100,8 @@ def measure(state, seats, seconds, rounds):
             line += "  / one mouse %s (median %.2f)  %s us a tick (median %+.0f)" % (
                 " ".join("%.2f" % x for x in ratios), statistics.median(ratios),
                 " ".join("%+.0f" % x for x in extra), statistics.median(extra))
-        line += "  context switches a second %s" % " ".join("%.0f" % x for x in switches[label])
+        line += "  context switches a second %s  allocations a tick %s" % (
+            " ".join("%.0f" % x for x in switches[label]), " ".join("%.1f" % x for x in allocations[label]))
         print(line, flush=True)
         medians[label] = (statistics.median(shares[label]), statistics.median(ratios), statistics.median(extra),
                           statistics.median(switches[label]))
@@ -113,7 +121,7 @@ def main():
     W, H = (int(v) for v in args.size.split("x"))
     exe = os.path.abspath(args.program)
     os.environ.setdefault("VARDHOLM", exe)
-    env = {"SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": "x11"}
+    preload = os.path.join(os.path.dirname(exe), "tools", "call_counts.so")
     port = free_port()
     address = "127.0.0.1:%d" % port
     print("load average at the start: %.2f" % cpu_in_xvfb.load_average(), flush=True)
@@ -123,10 +131,18 @@ def main():
     try:
         time.sleep(0.5)
         with driver.Session("online_cpu_one_mouse", W, H) as ls, driver.Session("online_cpu_host", W, H) as hs, \
-                driver.Session("online_cpu_guest", W, H) as gs:
+                driver.Session("online_cpu_guest", W, H) as gs, \
+                tempfile.TemporaryDirectory(prefix="vardholm-online-cpu-") as tmp:
+            counts_paths = {label: os.path.join(tmp, label.replace(" ", "-")) for label in ("one mouse", "host", "guest")}
+
+            def env(label):
+                return {"SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": "x11", "LD_PRELOAD": preload,
+                        "VARDHOLM_CALL_COUNTS": counts_paths[label]}
+
             solver = scenario.solver_path()
-            local = ls.start([exe], cwd=os.path.dirname(exe), env=env, name="one-mouse")
-            host = hs.start([exe, "--host", "--server", address], cwd=os.path.dirname(exe), env=env, name="host")
+            local = ls.start([exe], cwd=os.path.dirname(exe), env=env("one mouse"), name="one-mouse")
+            host = hs.start([exe, "--host", "--server", address], cwd=os.path.dirname(exe), env=env("host"),
+                            name="host")
             code = wait_output(host, r"Room code: ([0-9A-Z-]+)", 15).group(1)
             one = scenario.Game(ls, local, solver, W, H)
             a = scenario.Game(hs, host, solver, W, H)
@@ -140,11 +156,11 @@ def main():
             for g in (one, a):
                 g.wait_for(g.is_intro, 20, "the introduction")
             settle(ls, hs)
-            m = measure("waiting", [("one mouse", local), ("host", host)], args.seconds, args.rounds)
+            m = measure("waiting", [("one mouse", local), ("host", host)], args.seconds, args.rounds, counts_paths)
             summary.append(("waiting", m))
 
-            guest = gs.start([exe, "--join", code, "--server", address], cwd=os.path.dirname(exe), env=env,
-                             name="guest")
+            guest = gs.start([exe, "--join", code, "--server", address], cwd=os.path.dirname(exe),
+                             env=env("guest"), name="guest")
             for prog in (host, guest):
                 wait_output(prog, "the match in room %s begins" % code, 15)
             b = scenario.Game(gs, guest, solver, W, H)
@@ -158,7 +174,7 @@ def main():
             b.cells[1] = list(a.cells[1])
             b.wait_castle(1, what="the host's castle on the guest's screen")
             settle(ls, hs, gs)
-            summary.append(("building", measure("building", seats, args.seconds, args.rounds)))
+            summary.append(("building", measure("building", seats, args.seconds, args.rounds, counts_paths)))
 
             for g in (one, a):
                 g.build(1, scenario.CASTLE_PLAN[10:])
@@ -172,7 +188,7 @@ def main():
             for g in (one, a, b):
                 g.wait_for(g.is_shooting, 5, "player 1's first shooting turn")
             settle(ls, hs, gs)
-            summary.append(("shooting", measure("shooting", seats, args.seconds, args.rounds)))
+            summary.append(("shooting", measure("shooting", seats, args.seconds, args.rounds, counts_paths)))
     finally:
         nats.terminate()
         nats.wait()
