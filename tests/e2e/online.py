@@ -331,13 +331,6 @@ def test_third_joiner_a_room_no_one_hosts_and_a_guest_gone():
         assert "the room is full" not in guest.output()
         for prog in (host, guest):
             assert prog.running()
-        os.kill(guest.popen.pid, signal.SIGKILL)
-        guest.popen.wait(5)
-        t = time.monotonic()
-        wait_output(host, r"the other player does not answer", 10, "the Windows host saying its guest is gone")
-        log("the Windows host said its guest is gone %.1f s after the kill" % (time.monotonic() - t))
-        hs.snapshot("guest-gone")
-        assert host.running()
         # A guest that vanishes without a word: the host says so within 5 s
         # (and a little for a loaded machine), and plays on.
         os.kill(guest.popen.pid, signal.SIGKILL)
