@@ -10,7 +10,13 @@ of its own, through a NATS relay started here on a free loopback port.
   - a third program that asks for the same room is told the room is full;
   - a code that no one hosts says so, and so do a relay that is not there,
     a guest whose screen is not the host's size and a code mistyped;
-  - a host whose guest vanishes says so within five seconds.
+  - a host whose guest vanishes says so within five seconds;
+  - the native build and the Windows build under Wine (a prefix of its
+    own, in a display of the same size) play a whole match the same way,
+    each of them hosting once, and again with the relay stopped for five
+    seconds mid-match; the Windows build is told the room is full,
+    that no one hosts a room and that the relay is not there, reaching the
+    relay by its host name, and as a host it says when its guest vanishes.
 """
 
 import contextlib
@@ -25,6 +31,7 @@ import time
 import pytest
 
 import scenario
+import driver
 from driver import Session, log, native_program, artifacts_dir
 
 W, H = 1024, 768
@@ -92,6 +99,39 @@ def start(session, args):
                          env={"SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": "x11"})
 
 
+def windows_exe():
+    """The Windows build to run under Wine; the test is skipped without one."""
+    exe = driver.windows_program()
+    if exe is None:
+        pytest.skip("VARDHOLM_WINDOWS_EXE is empty: no Windows build to run")
+    return exe
+
+
+def online_args(kind, role, value=None):
+    """A seat's command line in its build's spelling: role is "host" or
+    "join" (value the room's code), then the relay's address."""
+    if kind == "windows":
+        return ["/host"] if role == "host" else ["/join:" + value]
+    return ["--host"] if role == "host" else ["--join", value]
+
+
+def server_args(kind, address):
+    return ["/server:" + address] if kind == "windows" else ["--server", address]
+
+
+@contextlib.contextmanager
+def seat(kind, name, args, width=W, height=H):
+    """One program in a display of its own: the native build, or the
+    Windows build under Wine in a prefix of its own. Yields (session,
+    program)."""
+    if kind == "windows":
+        with driver.windows_game(name, width, height, windows_exe(), args) as game:
+            yield game
+        return
+    with Session(name, width, height) as s:
+        yield s, start(s, args)
+
+
 def wait_output(prog, pattern, timeout, what):
     """The first match of pattern in the program's output, waited for."""
     deadline = time.monotonic() + timeout
@@ -105,18 +145,24 @@ def wait_output(prog, pattern, timeout, what):
         time.sleep(0.05)
 
 
+# How long a build takes to open a room and to be seated in one: Wine
+# starts slowly.
+START_TIMEOUT = {"native": 15, "windows": 60}
+
+
 @contextlib.contextmanager
-def two_seats(address, name):
+def two_seats(address, name, host_kind="native", guest_kind="native"):
     """The host and the guest in two displays, their match begun: yields
     ((host session, program), (guest session, program), room code)."""
-    with Session(name + "_host", W, H) as hs, Session(name + "_guest", W, H) as gs:
-        host = start(hs, ["--host", "--server", address])
-        code = wait_output(host, r"Room code: ([0-9A-Z-]+)", 15, "the room's code").group(1)
+    with seat(host_kind, name + "_host", online_args(host_kind, "host") + server_args(host_kind, address)) as (hs, host):
+        code = wait_output(host, r"Room code: ([0-9A-Z-]+)", START_TIMEOUT[host_kind], "the room's code").group(1)
         log("room", code)
-        guest = start(gs, ["--join", code, "--server", address])
-        for prog in (host, guest):
-            wait_output(prog, r"the match in room %s begins" % code, 15, "the match's start")
-        yield (hs, host), (gs, guest), code
+        with seat(guest_kind, name + "_guest",
+                  online_args(guest_kind, "join", code) + server_args(guest_kind, address)) as (gs, guest):
+            for prog in (host, guest):
+                wait_output(prog, r"the match in room %s begins" % code, START_TIMEOUT[guest_kind],
+                            "the match's start")
+            yield (hs, host), (gs, guest), code
 
 
 def same_castles(a, b):
@@ -226,8 +272,11 @@ def test_whole_match_on_two_machines():
         same_victory(a, b, winner, (host, guest))
 
 
-def test_relay_stopped_for_five_seconds_mid_match():
-    with relay() as r, two_seats(r.address, "online_cut") as ((hs, host), (gs, guest), code):
+def relay_cut_mid_match(name, host_kind="native", guest_kind="native"):
+    """A match whose relay stops for five seconds after the second shot:
+    both programs say the connection is lost, connect again and the match
+    ends as it would have."""
+    with relay() as r, two_seats(r.address, name, host_kind, guest_kind) as ((hs, host), (gs, guest), code):
         solver = scenario.solver_path()
         a = scenario.Game(hs, host, solver, W, H)
         b = scenario.Game(gs, guest, solver, W, H)
@@ -247,6 +296,10 @@ def test_relay_stopped_for_five_seconds_mid_match():
         same_victory(a, b, winner, (host, guest))
         for prog in (host, guest):
             assert prog.running()
+
+
+def test_relay_stopped_for_five_seconds_mid_match():
+    relay_cut_mid_match("online_cut")
 
 
 def test_third_joiner_a_room_no_one_hosts_and_a_guest_gone():
@@ -285,5 +338,67 @@ def test_third_joiner_a_room_no_one_hosts_and_a_guest_gone():
         t = time.monotonic()
         wait_output(host, r"the other player does not answer", 8, "the host saying its guest is gone")
         log("the host said its guest is gone %.1f s after the kill" % (time.monotonic() - t))
+        hs.snapshot("guest-gone")
+        assert host.running()
+
+
+@pytest.mark.parametrize("host_kind,guest_kind", [("native", "windows"), ("windows", "native")])
+def test_whole_match_between_native_and_windows(host_kind, guest_kind):
+    with relay() as r, two_seats(r.address, "online_%s_%s" % (host_kind, guest_kind), host_kind, guest_kind) as (
+            (hs, host), (gs, guest), code):
+        solver = scenario.solver_path()
+        a = scenario.Game(hs, host, solver, W, H)
+        b = scenario.Game(gs, guest, solver, W, H)
+        build_both(a, b)
+        hs.save(hs.last, "shooting-start")
+        winner = battle(a, b)
+        same_victory(a, b, winner, (host, guest))
+
+
+def test_relay_stopped_between_native_and_windows():
+    relay_cut_mid_match("online_cut_windows", "native", "windows")
+
+
+def test_windows_refusals():
+    """A room the Windows build hosts for a native guest: the Windows build
+    as its third joiner, in a room no one hosts and with no relay, the
+    relay named by its host name; then the guest vanishes, and the Windows
+    host says so."""
+    with relay() as r, two_seats(r.address, "online_windows_refusals", "windows", "native") as (
+            (hs, host), (gs, guest), code):
+        by_name = "localhost:%d" % r.port
+        with driver.WinePrefix() as prefix, Session("online_windows_refused", W, H) as ws:
+            def wine(args):
+                exe = windows_exe()
+                return ws.start(["wine", exe] + args, cwd=os.path.dirname(exe), env=prefix.env(ws.display),
+                                name="vardholm.exe")
+            try:
+                for args, said, what in (
+                        (["/join:" + code.lower(), "/server:" + by_name], r"room %s: the room is full" % code,
+                         "the third joiner's refusal"),
+                        (["/join:0000-0000-00000", "/server:" + by_name], r"No one hosts room 0000-0000-00000",
+                         "a room no one hosts"),
+                        (["/host", "/server:127.0.0.1:%d" % free_port()],
+                         r"cannot reach the relay at 127\.0\.0\.1:\d+", "a relay that is not there")):
+                    prog = wine(args)
+                    wait_output(prog, said, START_TIMEOUT["windows"], what)
+                    # The introduction says it too, and the game plays on
+                    # at one mouse.
+                    ws.wait_for(lambda img: img.pixel(60, 60) == scenario.PANEL, 15, "the introduction's panel",
+                                watch=prog)
+                    time.sleep(0.2)  # a few ticks, for the picture to show the words
+                    ws.snapshot(what.replace(" ", "-").replace("'", ""))
+                    assert prog.running(), "%s: the program ended\n%s" % (what, prog.output()[-2000:])
+                    prog.kill()
+            finally:
+                prefix.kill_server()
+        assert "the room is full" not in guest.output()
+        for prog in (host, guest):
+            assert prog.running()
+        os.kill(guest.popen.pid, signal.SIGKILL)
+        guest.popen.wait(5)
+        t = time.monotonic()
+        wait_output(host, r"the other player does not answer", 10, "the Windows host saying its guest is gone")
+        log("the Windows host said its guest is gone %.1f s after the kill" % (time.monotonic() - t))
         hs.snapshot("guest-gone")
         assert host.running()

@@ -52,4 +52,10 @@ std::string Read(int fd, size_t most, int timeoutMs) {
 
 void Close(int fd) { ::close(fd); }
 
+std::string HostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return std::string();
+  return name;
+}
+
 }  // namespace loopback

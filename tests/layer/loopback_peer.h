@@ -19,5 +19,7 @@ bool Write(int fd, const std::string& bytes);
 // What arrives within `timeoutMs`, up to `most` bytes.
 std::string Read(int fd, size_t most, int timeoutMs);
 void Close(int fd);
+// This machine's name, as the system gives it.
+std::string HostName();
 
 }  // namespace loopback

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,139 @@ TEST_F(WinsockTest, CallsOnWhatIsNoSocketFailWithWindowsErrors) {
   EXPECT_EQ(WSAGetLastError(), WSANOTINITIALISED);
   WSADATA data;
   WSAStartup(MAKEWORD(2, 2), &data);  // for TearDown's cleanup
+}
+
+TEST_F(WinsockTest, ASecondConnectIsRefusedAndToldNoMore) {
+  const SOCKET s = Connected();
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = inet_addr("127.0.0.1");
+  EXPECT_EQ(connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), WSAEISCONN);
+  Pump(150);
+  EXPECT_EQ(Count(FD_CONNECT), 1);
+  ASSERT_EQ(send(s, "x", 1, 0), 1) << "the connection is as it was";
+  EXPECT_EQ(loopback::Read(peer, 1, 2000), "x");
+  closesocket(s);
+}
+
+TEST_F(WinsockTest, ASocketNeverConnectedIsToldNothingAndCarriesNothing) {
+  const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  ASSERT_NE(s, INVALID_SOCKET);
+  ASSERT_EQ(WSAAsyncSelect(s, hwnd, kSocketMessage, FD_CONNECT | FD_READ | FD_WRITE | FD_CLOSE), 0);
+  Pump(150);
+  EXPECT_TRUE(events.empty()) << "first event " << events[0].event << " error " << events[0].error;
+  char buffer[4];
+  EXPECT_EQ(send(s, "x", 1, 0), SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), WSAENOTCONN);
+  EXPECT_EQ(recv(s, buffer, sizeof buffer, 0), SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), WSAENOTCONN);
+  closesocket(s);
+}
+
+TEST_F(WinsockTest, ANewSelectTellsAgainWhatHolds) {
+  const SOCKET s = Connected();
+  ASSERT_TRUE(loopback::Write(peer, "PING\r\n"));
+  Pump(2000, FD_READ);
+  ASSERT_EQ(Count(FD_READ), 1);
+  // The bytes still wait and the socket still has room: a new
+  // WSAAsyncSelect tells both again, once.
+  ASSERT_EQ(WSAAsyncSelect(s, hwnd, kSocketMessage, FD_READ | FD_WRITE | FD_CLOSE), 0);
+  Pump(2000, FD_READ, 2);
+  Pump(150);
+  EXPECT_EQ(Count(FD_READ), 2);
+  EXPECT_EQ(Count(FD_WRITE), 2);
+  EXPECT_EQ(Count(FD_CONNECT), 1);
+  closesocket(s);
+}
+
+// Addresses as Windows reads them: four, three, two or one parts, each
+// decimal, octal or hexadecimal; a three-part address ends in 16 bits, a
+// two-part one in 24.
+TEST(WinsockAddresses, InDotsAsWindowsReadsThem) {
+  const struct {
+    const char* text;
+    uint32_t address;  // in host order, a.b.c.d as 0xaabbccdd
+  } cases[] = {
+      {"127.0.0.1", 0x7F000001},
+      {"127.1", 0x7F000001},
+      {"1.2.3", 0x01020003},
+      {"1.2.772", 0x01020304},
+      {"1.131844", 0x01020304},
+      {"16909060", 0x01020304},
+      {"0x7f.0.0.1", 0x7F000001},
+      {"0177.0.0.1", 0x7F000001},
+      {"0XFF.0xff.255.0377", 0xFFFFFFFF},
+      {" ", 0},
+      {"", 0xFFFFFFFF},
+      {"127.0.0.256", 0xFFFFFFFF},
+      {"1.2.65536", 0xFFFFFFFF},
+      {"0x100.0.0.1", 0xFFFFFFFF},
+      {"08.0.0.1", 0xFFFFFFFF},
+      {"1.2.3.4.5", 0xFFFFFFFF},
+      {"1..2.3", 0xFFFFFFFF},
+      {"1.2.3.", 0xFFFFFFFF},
+      {".1.2.3", 0xFFFFFFFF},
+      {"127.0.0.1x", 0xFFFFFFFF},
+      {"4294967296", 0xFFFFFFFF},
+      {"localhost", 0xFFFFFFFF},
+  };
+  for (const auto& c : cases) {
+    const uint32_t want = c.address;
+    const uint8_t bytes[4] = {static_cast<uint8_t>(want >> 24), static_cast<uint8_t>(want >> 16),
+                              static_cast<uint8_t>(want >> 8), static_cast<uint8_t>(want)};
+    uint32_t inNetworkOrder;
+    std::memcpy(&inNetworkOrder, bytes, 4);
+    EXPECT_EQ(inet_addr(c.text), inNetworkOrder) << '"' << c.text << '"';
+  }
+  EXPECT_EQ(inet_addr(nullptr), INADDR_NONE);
+}
+
+TEST(WinsockNames, ANameNotFoundIsWindowsErrorAndNoNameIsThisMachines) {
+  WSADATA data;
+  ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+  EXPECT_EQ(gethostbyname("no-such-host.invalid"), nullptr);
+  EXPECT_EQ(WSAGetLastError(), WSAHOST_NOT_FOUND);
+  const hostent* local = gethostbyname("localhost");
+  ASSERT_NE(local, nullptr);
+  EXPECT_EQ(local->h_length, 4);
+  EXPECT_EQ(static_cast<uint8_t>(local->h_addr_list[0][0]), 127);
+  // No name is this machine's own, found or not as its name is.
+  const std::string own = loopback::HostName();
+  ASSERT_FALSE(own.empty());
+  const hostent* byName = gethostbyname(own.c_str());
+  const std::string ownAddress = byName != nullptr ? std::string(byName->h_addr_list[0], 4) : "not found";
+  const hostent* none = gethostbyname("");
+  EXPECT_EQ(none != nullptr ? std::string(none->h_addr_list[0], 4) : "not found", ownAddress);
+  const hostent* null = gethostbyname(nullptr);
+  EXPECT_EQ(null != nullptr ? std::string(null->h_addr_list[0], 4) : "not found", ownAddress);
+  WSACleanup();
+}
+
+TEST(SystemRandom, AnswersAsWindowsDoes) {
+  uint8_t bytes[8];
+  const struct {
+    const char* what;
+    BCRYPT_ALG_HANDLE algorithm;
+    PUCHAR buffer;
+    ULONG size;
+    ULONG flags;
+    NTSTATUS status;
+  } cases[] = {
+      {"the preferred generator", NULL, bytes, 8, BCRYPT_USE_SYSTEM_PREFERRED_RNG, STATUS_SUCCESS},
+      {"no bytes asked for", NULL, bytes, 0, BCRYPT_USE_SYSTEM_PREFERRED_RNG, STATUS_SUCCESS},
+      {"the buffer's entropy, ignored", NULL, bytes, 8,
+       BCRYPT_USE_SYSTEM_PREFERRED_RNG | BCRYPT_RNG_USE_ENTROPY_IN_BUFFER, STATUS_SUCCESS},
+      {"no algorithm and no flag", NULL, bytes, 8, 0, STATUS_INVALID_HANDLE},
+      {"an algorithm never opened", reinterpret_cast<BCRYPT_ALG_HANDLE>(bytes), bytes, 8, 0, STATUS_INVALID_HANDLE},
+      {"an algorithm beside the flag", reinterpret_cast<BCRYPT_ALG_HANDLE>(bytes), bytes, 8,
+       BCRYPT_USE_SYSTEM_PREFERRED_RNG, STATUS_INVALID_HANDLE},
+      {"no buffer", NULL, NULL, 8, BCRYPT_USE_SYSTEM_PREFERRED_RNG, STATUS_INVALID_PARAMETER},
+      {"no buffer for no bytes", NULL, NULL, 0, BCRYPT_USE_SYSTEM_PREFERRED_RNG, STATUS_INVALID_PARAMETER},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(BCryptGenRandom(c.algorithm, c.buffer, c.size, c.flags), c.status) << c.what;
 }
 
 TEST(SystemRandom, BytesComeAndBadArgumentsAreRefused) {

@@ -81,6 +81,13 @@ void PollNow(Watch* watches, int count) {
 }
 
 uint32_t ResolveIPv4(const char* name) {
+  // No name: this machine's own.
+  char own[256];
+  if (name == nullptr || name[0] == '\0') {
+    if (::gethostname(own, sizeof own) != 0) return 0xffffffffu;
+    own[sizeof own - 1] = '\0';
+    name = own;
+  }
   addrinfo hints = {};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
@@ -94,8 +101,10 @@ uint32_t ResolveIPv4(const char* name) {
 uint16_t HostToNet16(uint16_t value) { return htons(value); }
 
 uint32_t ParseIPv4(const char* text) {
+  // The Berkeley forms a.b.c.d, a.b.c, a.b and a, each part decimal, octal
+  // (0...) or hexadecimal (0x...), as inet_aton reads them.
   in_addr address;
-  if (inet_pton(AF_INET, text, &address) != 1) return 0xffffffffu;
+  if (inet_aton(text, &address) == 0) return 0xffffffffu;
   return address.s_addr;
 }
 

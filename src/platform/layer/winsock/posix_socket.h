@@ -33,8 +33,12 @@ struct Watch {
 // Polls without waiting.
 void PollNow(Watch* watches, int count);
 
-uint32_t ResolveIPv4(const char* name);  // network order; 0xffffffff when not found
+// Network order; 0xffffffff when not found. No name (empty or null) is
+// this machine's.
+uint32_t ResolveIPv4(const char* name);
 uint16_t HostToNet16(uint16_t value);
-uint32_t ParseIPv4(const char* text);  // network order; 0xffffffff when not a dotted address
+// Network order; 0xffffffff when not an address in dots (a.b.c.d, a.b.c,
+// a.b or a, each part decimal, octal or hexadecimal).
+uint32_t ParseIPv4(const char* text);
 
 }  // namespace layer::posix

@@ -4,8 +4,11 @@
 #include "layer/winsock/winsock.h"
 
 NTSTATUS WINAPI BCryptGenRandom(BCRYPT_ALG_HANDLE algorithm, PUCHAR buffer, ULONG size, ULONG flags) {
-  if (algorithm != nullptr || flags != BCRYPT_USE_SYSTEM_PREFERRED_RNG || (buffer == nullptr && size > 0))
-    return STATUS_UNSUCCESSFUL;
+  // Only the system's preferred generator is served, asked for by the flag
+  // without an algorithm's handle; other flags (the entropy in the buffer)
+  // are ignored, as Windows ignores them.
+  if (algorithm != nullptr || (flags & BCRYPT_USE_SYSTEM_PREFERRED_RNG) == 0) return STATUS_INVALID_HANDLE;
+  if (buffer == nullptr) return STATUS_INVALID_PARAMETER;
   // getentropy gives at most 256 bytes a call.
   for (ULONG done = 0; done < size;) {
     const ULONG part = size - done > 256 ? 256 : size - done;

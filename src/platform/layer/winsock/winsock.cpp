@@ -3,10 +3,13 @@
 // it. Events reach the window as its message, with the socket in wParam and
 // the event and its error in lParam, with Windows' rules for when each is
 // posted again:
+// - nothing for a socket never connected;
 // - FD_CONNECT once, when a connect ends (its error in the high word);
-// - FD_READ when bytes wait, and again only after a recv;
+// - FD_READ when bytes wait, and again only after a recv or a new
+//   WSAAsyncSelect;
 // - FD_WRITE once the socket is connected, and again only after a send
-//   refused with WSAEWOULDBLOCK, when there is room;
+//   refused with WSAEWOULDBLOCK, when there is room, or a new
+//   WSAAsyncSelect;
 // - FD_CLOSE once, when the other end has closed or reset the connection.
 // No thread: the message loop polls the watched sockets (socket_poll.h).
 #include <cerrno>
@@ -30,6 +33,7 @@ struct Socket {
   UINT message = 0;
   long events = 0;
   bool connecting = false;
+  bool connected = false;
   bool connectPending = false;  // FD_CONNECT to post
   int connectError = 0;
   bool readEnabled = true;      // FD_READ may be posted
@@ -45,8 +49,17 @@ int WsaError(int negativeErrno) {
   switch (-negativeErrno) {
     case EAGAIN:
     case EINPROGRESS:
-    case EALREADY:
       return WSAEWOULDBLOCK;
+    case EALREADY:
+      return WSAEALREADY;
+    case EISCONN:
+      return WSAEISCONN;
+    case ECONNABORTED:
+      return WSAECONNABORTED;
+    case ENETUNREACH:
+      return WSAENETUNREACH;
+    case EHOSTUNREACH:
+      return WSAEHOSTUNREACH;
     case ECONNREFUSED:
       return WSAECONNREFUSED;
     case ECONNRESET:
@@ -80,10 +93,12 @@ bool Poll() {
   int count = 0;
   for (Socket& socket : sockets) {
     if (!socket.open || socket.hwnd == nullptr || socket.events == 0) continue;
+    if (!socket.connecting && !socket.connectPending && !socket.connected) continue;
     watched[count] = &socket;
     watches[count] = posix::Watch{socket.fd,
-                                  !socket.connecting && !socket.closeSent && socket.readEnabled,
-                                  socket.connecting || socket.writeWanted, false, false, false};
+                                  socket.connected && !socket.closeSent && socket.readEnabled,
+                                  socket.connecting || (socket.connected && socket.writeWanted), false, false,
+                                  false};
     ++count;
   }
   WatchedSocket waitFor[kMaxSockets] = {};
@@ -99,7 +114,8 @@ bool Poll() {
       const int error = posix::PendingError(socket.fd);
       socket.connectPending = true;
       socket.connectError = error == 0 ? 0 : WsaError(error);
-      if (error == 0) socket.writeWanted = true;
+      socket.connected = error == 0;
+      socket.writeWanted = error == 0;
     }
     if (socket.connectPending) {
       if ((socket.events & FD_CONNECT) == 0 || Post(socket, FD_CONNECT, socket.connectError))
@@ -108,7 +124,7 @@ bool Poll() {
         continue;  // the queue is full: next time
       if (socket.connectError != 0) continue;
     }
-    if (socket.connecting) continue;
+    if (!socket.connected) continue;
     if (!socket.closeSent && socket.readEnabled && (watch.readable || watch.failed)) {
       const int state = posix::PeekState(socket.fd);
       if (state > 0) {
@@ -191,6 +207,15 @@ int WINAPI connect(SOCKET s, const struct sockaddr* name, int nameLength) {
     lastError = socket == nullptr ? WSAENOTSOCK : WSAEINVAL;
     return SOCKET_ERROR;
   }
+  // A second connect is refused and changes nothing.
+  if (socket->connecting) {
+    lastError = WSAEALREADY;
+    return SOCKET_ERROR;
+  }
+  if (socket->connected) {
+    lastError = WSAEISCONN;
+    return SOCKET_ERROR;
+  }
   sockaddr_in address;
   std::memcpy(&address, name, sizeof address);
   if (address.sin_family != AF_INET) {
@@ -201,6 +226,7 @@ int WINAPI connect(SOCKET s, const struct sockaddr* name, int nameLength) {
   if (result == 0) {
     socket->connectPending = true;
     socket->connectError = 0;
+    socket->connected = true;
     socket->writeWanted = true;
     return 0;
   }
@@ -222,7 +248,7 @@ int WINAPI send(SOCKET s, const char* buffer, int length, int) {
     lastError = socket == nullptr ? WSAENOTSOCK : WSAEINVAL;
     return SOCKET_ERROR;
   }
-  if (socket->connecting) {
+  if (!socket->connected) {
     lastError = WSAENOTCONN;
     return SOCKET_ERROR;
   }
@@ -242,6 +268,10 @@ int WINAPI recv(SOCKET s, char* buffer, int length, int) {
     return SOCKET_ERROR;
   }
   socket->readEnabled = true;  // the next bytes are told again
+  if (!socket->connected) {
+    lastError = WSAENOTCONN;
+    return SOCKET_ERROR;
+  }
   const long got = layer::posix::ReceiveBytes(socket->fd, buffer, static_cast<size_t>(length));
   if (got < 0) {
     lastError = layer::WsaError(static_cast<int>(got));
@@ -270,15 +300,18 @@ int WINAPI WSAAsyncSelect(SOCKET s, HWND hwnd, UINT message, long events) {
   socket->hwnd = hwnd;
   socket->message = message;
   socket->events = events;
-  // A connected socket that is writable is told so at once, as Windows does.
-  if (!socket->connecting && !socket->connectPending) socket->writeWanted = true;
+  // What already holds is told again at once, as Windows does: bytes that
+  // wait, and the room to write on a connected socket.
+  socket->readEnabled = true;
+  if (socket->connected && !socket->connectPending) socket->writeWanted = true;
   return 0;
 }
 
 u_short WINAPI htons(u_short host) { return layer::posix::HostToNet16(host); }
 
 unsigned long WINAPI inet_addr(const char* text) {
-  if (text == nullptr) return INADDR_NONE;
+  if (text == nullptr || text[0] == '\0') return INADDR_NONE;
+  if (std::strcmp(text, " ") == 0) return 0;  // one space is the address 0
   return layer::posix::ParseIPv4(text);
 }
 
@@ -287,13 +320,13 @@ struct hostent* WINAPI gethostbyname(const char* name) {
   static char* addresses[2];
   static char hostName[256];
   static hostent entry;
-  if (name == nullptr) return nullptr;
+  // No name is this machine's.
   address = layer::posix::ResolveIPv4(name);
   if (address == 0xffffffffu) {
-    lastError = WSAEINVAL;
+    lastError = WSAHOST_NOT_FOUND;
     return nullptr;
   }
-  std::snprintf(hostName, sizeof hostName, "%s", name);
+  std::snprintf(hostName, sizeof hostName, "%s", name != nullptr ? name : "");
   addresses[0] = reinterpret_cast<char*>(&address);
   addresses[1] = nullptr;
   entry = hostent{hostName, nullptr, AF_INET, 4, addresses};
