@@ -138,22 +138,4 @@ uint32_t ResolveIPv4(const char* name) {
   return StandIn(nameCount++);
 }
 
-uint16_t HostToNet16(uint16_t value) { return static_cast<uint16_t>((value << 8) | (value >> 8)); }
-
-uint32_t ParseIPv4(const char* text) {
-  // Dotted IPv4 only, in network order (the first number in the low byte).
-  uint32_t address = 0;
-  for (int part = 0; part < 4; ++part) {
-    if (*text < '0' || *text > '9') return 0xffffffffu;
-    uint32_t value = 0;
-    for (int digits = 0; *text >= '0' && *text <= '9'; ++text, ++digits) {
-      value = value * 10 + static_cast<uint32_t>(*text - '0');
-      if (value > 255 || digits == 3) return 0xffffffffu;
-    }
-    address |= value << (8 * part);
-    if (part < 3 && *text++ != '.') return 0xffffffffu;
-  }
-  return *text == '\0' ? address : 0xffffffffu;
-}
-
 }  // namespace layer::posix
