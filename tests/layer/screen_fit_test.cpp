@@ -71,10 +71,11 @@ TEST(ScreenFit, PointerPositionsMapBothWays) {
       for (int x = 0; x < axis->size; ++x) {
         const int w = axis->ToWindow(x);
         ASSERT_GE(w, previous) << c.name << " x " << x;
+        ASSERT_LT(w, axis->offset + axis->shown) << c.name << " x " << x << " is shown off the picture";
         previous = w;
         const int back = axis->ToScreen(w);
         if (axis->shown >= axis->size) ASSERT_EQ(back, x) << c.name << " x " << x;
-        else ASSERT_LT(std::abs(back - x), shared) << c.name << " x " << x;
+        else ASSERT_LE(std::abs(back - x), shared) << c.name << " x " << x;
       }
       for (int w = 0; w < window; ++w) {
         const int s = axis->ToScreenClamped(w);

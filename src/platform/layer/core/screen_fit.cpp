@@ -24,7 +24,10 @@ FitAxis Axis(int size, int shown, int window) { return FitAxis{(window - shown) 
 }  // namespace
 
 int FitAxis::ToWindow(int x) const {
-  return offset + static_cast<int>(-FloorDiv(-static_cast<int64_t>(x) * shown, size));
+  const int64_t scaled = static_cast<int64_t>(x) * shown;
+  // Growing: the first pixel of x's block, which reads back as x.
+  // Shrinking: the pixel where x's area starts, which shows it.
+  return offset + static_cast<int>(shown >= size ? -FloorDiv(-scaled, size) : FloorDiv(scaled, size));
 }
 
 int FitAxis::ToScreen(int w) const {

@@ -25,9 +25,10 @@ struct FitAxis {
   int size = 1;
   int shown = 1;
 
-  // The first window pixel that shows screen pixel x (x = size: one past
-  // the picture's last). Where the picture shrinks, neighbouring screen
-  // pixels share a window pixel.
+  // The window pixel that shows screen pixel x (x = size: one past the
+  // picture's last): where the picture grows, the first of x's block;
+  // where it shrinks, and neighbouring screen pixels share a window pixel,
+  // the one where x's area starts.
   int ToWindow(int x) const;
   // The screen pixel window pixel w shows, rounded down, not clamped: a
   // window pixel off the picture gives a position off the screen.

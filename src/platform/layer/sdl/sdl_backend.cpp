@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "layer/core/backend.h"
@@ -110,8 +111,46 @@ void SdlBackend::Stop() {
 
 // The size of the monitor the game plays on, or the part of the window the
 // screen shows when the window manager refused to make it full screen.
-int SdlBackend::ScreenWidth() { return (visibleWidth_ > 0 ? visibleWidth_ : GameMonitor().w) / scale_; }
-int SdlBackend::ScreenHeight() { return (visibleHeight_ > 0 ? visibleHeight_ : GameMonitor().h) / scale_; }
+// A display mode of another size makes the screen that size.
+int SdlBackend::AreaWidth() { return visibleWidth_ > 0 ? visibleWidth_ : GameMonitor().w; }
+int SdlBackend::AreaHeight() { return visibleHeight_ > 0 ? visibleHeight_ : GameMonitor().h; }
+int SdlBackend::ScreenWidth() { return modeWidth_ > 0 ? modeWidth_ : AreaWidth() / scale_; }
+int SdlBackend::ScreenHeight() { return modeHeight_ > 0 ? modeHeight_ : AreaHeight() / scale_; }
+
+bool SdlBackend::SetScreenSize(int width, int height) {
+  if (!video_ || width <= 0 || height <= 0) return false;
+  const bool desktops = width == AreaWidth() / scale_ && height == AreaHeight() / scale_;
+  modeWidth_ = desktops ? 0 : width;
+  modeHeight_ = desktops ? 0 : height;
+  shownSurface_ = nullptr;  // the next frame is sent whole, black around
+  warpedAt_ = POINT{-1, -1};
+  // The confinement keeps to the screen that exists, in its new place.
+  if (confined_) {
+    RECT kept = confinedTo_;
+    kept.right = std::min<LONG>(kept.right, ScreenWidth());
+    kept.bottom = std::min<LONG>(kept.bottom, ScreenHeight());
+    if (kept.left < kept.right && kept.top < kept.bottom) ConfinePointer(&kept);
+  }
+  return true;
+}
+
+layer::ScreenFit SdlBackend::Fit() {
+  if (modeWidth_ == 0) return layer::WholeFit(ScreenWidth(), ScreenHeight(), scale_);
+  return layer::FitScreen(modeWidth_, modeHeight_, AreaWidth(), AreaHeight());
+}
+
+POINT SdlBackend::WindowToScreen(int x, int y) {
+  if (modeWidth_ == 0) return POINT{x / scale_, y / scale_};
+  if (x == warpedAt_.x && y == warpedAt_.y) return warpedTo_;
+  const layer::ScreenFit fit = Fit();
+  return POINT{fit.x.ToScreenClamped(x), fit.y.ToScreenClamped(y)};
+}
+
+POINT SdlBackend::ScreenToWindow(int x, int y) {
+  if (modeWidth_ == 0) return POINT{x * scale_, y * scale_};
+  const layer::ScreenFit fit = Fit();
+  return POINT{fit.x.ToWindow(x), fit.y.ToWindow(y)};
+}
 
 void SdlBackend::ShowMessageBox(const char* textUtf8, const char* captionUtf8, bool error) {
   // MessageBoxA has written the box to standard error already.
