@@ -122,6 +122,7 @@ bool SdlBackend::SetScreenSize(int width, int height) {
   const bool desktops = width == AreaWidth() / scale_ && height == AreaHeight() / scale_;
   modeWidth_ = desktops ? 0 : width;
   modeHeight_ = desktops ? 0 : height;
+  if (!desktops) fit_ = layer::FitScreen(width, height, AreaWidth(), AreaHeight());
   shownSurface_ = nullptr;  // the next frame is sent whole, black around
   warpedAt_ = POINT{-1, -1};
   // The confinement keeps to the screen that exists, in its new place.
@@ -132,24 +133,6 @@ bool SdlBackend::SetScreenSize(int width, int height) {
     if (kept.left < kept.right && kept.top < kept.bottom) ConfinePointer(&kept);
   }
   return true;
-}
-
-layer::ScreenFit SdlBackend::Fit() {
-  if (modeWidth_ == 0) return layer::WholeFit(ScreenWidth(), ScreenHeight(), scale_);
-  return layer::FitScreen(modeWidth_, modeHeight_, AreaWidth(), AreaHeight());
-}
-
-POINT SdlBackend::WindowToScreen(int x, int y) {
-  if (modeWidth_ == 0) return POINT{x / scale_, y / scale_};
-  if (x == warpedAt_.x && y == warpedAt_.y) return warpedTo_;
-  const layer::ScreenFit fit = Fit();
-  return POINT{fit.x.ToScreenClamped(x), fit.y.ToScreenClamped(y)};
-}
-
-POINT SdlBackend::ScreenToWindow(int x, int y) {
-  if (modeWidth_ == 0) return POINT{x * scale_, y * scale_};
-  const layer::ScreenFit fit = Fit();
-  return POINT{fit.x.ToWindow(x), fit.y.ToWindow(y)};
 }
 
 void SdlBackend::ShowMessageBox(const char* textUtf8, const char* captionUtf8, bool error) {

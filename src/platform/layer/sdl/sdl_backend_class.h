@@ -76,14 +76,22 @@ class SdlBackend final : public layer::Backend {
   void ChooseMonitor();
   SDL_Rect GameMonitor();
   void KeepToTheVisiblePart(const SDL_Rect& desktop);
-  // The desktop's part the screen is shown in (window pixels), and the
-  // screen's fit in it.
+  // The desktop's part the screen is shown in (window pixels).
   int AreaWidth();
   int AreaHeight();
-  layer::ScreenFit Fit();
-  // A pointer position between the window's pixels and the screen's.
-  POINT WindowToScreen(int x, int y);
-  POINT ScreenToWindow(int x, int y);
+  // A pointer position between the window's pixels and the screen's: at
+  // the desktop's scale, or through the fit of a screen of another size
+  // (clamped to it; a window pixel where the pointer was put reads back as
+  // the point it was put at).
+  POINT WindowToScreen(int x, int y) const {
+    if (modeWidth_ == 0) return POINT{x / scale_, y / scale_};
+    if (x == warpedAt_.x && y == warpedAt_.y) return warpedTo_;
+    return POINT{fit_.x.ToScreenClamped(x), fit_.y.ToScreenClamped(y)};
+  }
+  POINT ScreenToWindow(int x, int y) const {
+    if (modeWidth_ == 0) return POINT{x * scale_, y * scale_};
+    return POINT{fit_.x.ToWindow(x), fit_.y.ToWindow(y)};
+  }
 
   // sdl_present.cpp
   // The window's pixels and their sending: on Wayland our own buffers
@@ -138,6 +146,7 @@ class SdlBackend final : public layer::Backend {
   // The screen's size where a display mode made it another than the
   // desktop's (0: the desktop's), and its picture scaled into the window.
   int modeWidth_ = 0, modeHeight_ = 0;
+  layer::ScreenFit fit_;  // while modeWidth_ is set: made when the mode is
   layer::ScaledPicture scaled_;
   std::vector<uint32_t> scaledPixels_;  // for a window of another format than 32-bit whole bytes
   SDL_Rect monitor_ = {0, 0, 0, 0};  // the monitor the game started on (0 wide: the whole display)

@@ -90,7 +90,7 @@ void SdlBackend::Present(const layer::Image565& frame, const uint8_t* changedRow
 // filter carries it to.
 void SdlBackend::ShowFitted(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows,
                             const layer::ChangedSpan* changedSpans) {
-  const layer::ScreenFit fit = Fit();
+  const layer::ScreenFit& fit = fit_;
   const bool fits = fit.x.offset >= 0 && fit.y.offset >= 0 && fit.x.offset + fit.x.shown <= surface.w &&
                     fit.y.offset + fit.y.shown <= surface.h;
   // A frame of the size before the mode changed, or pixels smaller than
