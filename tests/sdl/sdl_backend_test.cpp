@@ -347,16 +347,24 @@ TEST_F(SdlBackendTest, AScreenOfAnotherSizeIsShownWholeCentredBlackAround) {
         {{fit.x.ToWindow(white.x), fit.y.ToWindow(white.y)}, {fit.x.ToScreen(fit.x.ToWindow(white.x)),
                                                               fit.y.ToScreen(fit.y.ToWindow(white.y))}},
     };
-    for (const auto& pair : fromWindow) {
-      SDL_Event e{};
-      e.type = SDL_MOUSEMOTION;
-      e.motion.windowID = SDL_GetWindowID(window);
-      e.motion.x = pair[0].x;
-      e.motion.y = pair[0].y;
-      const layer::InputEvent event = Translated(e);
-      EXPECT_EQ(event.x, pair[1].x) << "window " << pair[0].x << ", " << pair[0].y;
-      EXPECT_EQ(event.y, pair[1].y) << "window " << pair[0].x << ", " << pair[0].y;
-    }
+    for (const auto& pair : fromWindow)
+      for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN}) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+          e.motion.windowID = SDL_GetWindowID(window);
+          e.motion.x = pair[0].x;
+          e.motion.y = pair[0].y;
+        } else {
+          e.button.windowID = SDL_GetWindowID(window);
+          e.button.button = SDL_BUTTON_LEFT;
+          e.button.x = pair[0].x;
+          e.button.y = pair[0].y;
+        }
+        const layer::InputEvent event = Translated(e);
+        EXPECT_EQ(event.x, pair[1].x) << "window " << pair[0].x << ", " << pair[0].y << " event " << type;
+        EXPECT_EQ(event.y, pair[1].y) << "window " << pair[0].x << ", " << pair[0].y << " event " << type;
+      }
     for (POINT p : {POINT{0, 0}, POINT{c.w - 1, c.h - 1}, white, POINT{c.w / 2 + 1, c.h - 2}}) {
       Backend().WarpPointer(p.x, p.y);
       const POINT seen = Backend().PointerPosition();
