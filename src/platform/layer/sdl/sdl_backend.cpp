@@ -107,6 +107,7 @@ void SdlBackend::Stop() {
   FreeCursors();
   if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   video_ = false;
+  modeWidth_ = modeHeight_ = 0;  // the display's own mode, as the next start finds it
 }
 
 // The size of the monitor the game plays on, or the part of the window the
