@@ -3,7 +3,8 @@ host's 1024 x 768, and the guest's display of 2100 x 1600 shows it whole at
 twice the size, centred, black around. The guest builds its castle by real
 clicks on the picture it sees; both screens show every part in the same
 cell, pixel for pixel, and the guest's picture is sharp: every game pixel
-a 2 x 2 block of one colour.
+a 2 x 2 block of one colour. When the match ends the guest's screen is
+its own size again.
 """
 
 import numpy as np
@@ -95,3 +96,11 @@ def test_a_guest_of_another_size_plays_at_the_hosts_shown_whole():
         log("the guest at %dx%d showed the host's %dx%d at %dx, from (%d, %d)" % (GUEST_W, GUEST_H, W, H, SCALE, LEFT, TOP))
         for prog in (host, guest):
             assert "differ" not in prog.output(), prog.output()[-2000:]
+        # The host leaves: the guest's screen is its own size again, the
+        # introduction over all of it, nothing black around.
+        hs.escape_ends(host)
+        wait_output(guest, r"the other player has left", 10, "the host's leaving said on the guest")
+        gs.wait_for(lambda img: img.pixel(20, 300) == scenario.SKY and img.pixel(GUEST_W - 20, 20) == scenario.SKY
+                    and img.pixel(60, 60) == scenario.PANEL, 5, "the guest's introduction at its own size")
+        gs.snapshot("own-size-again")
+        assert guest.running()
