@@ -3,8 +3,8 @@
 // The smooth filter is separable: each shown row sums its source rows
 // (two, or those under its area) channel by channel over the columns it
 // needs, and each shown pixel then sums its source columns of that row.
-// Weights are eighths of a byte's worth (256 to a pixel, across and down),
-// so a plain area stays exactly its colour. Only the rectangles that
+// Weights are 256ths, summing to 256 across and down, so a plain area
+// stays exactly its colour. Only the rectangles that
 // changed are filtered: a whole frame of 1920 x 1080 every tick would cost
 // a core's fair share many times over, a moving sprite a few thousand
 // pixels.
@@ -179,9 +179,8 @@ void ScaledPicture::Write(const Image565& frame, const ScreenFit& fit, const Cha
             pack(WidenChannel(p >> 11, 5), WidenChannel((p >> 5) & 0x3F, 6), WidenChannel(p & 0x1F, 5));
         for (int k = 0; k < s; ++k) *out++ = c;
       }
-      const size_t bytes = static_cast<size_t>(right - left) * s * sizeof(uint32_t);
-      for (int k = 0; k < s; ++k)
-        std::copy_n(wide_.data(), bytes / sizeof(uint32_t), rowAt(fit.y.offset + y * s + k) + fit.x.offset + left * s);
+      const size_t count = static_cast<size_t>(right - left) * s;
+      for (int k = 0; k < s; ++k) std::copy_n(wide_.data(), count, rowAt(fit.y.offset + y * s + k) + fit.x.offset + left * s);
     }
     return;
   }

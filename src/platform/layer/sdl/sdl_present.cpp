@@ -1,6 +1,8 @@
 // The SDL backend's present: each frame's changed rows written into the
 // window's own framebuffer (no renderer, so start-up loads no 3D driver and
-// colours widen exactly) and sent to the screen.
+// colours widen exactly) and sent to the screen; a screen of another size
+// than the desktop's through its fit (layer/core/screen_fit.h), its changed
+// bands scaled.
 #include <SDL.h>
 
 #include <algorithm>
