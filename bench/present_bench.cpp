@@ -96,8 +96,60 @@ void BM_SdlPresent(benchmark::State& st) {
   sdl::Shutdown();
 }
 
+// A screen of another size than the display's shown through its fit:
+// 2x at a whole scale (half the display's size), grown smoothly (1366 x
+// 768 in 1920 x 1080) or shrunk (a quarter larger than the display); whole
+// frames, or three sprites of 40 x 32 changed as in play.
+void BM_FittedPresent(benchmark::State& st) {
+  sdl::InstallBackend();
+  layer::Backend& backend = layer::CurrentBackend();
+  if (!backend.HasDisplay() || !backend.OpenWindow("present_bench", nullptr, false)) {
+    st.SkipWithError("no display");
+    sdl::Shutdown();
+    return;
+  }
+  const int w = backend.ScreenWidth(), h = backend.ScreenHeight();
+  const int sizes[3][2] = {{w / 2, h / 2}, {w * 1366 / 1920, h * 768 / 1080}, {w * 5 / 4, h * 5 / 4}};
+  const int* size = sizes[st.range(0)];
+  if (!backend.SetScreenSize(size[0], size[1])) {
+    st.SkipWithError("the screen size is refused");
+    sdl::Shutdown();
+    return;
+  }
+  layer::Image565 frame;
+  frame.Resize(size[0], size[1]);
+  for (size_t i = 0; i < frame.Pixels().size(); ++i)
+    frame.Pixels()[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
+  backend.Present(frame, nullptr);
+  std::vector<uint8_t> changed(static_cast<size_t>(frame.height), 0);
+  std::vector<layer::ChangedSpan> spans(static_cast<size_t>(frame.height));
+  for (int band : {1, 4, 7})
+    for (int y = band * frame.height / 9; y < band * frame.height / 9 + 32 && y < frame.height; ++y) {
+      changed[y] = 1;
+      spans[y] = layer::ChangedSpan{band * frame.width / 9, band * frame.width / 9 + 40};
+    }
+  const bool whole = st.range(1) == 0;
+  uint16_t ink = 0;
+  for (auto _ : st) {
+    if (whole) {
+      backend.Present(frame, nullptr);
+      continue;
+    }
+    ++ink;
+    for (int y = 0; y < frame.height; ++y)
+      if (changed[y] != 0) std::fill(frame.Row(y) + spans[y].left, frame.Row(y) + spans[y].right, ink);
+    backend.Present(frame, changed.data(), spans.data());
+  }
+  const char* how[] = {"2x", "grown smoothly", "shrunk smoothly"};
+  st.SetLabel(std::to_string(size[0]) + "x" + std::to_string(size[1]) + " in " + std::to_string(w) + "x" +
+              std::to_string(h) + ", " + how[st.range(0)] + (whole ? ", whole frames" : ", 3 sprites of 40 x 32 changed"));
+  backend.CloseWindow();
+  sdl::Shutdown();
+}
+
 }  // namespace
 
 BENCHMARK(BM_SdlPresent)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FittedPresent)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

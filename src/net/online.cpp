@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "display/display.h"
 #include "display/frame.h"
 #include "game/firing.h"
 #include "game/flow.h"
@@ -68,6 +69,8 @@ struct Online {
   int ticksUnconnected = 0;  // before the relay first answered
   bool everConnected = false;
   char introMessage[kMessageSize] = {};
+  // This screen's own size, which a guest's takes back when the match ends.
+  int ownWidth = 0, ownHeight = 0;
   // While stalled and said on the screen: the message it replaced.
   bool sayingSilence = false;
   uint8_t silentState = 0;
@@ -212,6 +215,7 @@ void EndMatch(UINT id, const char* value, const char* line) {
   partsUsed = 0;
   GameState = Intro;
   ClipCursor(NULL);
+  SetScreenSize(online.ownWidth, online.ownHeight);
   ShowAboveIntro(text);
   // The room is gone: nothing more to hear from the relay.
   CloseRelay();
@@ -287,10 +291,6 @@ void OnHello(const net::NatsEvent& event) {
     Refuse(reply, net::RoomFull);
     return;
   }
-  if (hello.width != W || hello.height != H) {
-    Refuse(reply, net::ScreenDiffers);
-    return;
-  }
   if (!seated) {
     std::snprintf(online.toGuest, sizeof online.toGuest, "%s", reply);
     std::snprintf(online.toHost, sizeof online.toHost, "vh.%s.h.%s", online.code, reply + prefixLength);
@@ -355,11 +355,17 @@ void OnMessage(const net::NatsEvent& event) {
     std::snprintf(size, sizeof size, "%u x %u", message.width, message.height);
     if (message.kind == net::Refuse) {
       if (message.reason == net::RoomFull) EndMatch(IDS_ONLINE_FULL, online.shownCode, "room %s: the room is full");
-      else if (message.reason == net::ScreenDiffers) EndMatch(IDS_ONLINE_SCREEN, size, "the host's screen is %s, not the size of this one");
+      else if (message.reason == net::ScreenDiffers) EndMatch(IDS_ONLINE_SCREEN, size, "this display cannot show the host's screen of %s");
       else EndMatch(IDS_ONLINE_VERSION, nullptr, "the host plays another version of the game");
     } else if (message.kind == net::Welcome) {
-      if (message.width != W || message.height != H) EndMatch(IDS_ONLINE_SCREEN, size, "the host's screen is %s, not the size of this one");
-      else StartMatch();
+      // The match is played at the host's screen size: this screen takes
+      // it, shown whole in the display as it is.
+      if (!SetScreenSize(message.width, message.height)) {
+        SendBye(net::Quit);
+        EndMatch(IDS_ONLINE_SCREEN, size, "this display cannot show the host's screen of %s");
+      } else {
+        StartMatch();
+      }
     }
     return;
   }
@@ -472,6 +478,8 @@ bool StartOnline(HINSTANCE instance, HWND hwnd, const OnlineOptions& options) {
   online.instance = instance;
   online.hwnd = hwnd;
   online.host = options.host;
+  online.ownWidth = GetSystemMetrics(SM_CXSCREEN);
+  online.ownHeight = GetSystemMetrics(SM_CYSCREEN);
   std::snprintf(online.introMessage, sizeof online.introMessage, "%s", stateMessages[Intro]);
 
   // The relay: "address[:port]", this machine's by default.

@@ -8,8 +8,8 @@ of its own, through a NATS relay started here on a free loopback port.
   - the relay stopped for five seconds mid-match: both programs connect
     again, send again what was lost, and the match ends as it would have;
   - a third program that asks for the same room is told the room is full;
-  - a code that no one hosts says so, and so do a relay that is not there,
-    a guest whose screen is not the host's size and a code mistyped;
+  - a code that no one hosts says so, and so do a relay that is not there
+    and a code mistyped; a guest whose screen is not the host's size plays;
   - a host whose guest vanishes says so within five seconds;
   - the native build and the Windows build under Wine (a prefix of its
     own, in a display of the same size) play a whole match the same way,
@@ -312,16 +312,20 @@ def test_third_joiner_a_room_no_one_hosts_and_a_guest_gone():
             wait_output(nobody, r"No one hosts room 0000-0000-00000", 15, "a room no one hosts")
             nowhere = start(ts, ["--host", "--server", "127.0.0.1:%d" % free_port()])
             wait_output(nowhere, r"cannot reach the relay at 127\.0\.0\.1:\d+", 15, "a relay that is not there")
-            # A guest whose screen is not the host's size is told so.
+            # A guest whose screen is not the host's size plays at the host's,
+            # 1024 x 768 shown shrunk whole in its 800 x 600: the introduction's
+            # panel where the host's stands, scaled.
             other_host = start(ts, ["--host", "--server", r.address])
             other_code = wait_output(other_host, r"Room code: ([0-9A-Z-]+)", 15, "a second room's code").group(1)
             with Session("online_small", 800, 600) as ss:
                 small = start(ss, ["--join", other_code, "--server", r.address])
-                wait_output(small, r"the host's screen is 1024 x 768, not the size of this one", 10,
-                            "a guest of another screen size refused")
-                # The introduction says it too, and the game plays on at one mouse.
-                ss.wait_for(lambda img: img.pixel(60, 60) == scenario.PANEL, 5, "the introduction's panel")
-                ss.snapshot("screen-differs")
+                for prog in (other_host, small):
+                    wait_output(prog, r"the match in room %s begins" % other_code, 15,
+                                "a guest of another screen size seated")
+                ss.wait_for(lambda img: img.pixel(60 * 800 // 1024, 60 * 600 // 768) == scenario.PANEL
+                            and img.pixel(20 * 800 // 1024, 300 * 600 // 768) == scenario.SKY, 5,
+                            "the host's introduction, shrunk")
+                ss.snapshot("screen-scaled")
                 assert small.running()
             # A code that cannot be one is refused before the game starts.
             typo = start(ts, ["--join", "7K3M-9QXT-A2B4"])

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "layer/core/backend.h"
 #include "layer/core/image.h"
+#include "layer/core/screen_fit.h"
 #include "layer/sdl/sdl_backend.h"
 #include "sdl_window.h"
 
@@ -190,6 +192,72 @@ TEST_F(SdlPresentTest, WholeFramesBetweenFramesOfRowsLeaveNothingStale) {
     EXPECT_EQ(WindowPixel(window, x, 20), layer::FromRgb565(0x1234)) << x;
     EXPECT_EQ(WindowPixel(window, x, 30), layer::FromRgb565(0x0F0F)) << x;
   }
+}
+
+// A screen of another size, grown or shrunk smoothly or at a whole scale:
+// after frames of changed boxes each window pixel is what the whole frame
+// scaled afresh shows, and every window pixel that changed lies in a
+// rectangle sent (the filter's reach into the neighbours included).
+TEST_F(SdlPresentTest, AScreenOfAnotherSizeShowsEveryChangeThroughItsFit) {
+  layer::Backend& backend = layer::CurrentBackend();
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  ASSERT_EQ(surface->format->BytesPerPixel, 4);
+  const int windowW = surface->w, windowH = surface->h;
+  for (const SDL_Point size : {SDL_Point{windowW * 2 / 3, windowH / 2}, SDL_Point{windowW * 5 / 4, windowH * 3 / 2},
+                               SDL_Point{windowW / 2 - 9, windowH / 2 - 5}}) {
+    SCOPED_TRACE(std::to_string(size.x) + " x " + std::to_string(size.y));
+    ASSERT_TRUE(backend.SetScreenSize(size.x, size.y));
+    const layer::ScreenFit fit = layer::FitScreen(size.x, size.y, windowW, windowH);
+    frame.Resize(size.x, size.y);
+    std::mt19937 random(11);
+    for (uint16_t& p : frame.Pixels()) p = static_cast<uint16_t>(random());
+    backend.Present(frame, nullptr);
+    std::vector<uint8_t> changed(static_cast<size_t>(frame.height));
+    std::vector<uint32_t> before(static_cast<size_t>(windowW) * windowH), want(before.size());
+    for (int round = 0; round < 6; ++round) {
+      for (int y = 0; y < windowH; ++y)
+        std::memcpy(&before[static_cast<size_t>(y) * windowW],
+                    static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch, windowW * 4u);
+      std::fill(changed.begin(), changed.end(), 0);
+      for (int box = 0; box < 3; ++box) {
+        const int w = 1 + static_cast<int>(random() % 60), h = 1 + static_cast<int>(random() % 20);
+        const int x = box == 0 ? frame.width - w : static_cast<int>(random() % (frame.width - w));
+        const int y = box == 1 ? 0 : static_cast<int>(random() % (frame.height - h));
+        const uint16_t ink = static_cast<uint16_t>(random());
+        for (int yy = y; yy < y + h; ++yy) {
+          std::fill(frame.Row(yy) + x, frame.Row(yy) + x + w, ink);
+          changed[yy] = 1;
+        }
+      }
+      sent.clear();
+      sentWhole = false;
+      backend.Present(frame, changed.data());
+      ASSERT_FALSE(sentWhole) << round;
+      // The whole frame scaled afresh, as the window should show it.
+      std::fill(want.begin(), want.end(), 0u);
+      layer::ScaledPicture fresh;
+      const layer::ChangedBand all = fresh.WindowRect(fit, layer::ChangedBand{0, 0, frame.width, frame.height});
+      const SDL_PixelFormat& f = *surface->format;
+      fresh.Write(frame, fit, all, reinterpret_cast<uint8_t*>(want.data()), windowW * 4,
+                  layer::PixelPlacement{f.Rshift, f.Gshift, f.Bshift, f.Amask});
+      long wrong = 0, unsent = 0;
+      for (int y = 0; y < windowH; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
+                                                            static_cast<size_t>(y) * surface->pitch);
+        for (int x = 0; x < windowW; ++x) {
+          const uint32_t seen = row[x] | f.Amask;
+          const size_t i = static_cast<size_t>(y) * windowW + x;
+          wrong += seen != (want[i] | f.Amask);
+          if ((seen != (before[i] | f.Amask)) && !InSent(x, y)) ++unsent;
+        }
+      }
+      ASSERT_EQ(wrong, 0) << "window pixels wrong after present " << round;
+      ASSERT_EQ(unsent, 0) << "changed window pixels outside every rectangle sent, present " << round;
+    }
+  }
+  SDL_DisplayMode mode;
+  ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &mode), 0);
+  ASSERT_TRUE(backend.SetScreenSize(mode.w, mode.h));
 }
 
 }  // namespace

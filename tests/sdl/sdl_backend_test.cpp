@@ -17,6 +17,7 @@
 
 #include "canvas.h"
 #include "layer/core/backend.h"
+#include "layer/core/screen_fit.h"
 #include "layer/sdl/sdl_backend.h"
 #include "sdl_window.h"
 
@@ -283,6 +284,111 @@ TEST_F(SdlBackendTest, KeyPressesSayWhetherTheyRepeat) {
     EXPECT_EQ(event.code, c.code);
     EXPECT_EQ(event.repeat, c.repeat != 0);
   }
+}
+
+// A screen of another size than the desktop's (a display mode the game
+// set): the window shows it whole where its fit puts it, black around, a
+// whole scale in sharp blocks and a smooth one with its flat areas exact;
+// the pointer's positions are mapped through the fit and clamped to the
+// screen, a warp reads back as the point it went to, and a confinement
+// holds the window pixels that show its rectangle. The desktop's own size
+// brings the desktop's screen back.
+TEST_F(SdlBackendTest, AScreenOfAnotherSizeIsShownWholeCentredBlackAround) {
+  SDL_DisplayMode mode;
+  ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &mode), 0);
+  struct Case {
+    const char* name;
+    int w, h;
+  };
+  const Case cases[] = {
+      {"2x with a margin", mode.w / 2 - 20, mode.h / 2 - 12},
+      {"larger than the desktop: shrunk", mode.w + mode.w / 4, mode.h + mode.h / 2},
+      {"a little smaller: grown smoothly", mode.w * 3 / 4, mode.h * 2 / 3},
+  };
+  constexpr uint16_t kRed = 0xF800, kBlue = 0x001F, kWhite = 0xFFFF;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Backend().SetScreenSize(c.w, c.h));
+    ASSERT_EQ(Backend().ScreenWidth(), c.w);
+    ASSERT_EQ(Backend().ScreenHeight(), c.h);
+    const layer::ScreenFit fit = layer::FitScreen(c.w, c.h, mode.w, mode.h);
+    ASSERT_GT(fit.x.offset + fit.y.offset, 0) << "the case shows no black around";
+    // Red on the left, blue on the right, one white pixel.
+    layer::Image565 frame;
+    frame.Resize(c.w, c.h);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) frame.Row(y)[x] = x < c.w / 2 ? kRed : kBlue;
+    const POINT white = {c.w / 3, c.h / 3};
+    frame.Row(white.y)[white.x] = kWhite;
+    Backend().Present(frame, nullptr);
+    const int left = fit.x.offset, top = fit.y.offset, right = left + fit.x.shown, bottom = top + fit.y.shown;
+    for (POINT p : {POINT{0, 0}, POINT{left - 1, top - 1}, POINT{right, bottom}, POINT{mode.w - 1, mode.h - 1},
+                    POINT{left - 1, (top + bottom) / 2}, POINT{(left + right) / 2, top - 1}}) {
+      if (p.x < 0 || p.y < 0 || p.x >= mode.w || p.y >= mode.h) continue;
+      if (p.x >= left && p.x < right && p.y >= top && p.y < bottom) continue;
+      EXPECT_EQ(WindowPixel(window, p.x, p.y), RGB(0, 0, 0)) << "around, at " << p.x << ", " << p.y;
+    }
+    EXPECT_EQ(WindowPixel(window, left + 2, top + 2), layer::FromRgb565(kRed));
+    EXPECT_EQ(WindowPixel(window, right - 3, bottom - 3), layer::FromRgb565(kBlue));
+    if (fit.scale >= 1) {
+      for (int k = 0; k < fit.scale; ++k)
+        EXPECT_EQ(WindowPixel(window, left + white.x * fit.scale + k, top + white.y * fit.scale + k),
+                  layer::FromRgb565(kWhite));
+      EXPECT_EQ(WindowPixel(window, left + white.x * fit.scale - 1, top + white.y * fit.scale),
+                layer::FromRgb565(kRed));
+    }
+
+    // The pointer, through the fit.
+    const POINT fromWindow[][2] = {
+        {{0, 0}, {0, 0}},
+        {{mode.w - 1, mode.h - 1}, {fit.x.ToScreenClamped(mode.w - 1), fit.y.ToScreenClamped(mode.h - 1)}},
+        {{mode.w - 1, top - 1}, {c.w - 1, 0}},
+        {{left, top}, {0, 0}},
+        {{fit.x.ToWindow(white.x), fit.y.ToWindow(white.y)}, {fit.x.ToScreen(fit.x.ToWindow(white.x)),
+                                                              fit.y.ToScreen(fit.y.ToWindow(white.y))}},
+    };
+    for (const auto& pair : fromWindow)
+      for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN}) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+          e.motion.windowID = SDL_GetWindowID(window);
+          e.motion.x = pair[0].x;
+          e.motion.y = pair[0].y;
+        } else {
+          e.button.windowID = SDL_GetWindowID(window);
+          e.button.button = SDL_BUTTON_LEFT;
+          e.button.x = pair[0].x;
+          e.button.y = pair[0].y;
+        }
+        const layer::InputEvent event = Translated(e);
+        EXPECT_EQ(event.x, pair[1].x) << "window " << pair[0].x << ", " << pair[0].y << " event " << type;
+        EXPECT_EQ(event.y, pair[1].y) << "window " << pair[0].x << ", " << pair[0].y << " event " << type;
+      }
+    for (POINT p : {POINT{0, 0}, POINT{c.w - 1, c.h - 1}, white, POINT{c.w / 2 + 1, c.h - 2}}) {
+      Backend().WarpPointer(p.x, p.y);
+      const POINT seen = Backend().PointerPosition();
+      EXPECT_EQ(seen.x, p.x) << "warped to " << p.x << ", " << p.y;
+      EXPECT_EQ(seen.y, p.y) << "warped to " << p.x << ", " << p.y;
+    }
+    const RECT area = {c.w / 4 + 1, c.h / 3 + 1, c.w / 2 + 3, c.h / 2 + 5};
+    Backend().ConfinePointer(&area);
+    const SDL_Rect* held = SDL_GetWindowMouseRect(window);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->x, fit.x.ToWindow(area.left));
+    EXPECT_EQ(held->y, fit.y.ToWindow(area.top));
+    EXPECT_EQ(held->x + held->w, fit.x.ToWindow(area.right));
+    EXPECT_EQ(held->y + held->h, fit.y.ToWindow(area.bottom));
+    Backend().ConfinePointer(nullptr);
+  }
+  // The desktop's size: its own screen again, shown from the corner.
+  ASSERT_TRUE(Backend().SetScreenSize(mode.w / scale, mode.h / scale));
+  EXPECT_EQ(Backend().ScreenWidth(), W);
+  EXPECT_EQ(Backend().ScreenHeight(), H);
+  const layer::Image565 frame = TestFrame(W, H, 5);
+  Backend().Present(frame, nullptr);
+  std::string first;
+  EXPECT_EQ(WrongPixels(frame, 0, H, &first), 0) << first;
 }
 
 // The window manager's close and the system's signals (SIGINT, SIGTERM,

@@ -1,5 +1,6 @@
 // Start-up, the window procedure, the About box, the display's failure
 // steps, presentation and the loading of the assets.
+#include "display/display.h"
 #include "game/flow.h"
 #include "game_fixture.h"
 #include "pixels.h"
@@ -261,6 +262,43 @@ TEST_F(ShellTest, ATickWithoutAContextStillMovesTheGame) {
   EXPECT_EQ(projectile.x, 103);
   EXPECT_EQ(castle2.x, W - 306);
   EXPECT_EQ(Dragon.x != 0, true);
+}
+
+// The screen set to a match's size: the frames are drawn and laid out at
+// that size and the window shows them scaled; a display that cannot show
+// it leaves the screen as it was, its frames going on; the desktop's own
+// size comes back.
+TEST_F(ShellTest, TheScreenTakesAMatchsSizeOrStaysAsItWas) {
+  ResetGame(1920, 1080);
+  headless::AllowOtherScreenSizes();
+  HWND hwnd = StartGameWindow();
+  ASSERT_NE(hwnd, nullptr);
+  GameState = Player1Builds;
+  ASSERT_TRUE(SetScreenSize(W, H));
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), W);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), H);
+  TickFrame(hwnd);
+  EXPECT_EQ(castle2.x, W - 306);
+  EXPECT_EQ(headless::Screen().width, W);
+  EXPECT_EQ(headless::Screen().height, H);
+  // 1024 x 768 in 1920 x 1080: grown smoothly to 1440 x 1080, from x 240.
+  EXPECT_EQ(headless::WindowPixel(100, 540), 0u);
+  const COLORREF sky = ScreenPixel(10, 10);
+  const uint32_t shown = headless::WindowPixel(240 + 14, 14);
+  EXPECT_EQ(RGB((shown >> 16) & 0xFF, (shown >> 8) & 0xFF, shown & 0xFF), sky);
+
+  headless::Faults()[layer::Call::SetDisplayMode] = true;
+  EXPECT_FALSE(SetScreenSize(800, 600));
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), W);
+  const int presents = headless::PresentCount();
+  TickFrame(hwnd);
+  EXPECT_EQ(headless::PresentCount(), presents + 1);
+  headless::Faults()[layer::Call::SetDisplayMode] = false;
+
+  ASSERT_TRUE(SetScreenSize(1920, 1080));
+  TickFrame(hwnd);
+  EXPECT_EQ(headless::Screen().width, 1920);
+  EXPECT_EQ(castle2.x, 1920 - 306);
 }
 
 }  // namespace

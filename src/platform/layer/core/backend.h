@@ -58,6 +58,11 @@ class Backend {
   virtual bool HasDisplay() = 0;
   virtual int ScreenWidth() = 0;
   virtual int ScreenHeight() = 0;
+  // Makes the screen width x height, the program's window still covering
+  // the desktop, which shows that screen whole, centred, black around
+  // (screen_fit.h); the desktop's own size makes it the desktop's again.
+  // False where the backend cannot, and nothing changes.
+  virtual bool SetScreenSize(int /*width*/, int /*height*/) { return false; }
   // A topmost window stays above every other window.
   virtual bool OpenWindow(const char* titleUtf8, const IconImage* icon, bool topmost) = 0;
   virtual void CloseWindow() = 0;

@@ -328,6 +328,9 @@ struct IDirectDrawSurface {
                       LPDDBLTFX fx) = 0;
   virtual HRESULT Restore() = 0;
   virtual HRESULT SetClipper(LPDIRECTDRAWCLIPPER clipper) = 0;
+  // The primary surface's release gives back the chain, its back buffer's
+  // with it; the count left.
+  virtual ULONG Release() = 0;
 
  protected:
   ~IDirectDrawSurface() = default;

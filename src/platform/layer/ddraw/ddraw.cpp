@@ -47,6 +47,12 @@ constexpr HRESULT kNoExclusiveMode = static_cast<HRESULT>(0x887600E1u);   // DDE
 constexpr HRESULT kBltFastCantClip = static_cast<HRESULT>(0x8876023Eu);   // DDERR_BLTFASTCANTCLIP
 constexpr HRESULT kUnsupported = static_cast<HRESULT>(0x80004001u);       // DDERR_UNSUPPORTED
 
+constexpr HRESULT kWrongMode = static_cast<HRESULT>(0x8876024Bu);         // DDERR_WRONGMODE
+
+// The largest side of a mode asked for (a 16-bit surface of 8192 x 8192 is
+// 128 MB).
+constexpr DWORD kLargestMode = 8192;
+
 }  // namespace
 
 namespace layer {
@@ -90,6 +96,7 @@ struct Surface final : IDirectDrawSurface {
               LPDDBLTFX fx) override;
   HRESULT Restore() override;
   HRESULT SetClipper(LPDIRECTDRAWCLIPPER clipper) override;
+  ULONG Release() override;
 
   SurfaceState* state;
 };
@@ -181,16 +188,22 @@ HRESULT layer::DirectDraw::SetCooperativeLevel(HWND hwnd, DWORD flags) {
 HRESULT layer::DirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel) {
   if (layer::Refused(layer::Call::SetDisplayMode)) return DDERR_INVALIDMODE;
   layer::Backend& backend = layer::CurrentBackend();
-  // The layer keeps the desktop's resolution; only the depth is "changed",
-  // and 16 bits is the one depth our surfaces hold.
-  if (width != static_cast<DWORD>(backend.ScreenWidth()) ||
-      height != static_cast<DWORD>(backend.ScreenHeight()) || bitsPerPixel != 16) {
+  // 16 bits is the one depth our surfaces hold. The screen's own size keeps
+  // it; another is asked of the backend, which shows that screen in the
+  // window over the desktop, as a monitor would show the mode.
+  const bool same = width == static_cast<DWORD>(backend.ScreenWidth()) &&
+                    height == static_cast<DWORD>(backend.ScreenHeight());
+  const bool fits = width >= 1 && height >= 1 && width <= kLargestMode && height <= kLargestMode;
+  if (bitsPerPixel != 16 || (!same && !(fits && backend.SetScreenSize(static_cast<int>(width),
+                                                                      static_cast<int>(height))))) {
     layer::Complain("the display cannot show %lu x %lu at %lu bits a pixel (it is %d x %d at 16)",
                     static_cast<unsigned long>(width), static_cast<unsigned long>(height),
                     static_cast<unsigned long>(bitsPerPixel), backend.ScreenWidth(),
                     backend.ScreenHeight());
     return DDERR_INVALIDMODE;
   }
+  // A new mode takes the surfaces' memory away, as a monitor's change does.
+  if (!same && primaryState.created) MarkChainLost();
   modeWidth = width;
   modeHeight = height;
   modeBits = bitsPerPixel;
@@ -288,6 +301,12 @@ HRESULT layer::DirectDraw::CreateClipper(DWORD flags, LPDIRECTDRAWCLIPPER* clipp
 HRESULT layer::Clipper::SetHWnd(DWORD /*flags*/, HWND hwnd) {
   window = hwnd;
   return DD_OK;
+}
+
+ULONG layer::Surface::Release() {
+  // The chain lives while its primary does; CreateSurface makes it anew.
+  if (state->primary) ResetChain();
+  return 0;
 }
 
 HRESULT layer::Surface::SetClipper(LPDIRECTDRAWCLIPPER clipper) {
@@ -447,6 +466,10 @@ const layer::Image565& layer::SurfaceImage(const IDirectDrawSurface& surface) {
 
 HRESULT layer::Surface::Restore() {
   if (!state->created) return DDERR_NOTINITIALIZED;
+  // Surfaces made for another mode stay lost: they are made again.
+  if (directDraw.modeWidth != 0 && (primaryState.image.width != static_cast<int>(directDraw.modeWidth) ||
+                                    primaryState.image.height != static_cast<int>(directDraw.modeHeight)))
+    return kWrongMode;
   // Restoring either surface of the chain brings back the whole chain; the
   // content of restored surfaces is undefined, and the game redraws it whole.
   primaryState.lost = false;

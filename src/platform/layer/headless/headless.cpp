@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "layer/core/screen.h"
+#include "layer/core/screen_fit.h"
 #include "layer/user/cursor.h"
 #include "layer/user/dialog.h"
 #include "layer/user/window.h"
@@ -30,8 +31,19 @@ class HeadlessBackend final : public layer::Backend {
   }
 
   bool HasDisplay() override { return true; }
-  int ScreenWidth() override { return width_; }
-  int ScreenHeight() override { return height_; }
+  int ScreenWidth() override { return modeWidth_ > 0 ? modeWidth_ : width_; }
+  int ScreenHeight() override { return modeHeight_ > 0 ? modeHeight_ : height_; }
+  // The window stays the desktop's size and shows the screen through its
+  // fit, as the SDL backend's does.
+  bool SetScreenSize(int width, int height) override {
+    if (!otherSizes_) return false;
+    const bool desktops = width == width_ && height == height_;
+    modeWidth_ = desktops ? 0 : width;
+    modeHeight_ = desktops ? 0 : height;
+    window_.assign(desktops ? 0 : static_cast<size_t>(width_) * height_, 0);
+    return true;
+  }
+  layer::ScreenFit Fit() const { return layer::FitScreen(modeWidth_, modeHeight_, width_, height_); }
   bool OpenWindow(const char*, const layer::IconImage*, bool topmost) override {
     windowOpen_ = true;
     windowTopmost_ = topmost;
@@ -88,9 +100,25 @@ class HeadlessBackend final : public layer::Backend {
       std::copy(frame.Row(y) + left, frame.Row(y) + right, screen_.Row(y) + left);
       ++rowsSent_;
     }
+    if (modeWidth_ > 0 && frame.width == modeWidth_ && frame.height == modeHeight_) ShowInWindow(frame, changedRows, changedSpans);
     if (onPresent_) onPresent_();
   }
   const layer::Image565& Screen() const { return screen_; }
+
+  // The window's pixels (XRGB8888), as SDL's would hold them: only the
+  // window pixels of the bands said to have changed are written.
+  void ShowInWindow(const layer::Image565& frame, const uint8_t* changedRows, const layer::ChangedSpan* changedSpans) {
+    if (changedRows == nullptr) {
+      std::fill(window_.begin(), window_.end(), 0u);
+      bands_.assign(1, layer::ChangedBand{0, 0, frame.width, frame.height});
+    } else {
+      layer::ChangedBands(changedRows, changedSpans, frame.width, frame.height, bands_);
+    }
+    const layer::ScreenFit fit = Fit();
+    for (const layer::ChangedBand& band : bands_)
+      scaled_.Write(frame, fit, scaled_.WindowRect(fit, band), reinterpret_cast<uint8_t*>(window_.data()),
+                    width_ * 4, layer::PixelPlacement{});
+  }
 
   POINT PointerPosition() override { return pointer_; }
   void WarpPointer(int x, int y) override { pointer_ = POINT{x, y}; }
@@ -117,7 +145,12 @@ class HeadlessBackend final : public layer::Backend {
     layer::StopSoundFile(file);
   }
 
-  int width_, height_;
+  int width_, height_;  // the desktop's, which the window covers
+  bool otherSizes_ = false;  // a display mode of another size is taken
+  int modeWidth_ = 0, modeHeight_ = 0;  // a screen of another size (0: the desktop's)
+  std::vector<uint32_t> window_;  // while the screen is of another size
+  std::vector<layer::ChangedBand> bands_;
+  layer::ScaledPicture scaled_;
   bool windowOpen_ = false;
   LANGID userLanguage_ = 0;  // none set, as in the C locale
   bool windowTopmost_ = false;
@@ -164,6 +197,31 @@ void Install(int width, int height) {
 void SetScreenSize(int width, int height) {
   Current().width_ = width;
   Current().height_ = height;
+}
+
+void AllowOtherScreenSizes() { Current().otherSizes_ = true; }
+
+uint32_t WindowPixel(int x, int y) {
+  const HeadlessBackend& b = Current();
+  if (b.window_.empty() || x < 0 || y < 0 || x >= b.width_ || y >= b.height_) return 0;
+  return b.window_[static_cast<size_t>(y) * b.width_ + x];
+}
+
+void SetWindowPointer(int x, int y) {
+  HeadlessBackend& b = Current();
+  if (b.modeWidth_ == 0) {
+    b.pointer_ = POINT{x, y};
+    return;
+  }
+  const layer::ScreenFit fit = b.Fit();
+  b.pointer_ = POINT{fit.x.ToScreenClamped(x), fit.y.ToScreenClamped(y)};
+}
+
+POINT WindowPointer() {
+  HeadlessBackend& b = Current();
+  if (b.modeWidth_ == 0) return b.pointer_;
+  const layer::ScreenFit fit = b.Fit();
+  return POINT{fit.x.ToWindow(b.pointer_.x), fit.y.ToWindow(b.pointer_.y)};
 }
 
 void SetUserLanguage(LANGID language) { Current().userLanguage_ = language; }

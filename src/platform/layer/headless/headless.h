@@ -28,7 +28,20 @@ struct MessageBoxRecord {
 // clock starts at 1,000,000,000 s and the monotonic clock at 0.
 void Install(int width, int height);
 
+// The desktop's size (the screen's, unless a display mode of another size
+// was set: the window then stays the desktop's size and shows that screen
+// through its fit, screen_fit.h).
 void SetScreenSize(int width, int height);
+// A display mode of another size than the desktop's is taken from now on
+// (until the next Install, only the desktop's own size is).
+void AllowOtherScreenSizes();
+// The window's pixel (XRGB8888) while the screen is of another size than
+// the desktop's; 0 otherwise.
+uint32_t WindowPixel(int x, int y);
+// The pointer put at, and read from, a pixel of the window: mapped through
+// the fit (clamped to the screen) while the screen is of another size.
+void SetWindowPointer(int x, int y);
+POINT WindowPointer();
 // The user's interface language the system reports (0, none, until set).
 void SetUserLanguage(LANGID language);
 void SetPointer(int x, int y);        // moves the pointer (confinement applies on the next read)

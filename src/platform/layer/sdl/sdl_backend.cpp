@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "layer/core/backend.h"
@@ -106,12 +107,34 @@ void SdlBackend::Stop() {
   FreeCursors();
   if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   video_ = false;
+  modeWidth_ = modeHeight_ = 0;  // the display's own mode, as the next start finds it
 }
 
 // The size of the monitor the game plays on, or the part of the window the
 // screen shows when the window manager refused to make it full screen.
-int SdlBackend::ScreenWidth() { return (visibleWidth_ > 0 ? visibleWidth_ : GameMonitor().w) / scale_; }
-int SdlBackend::ScreenHeight() { return (visibleHeight_ > 0 ? visibleHeight_ : GameMonitor().h) / scale_; }
+// A display mode of another size makes the screen that size.
+int SdlBackend::AreaWidth() { return visibleWidth_ > 0 ? visibleWidth_ : GameMonitor().w; }
+int SdlBackend::AreaHeight() { return visibleHeight_ > 0 ? visibleHeight_ : GameMonitor().h; }
+int SdlBackend::ScreenWidth() { return modeWidth_ > 0 ? modeWidth_ : AreaWidth() / scale_; }
+int SdlBackend::ScreenHeight() { return modeHeight_ > 0 ? modeHeight_ : AreaHeight() / scale_; }
+
+bool SdlBackend::SetScreenSize(int width, int height) {
+  if (!video_ || width <= 0 || height <= 0) return false;
+  const bool desktops = width == AreaWidth() / scale_ && height == AreaHeight() / scale_;
+  modeWidth_ = desktops ? 0 : width;
+  modeHeight_ = desktops ? 0 : height;
+  if (!desktops) fit_ = layer::FitScreen(width, height, AreaWidth(), AreaHeight());
+  shownSurface_ = nullptr;  // the next frame is sent whole, black around
+  warpedAt_ = POINT{-1, -1};
+  // The confinement keeps to the screen that exists, in its new place.
+  if (confined_) {
+    RECT kept = confinedTo_;
+    kept.right = std::min<LONG>(kept.right, ScreenWidth());
+    kept.bottom = std::min<LONG>(kept.bottom, ScreenHeight());
+    if (kept.left < kept.right && kept.top < kept.bottom) ConfinePointer(&kept);
+  }
+  return true;
+}
 
 void SdlBackend::ShowMessageBox(const char* textUtf8, const char* captionUtf8, bool error) {
   // MessageBoxA has written the box to standard error already.

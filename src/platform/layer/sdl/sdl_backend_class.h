@@ -6,6 +6,10 @@
 // On a desktop scaled by a whole number s the game sees a screen s times
 // smaller: each of its pixels is shown as an s x s block, and every pointer
 // position is divided by s on the way in and multiplied on the way out.
+// A screen of another size than the desktop's (a display mode the program
+// set) is shown the same way through its fit (screen_fit.h): centred,
+// black around, at a whole scale or smoothly, the pointer mapped through
+// the fit and clamped to the screen.
 #pragma once
 
 #include <SDL.h>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "layer/core/backend.h"
+#include "layer/core/screen_fit.h"
 #include "layer/user/language.h"
 #include "wayland_frames.h"
 
@@ -31,6 +36,7 @@ class SdlBackend final : public layer::Backend {
   bool HasDisplay() override { return video_; }
   int ScreenWidth() override;
   int ScreenHeight() override;
+  bool SetScreenSize(int width, int height) override;
   bool OpenWindow(const char* titleUtf8, const layer::IconImage* icon, bool topmost) override;
   void CloseWindow() override;
   bool PollEvent(layer::InputEvent& event) override;
@@ -70,6 +76,22 @@ class SdlBackend final : public layer::Backend {
   void ChooseMonitor();
   SDL_Rect GameMonitor();
   void KeepToTheVisiblePart(const SDL_Rect& desktop);
+  // The desktop's part the screen is shown in (window pixels).
+  int AreaWidth();
+  int AreaHeight();
+  // A pointer position between the window's pixels and the screen's: at
+  // the desktop's scale, or through the fit of a screen of another size
+  // (clamped to it; a window pixel where the pointer was put reads back as
+  // the point it was put at).
+  POINT WindowToScreen(int x, int y) const {
+    if (modeWidth_ == 0) return POINT{x / scale_, y / scale_};
+    if (x == warpedAt_.x && y == warpedAt_.y) return warpedTo_;
+    return POINT{fit_.x.ToScreenClamped(x), fit_.y.ToScreenClamped(y)};
+  }
+  POINT ScreenToWindow(int x, int y) const {
+    if (modeWidth_ == 0) return POINT{x * scale_, y * scale_};
+    return POINT{fit_.x.ToWindow(x), fit_.y.ToWindow(y)};
+  }
 
   // sdl_present.cpp
   // The window's pixels and their sending: on Wayland our own buffers
@@ -81,6 +103,8 @@ class SdlBackend final : public layer::Backend {
             const layer::ChangedSpan* changedSpans);
   void ConvertChangedSpans(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows,
                            const layer::ChangedSpan* changedSpans);
+  void ShowFitted(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows,
+                  const layer::ChangedSpan* changedSpans);
   void Repaint();
   void Convert(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* rows);
   void WriteRow(const uint16_t* in, int width, SDL_Surface& surface, int y);
@@ -119,6 +143,12 @@ class SdlBackend final : public layer::Backend {
   bool video_ = false;
   std::string noDisplay_;  // why there is no display
   int scale_ = 1;  // the desktop's, see DesktopScale
+  // The screen's size where a display mode made it another than the
+  // desktop's (0: the desktop's), and its picture scaled into the window.
+  int modeWidth_ = 0, modeHeight_ = 0;
+  layer::ScreenFit fit_;  // while modeWidth_ is set: made when the mode is
+  layer::ScaledPicture scaled_;
+  std::vector<uint32_t> scaledPixels_;  // for a window of another format than 32-bit whole bytes
   SDL_Rect monitor_ = {0, 0, 0, 0};  // the monitor the game started on (0 wide: the whole display)
   SDL_Window* window_ = nullptr;
   // The part of the window the screen shows, in screen pixels, when the
@@ -147,6 +177,12 @@ class SdlBackend final : public layer::Backend {
   bool serverPointerKnown_ = false;
   POINT serverPointer_ = {0, 0};
   SDL_Rect confinement_ = {0, 0, 0, 0};  // in the window's pixels, while confined_
+  RECT confinedTo_ = {0, 0, 0, 0};  // the same in the screen's pixels
+  // The last warp, in the screen's pixels and where it put the pointer in
+  // the window's: where a shrunk picture shows several screen pixels in
+  // one window pixel, a pointer still there is still where it was put.
+  POINT warpedTo_ = {0, 0};
+  POINT warpedAt_ = {-1, -1};
   bool onWayland_ = false;  // SDL's video runs on the Wayland driver
   WaylandFrames waylandFrames_;
   bool waylandFramesRefused_ = false;

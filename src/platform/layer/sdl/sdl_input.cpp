@@ -4,6 +4,7 @@
 // window's own events: the focus, and a move by the window manager.
 #include <SDL.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
@@ -87,7 +88,7 @@ POINT SdlBackend::PointerPosition() {
     y = serverPointer_.y;
   }
   cursorPoint_ = POINT{x, y};
-  return POINT{x / scale_, y / scale_};
+  return WindowToScreen(x, y);
 }
 
 void SdlBackend::WarpPointer(int x, int y) {
@@ -95,12 +96,17 @@ void SdlBackend::WarpPointer(int x, int y) {
   if (!video_) return;
   // Where only a taken pointer can be moved (sdl_taken_pointer.cpp).
   TakePointer();
-  cursorPoint_ = POINT{x * scale_, y * scale_};
-  // To the top-left screen pixel of the game pixel's block.
+  // To the top-left window pixel of the screen pixel's block.
+  const POINT at = ScreenToWindow(x, y);
+  cursorPoint_ = at;
+  if (modeWidth_ != 0) {
+    warpedTo_ = POINT{x, y};
+    warpedAt_ = at;
+  }
   if (window_ != nullptr) {
-    if (!WarpX11Pointer(window_, x * scale_, y * scale_)) SDL_WarpMouseInWindow(window_, x * scale_, y * scale_);
+    if (!WarpX11Pointer(window_, at.x, at.y)) SDL_WarpMouseInWindow(window_, at.x, at.y);
   } else {
-    SDL_WarpMouseGlobal(x * scale_, y * scale_);
+    SDL_WarpMouseGlobal(at.x, at.y);
   }
 }
 
@@ -114,9 +120,12 @@ void SdlBackend::ConfinePointer(const RECT* rect) {
   } else {
     GiveBackPointer();
   }
-  if (confined_)
-    confinement_ = SDL_Rect{rect->left * scale_, rect->top * scale_, (rect->right - rect->left) * scale_,
-                            (rect->bottom - rect->top) * scale_};
+  if (confined_) {
+    confinedTo_ = *rect;
+    const POINT from = ScreenToWindow(rect->left, rect->top), to = ScreenToWindow(rect->right, rect->bottom);
+    // A shrunk picture may show a narrow rectangle in less than a pixel.
+    confinement_ = SDL_Rect{from.x, from.y, std::max<int>(to.x - from.x, 1), std::max<int>(to.y - from.y, 1)};
+  }
   if (window_ == nullptr) return;
   // Under XWayland the window may stand elsewhere than SDL last heard (a
   // panel's place, before full screen), and SDL places its barriers from
@@ -177,14 +186,20 @@ bool SdlBackend::Translate(const SDL_Event& e, layer::InputEvent& event) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (e.button.button != SDL_BUTTON_LEFT) return false;
+    {
+      const POINT at = WindowToScreen(e.button.x, e.button.y);
       event = {e.type == SDL_MOUSEBUTTONDOWN ? layer::InputEvent::LeftDown : layer::InputEvent::LeftUp,
-               e.button.x / scale_, e.button.y / scale_, 0};
+               at.x, at.y, 0};
       return true;
+    }
     case SDL_MOUSEMOTION:
       if (taken_) cursorMoved_ = true;
       cursorPoint_ = confined_ && serverPointerKnown_ ? serverPointer_ : POINT{e.motion.x, e.motion.y};
-      event = {layer::InputEvent::MouseMove, e.motion.x / scale_, e.motion.y / scale_, 0};
+    {
+      const POINT at = WindowToScreen(e.motion.x, e.motion.y);
+      event = {layer::InputEvent::MouseMove, at.x, at.y, 0};
       return true;
+    }
     case SDL_KEYDOWN: {
       altCharFromKey_ = false;
       const SDL_Keycode key = e.key.keysym.sym;

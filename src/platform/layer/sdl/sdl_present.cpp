@@ -1,6 +1,8 @@
 // The SDL backend's present: each frame's changed rows written into the
 // window's own framebuffer (no renderer, so start-up loads no 3D driver and
-// colours widen exactly) and sent to the screen.
+// colours widen exactly) and sent to the screen; a screen of another size
+// than the desktop's through its fit (layer/core/screen_fit.h), its changed
+// bands scaled.
 #include <SDL.h>
 
 #include <algorithm>
@@ -81,7 +83,70 @@ void SdlBackend::Present(const layer::Image565& frame, const uint8_t* changedRow
   // A cursor the backend draws comes off before the frame is written and
   // goes back on after (sdl_drawn_cursor.cpp).
   UndrawCursor(*surface);
-  Show(frame, *surface, changedRows, changedRows != nullptr ? changedSpans : nullptr);
+  if (modeWidth_ != 0) ShowFitted(frame, *surface, changedRows, changedRows != nullptr ? changedSpans : nullptr);
+  else Show(frame, *surface, changedRows, changedRows != nullptr ? changedSpans : nullptr);
+}
+
+// A screen of another size than the desktop's, through its fit: a whole
+// frame on black, else the changed bands, each with the window pixels the
+// filter carries it to.
+void SdlBackend::ShowFitted(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows,
+                            const layer::ChangedSpan* changedSpans) {
+  const layer::ScreenFit& fit = fit_;
+  const bool fits = fit.x.offset >= 0 && fit.y.offset >= 0 && fit.x.offset + fit.x.shown <= surface.w &&
+                    fit.y.offset + fit.y.shown <= surface.h;
+  // A frame of the size before the mode changed, or pixels smaller than
+  // the area the screen is shown in, waits for the next.
+  if (frame.width != fit.x.size || frame.height != fit.y.size || !fits) return;
+  if (SDL_MUSTLOCK(&surface) && SDL_LockSurface(&surface) != 0) return;
+  if (changedRows == nullptr) {
+    SDL_FillRect(&surface, nullptr, SDL_MapRGB(surface.format, 0, 0, 0));
+    changedBands_.assign(1, layer::ChangedBand{0, 0, frame.width, frame.height});
+  } else {
+    layer::ChangedBands(changedRows, changedSpans, frame.width, frame.height, changedBands_);
+  }
+  const SDL_PixelFormat& format = *surface.format;
+  const bool direct = format.BytesPerPixel == 4 && WholeBytes(format);
+  layer::PixelPlacement place;
+  if (direct) place = layer::PixelPlacement{format.Rshift, format.Gshift, format.Bshift, format.Amask};
+  bands_.clear();
+  for (const layer::ChangedBand& band : changedBands_) {
+    const layer::ChangedBand r = scaled_.WindowRect(fit, band);
+    if (r.right <= r.left) continue;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (direct) {
+      scaled_.Write(frame, fit, r, static_cast<uint8_t*>(surface.pixels), surface.pitch, place);
+    } else {
+      // Any other format: written as XRGB8888 first, and SDL converts.
+      scaledPixels_.resize(static_cast<size_t>(w) * h);  // grows to the largest band, then stays
+      const layer::ChangedBand local{0, 0, w, h};
+      layer::ScreenFit shifted = fit;
+      shifted.x.offset -= r.left;
+      shifted.y.offset -= r.top;
+      scaled_.Write(frame, shifted, local, reinterpret_cast<uint8_t*>(scaledPixels_.data()), w * 4, place);
+      auto* out = static_cast<uint8_t*>(surface.pixels) + static_cast<size_t>(r.top) * surface.pitch +
+                  static_cast<size_t>(r.left) * format.BytesPerPixel;
+      SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_XRGB8888, scaledPixels_.data(), w * 4, format.format, out,
+                        surface.pitch);
+    }
+    bands_.push_back(SDL_Rect{r.left, r.top, w, h});
+  }
+  if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
+  framePresented_ = true;
+  shownSurface_ = &surface;
+  shownWidth_ = surface.w;
+  shownHeight_ = surface.h;
+  DrawCursor(surface);
+  cursorMoved_ = false;
+  if (changedRows == nullptr) {
+    cursorWas_ = SDL_Rect{0, 0, 0, 0};
+    SendPixels(nullptr, 0);
+    return;
+  }
+  if (cursorWas_.w > 0) bands_.push_back(cursorWas_);
+  if (cursorOn_) bands_.push_back(cursorAt_);
+  cursorWas_ = SDL_Rect{0, 0, 0, 0};
+  if (!bands_.empty()) SendPixels(bands_.data(), static_cast<int>(bands_.size()));
 }
 
 // Converts the rows of the frame that changed (all, for nullptr) into the
