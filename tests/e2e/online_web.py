@@ -10,6 +10,9 @@ relay started here with its WebSocket port (loopback, free ports):
   - test_browser_with_browser: the same between two pages;
   - test_relay_stopped_with_a_browser: the relay stopped for five seconds
     mid-match; the page connects again and the match ends as it would have;
+  - test_page_of_another_size_plays_at_the_hosts: a page whose own screen
+    is not the host's takes the host's for the match, laid out whole in
+    the page, and both castles are built through it and seen on both sides;
   - test_share_link: a page opened with ?host shows its room's code on the
     console and a link to share beside the canvas (the page with
     ?join=CODE and the same relay), whose copy button copies it; the box
@@ -117,10 +120,10 @@ def site():
 
 
 @contextlib.contextmanager
-def page_session(name, firefox=False, **kwargs):
+def page_session(name, firefox=False, width=W, height=H, **kwargs):
     kind = firefox_driver.FirefoxSession if firefox else browser.BrowserSession
     try:
-        s = kind(name, site(), W, H, 1, **kwargs).__enter__()
+        s = kind(name, site(), width, height, 1, **kwargs).__enter__()
     except browser.CannotStart as e:
         pytest.skip(str(e))
     try:
@@ -173,6 +176,32 @@ def whole_match(seats, after_shot=None):
 def test_native_hosts_browser_joins():
     with web_relay() as r, native_host_page_guest(r, "online_web") as seats:
         whole_match(seats)
+
+
+def test_page_of_another_size_plays_at_the_hosts():
+    with web_relay() as r, Session("online_web_sized_host", W, H) as hs, \
+            page_session("online_web_sized_guest", width=1600, height=900) as gs:
+        host = online.start(hs, ["--host", "--server", r.address])
+        code = online.wait_output(host, r"Room code: ([0-9A-Z-]+)", 15, "the room's code").group(1)
+        guest = gs.open(query="?nolock&join=%s&server=%s" % (code, r.ws_address))
+        own = gs.script("return window.vardholm.own;")
+        assert own != [W, H], "the page chose the host's size itself: %r" % own
+        for prog in (host, guest):
+            online.wait_output(prog, r"the match in room %s begins" % code, 15, "the match's start")
+        deadline = time.monotonic() + 5
+        while gs.view()[4:] != [W, H] and time.monotonic() < deadline:
+            time.sleep(0.05)
+        left, top, width, height, w, h = gs.view()
+        assert (w, h) == (W, H), "the guest's screen is %d x %d, not the host's" % (w, h)
+        # Whole in the page and centred in it, the host's shape kept.
+        assert left >= 0 and top >= 0 and left + width <= 1600.5 and top + height <= 900.5, gs.view()
+        assert abs(width / height - W / H) < 0.01, gs.view()
+        assert abs(left - (1600 - left - width)) <= 1 or abs(top - (900 - top - height)) <= 1, gs.view()
+        a = scenario.Game(hs, host, None, W, H)
+        b = scenario.Game(gs, guest, None, W, H)
+        online.build_both(a, b)
+        gs.save_page("scaled-guest")
+        assert "differ" not in host.output() + guest.output()
 
 
 def paced(session, seconds):

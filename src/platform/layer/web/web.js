@@ -46,6 +46,8 @@ mergeInto(LibraryManager.library, {
     pressed: false,    // whether a press has reached the program since it started
     confined: false,   // whether the game has confined the pointer since it started
     reshape: false,    // whether the page wants a new screen at the next moment that can take it
+    own: null,         // the screen the page chose for itself
+    forced: false,     // whether the screen is another's size (web_set_screen_size)
     told: false,       // whether the page has said that the new shape waits for the next match
     path: null,        // the finger's path (VardholmPointer.Finger) while it is down
     queue: [],
@@ -121,6 +123,10 @@ mergeInto(LibraryManager.library, {
     // otherwise at the first press after the match (Web.pressAllowed); the
     // page says once that the new shape waits for the next match.
     reconsider: function(view) {
+      if (Web.forced) {
+        Web.reshape = false;  // the match's size is the other player's
+        return;
+      }
       var screen = {width: Web.width, height: Web.height, scale: Web.scale};
       var next = VardholmLayout.chooseScreen(view);
       Web.reshape = VardholmLayout.fitsBadly(screen, view) &&
@@ -244,15 +250,17 @@ mergeInto(LibraryManager.library, {
       Web.coarse = !!(window.matchMedia && matchMedia('(pointer: coarse)').matches);
       var screen = VardholmLayout.chooseScreen(Web.readView());
       var width = Web.width = screen.width, height = Web.height = screen.height, scale = Web.scale = screen.scale;
+      Web.own = {width: width, height: height};
       canvas.width = width;
       canvas.height = height;
       Web.context = canvas.getContext('2d', {alpha: false, desynchronized: true});
       Web.pointer = {x: width >> 1, y: height >> 1};
-      // What the page's tests and benchmark read: the screen, the frames
+      // What the page's tests and benchmark read: the screen (and the one
+      // the page chose, where a match is at another's size), the frames
       // shown (and those shown while the page was hidden) and when, the time the program ran between waits, the sounds
       // started, where the game sees the pointer, how far above a finger it
       // stands now, and whether the game has ended.
-      window.vardholm = {width: width, height: height, scale: scale, presents: 0,
+      window.vardholm = {width: width, height: height, own: [width, height], scale: scale, presents: 0,
                          firstFrameMs: null, presentMs: [], busyMs: 0, soundsPlayed: {}, ended: false,
                          presentsHidden: 0, restarting: false, reshapeSaid: false,
                          pointer: function() { return [Web.pointer.x, Web.pointer.y]; },
@@ -438,6 +446,21 @@ mergeInto(LibraryManager.library, {
   web_screen_width: function() { return Web.width; },
   web_screen_height__deps: ['$Web'],
   web_screen_height: function() { return Web.height; },
+  // The game's screen made width x height (a match at the other player's
+  // size): the canvas takes that size and is laid out whole in the page
+  // as any screen is, and the page chooses no screen of its own until its
+  // own size comes back.
+  web_set_screen_size__deps: ['$Web'],
+  web_set_screen_size: function(width, height) {
+    var canvas = Web.canvas;
+    Web.forced = width !== Web.own.width || height !== Web.own.height;
+    Web.width = canvas.width = width;
+    Web.height = canvas.height = height;
+    Web.pointer = {x: Math.min(Web.pointer.x, width - 1), y: Math.min(Web.pointer.y, height - 1)};
+    window.vardholm.width = width;
+    window.vardholm.height = height;
+    Web.layout();
+  },
 
   web_open_window: function(title) { document.title = UTF8ToString(title); },
 

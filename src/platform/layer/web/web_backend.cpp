@@ -45,6 +45,7 @@ void web_start(int leftDown, int leftUp, int keyDown, int keyUp,
                int sysKeyDown, int sysChar, int mouseMove);
 int web_screen_width(void);
 int web_screen_height(void);
+void web_set_screen_size(int width, int height);
 void web_open_window(const char* titleUtf8);
 int web_poll_event(int32_t* event);
 void web_wait(uint32_t timeoutMs);
@@ -87,6 +88,11 @@ class WebBackend final : public layer::Backend {
   bool HasDisplay() override { return true; }
   int ScreenWidth() override { return web_screen_width(); }
   int ScreenHeight() override { return web_screen_height(); }
+  // The page lays any screen out whole in itself, as it does its own.
+  bool SetScreenSize(int width, int height) override {
+    web_set_screen_size(width, height);
+    return true;
+  }
 
   // The page is the window, above everything of its own.
   bool OpenWindow(const char* titleUtf8, const layer::IconImage*, bool) override {
