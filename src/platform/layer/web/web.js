@@ -487,6 +487,16 @@ mergeInto(LibraryManager.library, {
 
   web_now: function() { return performance.now(); },
 
+  // The form of the pixel loops the address asks for (?simd=scalar, for
+  // the tests that check each form; no player's option), and the one that runs.
+  web_simd_asked: function(out, size) {
+    var asked = /[?&]simd=([a-z0-9]*)/.exec(window.location.search);
+    if (!asked) return 0;
+    stringToUTF8(asked[1], out, size);
+    return 1;
+  },
+  web_simd_in_force: function(name) { window.vardholm.simd = UTF8ToString(name); },
+
   web_dialog_open__deps: ['$Web'],
   web_dialog_open: function(open) { Web.dialog = !!open; },
 
