@@ -33,7 +33,11 @@ putImageData calls on rows it changes; each runs in a headless Chromium of
 its own and both are read over the same window. Prints per state the share
 of a core of each page's renderer, GPU and browser processes together, the
 ratio (budget: the page at most 1.2 times the yardstick page in every
-state), the renderer's CPU a tick and each script's own time a tick.
+state), the renderer's CPU a tick and each script's own time a tick. With
+--plain-drawing the yardstick page also does, every tick, the work the
+game's drawing order makes any plain layer do (bench/yardstick_work.h at
+the page's size: 2.5 frames of 16-bit pixels written and one read), for a
+figure beside the budget's.
 """
 
 import argparse
@@ -203,7 +207,7 @@ def process_ticks(pids):
     return total
 
 
-def beside_yardstick(site, seconds, sizes):
+def beside_yardstick(site, seconds, sizes, drawing=False):
     """The page and the yardstick page in the same windows, each in a headless
     Chromium of its own: at each state the page's bands of changed rows are
     recorded over RECORDED_TICKS presents, the yardstick page replays them,
@@ -211,8 +215,8 @@ def beside_yardstick(site, seconds, sizes):
     # The shots of the shooting turn are aimed by the native build's aim solver.
     os.environ.setdefault("VARDHOLM_BINARY_DIR", os.path.join(ROOT, "build", "native"))
     hz = os.sysconf("SC_CLK_TCK")
-    print("the page beside the yardstick page that sends the same bands, %% of one core over %.0f s windows"
-          % seconds)
+    print("the page beside the yardstick page that sends the same bands%s, %% of one core over %.0f s windows"
+          % (" and draws as a plain layer must" if drawing else "", seconds))
     print("  (renderer + GPU + browser processes; the renderer's CPU a tick; the script's own time a tick)")
     results = []
     for W, H in sizes:
@@ -241,7 +245,8 @@ def beside_yardstick(site, seconds, sizes):
                 pixels = sum(W * H if t is None else
                              sum((t[i + 2] - t[i]) * (t[i + 3] - t[i + 1]) for i in range(0, len(t), 4))
                              for t in ticks)
-                y.script("window.yardstick.play(arguments[0], arguments[1], arguments[2]);", W, H, ticks)
+                y.script("window.yardstick.play(arguments[0], arguments[1], arguments[2], arguments[3]);",
+                         W, H, ticks, drawing)
                 time.sleep(1.0)
 
                 def read():
@@ -291,6 +296,8 @@ def main():
                     help="measure the page beside the yardstick page fed the page's own bands, in every state")
     ap.add_argument("--seconds", type=float, default=10.0,
                     help="with --beside-native or --beside-yardstick: the length of each measuring window")
+    ap.add_argument("--plain-drawing", action="store_true",
+                    help="with --beside-yardstick: the yardstick page also writes 2.5 frames and reads one a tick")
     ap.add_argument("--size", action="append", metavar="WxH",
                     help="with --beside-yardstick: a page size (default: 1024x768 and 1920x1080)")
     args = ap.parse_args()
@@ -298,7 +305,7 @@ def main():
     if args.beside_yardstick:
         sizes = [tuple(int(v) for v in size.split("x")) for size in args.size] if args.size else \
             [(1024, 768), (1920, 1080)]
-        beside_yardstick(site, args.seconds, sizes)
+        beside_yardstick(site, args.seconds, sizes, args.plain_drawing)
         return
     if args.beside_native:
         beside_native(site, args.seconds)

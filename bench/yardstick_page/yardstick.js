@@ -6,7 +6,12 @@
 // The bands are the game's own, recorded from its page in one state
 // (bench/web_budget.py --beside-yardstick), replayed in a loop.
 //
-//   yardstick.play(width, height, ticks)  ticks: per tick, a list of
+// With `drawing`, each tick also does the work the game's drawing order
+// makes any plain layer do (bench/yardstick_work.h, at the page's size):
+// 2.5 frames of 16-bit pixels written and one read.
+//
+//   yardstick.play(width, height, ticks, drawing)
+//                                          ticks: per tick, a list of
 //                                          left, top, right, bottom of
 //                                          each band, or null for the
 //                                          whole frame
@@ -25,7 +30,18 @@
     timer = 0;
   };
 
-  yardstick.play = function(width, height, ticks) {
+  // One tick of a plain layer's drawing into two frames; returns what was
+  // read, kept by the caller so that the work cannot be dropped.
+  var drawn = function(back, front, shade) {
+    back.fill(shade);
+    front.fill(shade);
+    back.fill(shade + 1, 0, back.length >> 1);
+    var sum = 0;
+    for (var i = 0; i < back.length; ++i) sum += back[i];
+    return sum + front[shade % front.length];
+  };
+
+  yardstick.play = function(width, height, ticks, drawing) {
     yardstick.stop();
     var canvas = document.getElementById('screen');
     canvas.width = width;
@@ -41,6 +57,9 @@
     pixels.fill(0xFF000000);
     context.putImageData(image, 0, 0);
     var at = 0, grey = 0, due = performance.now() + PERIOD_MS;
+    var back = drawing ? new Uint16Array(width * height) : null;
+    var front = drawing ? new Uint16Array(width * height) : null;
+    yardstick.kept = 0;
 
     var tick = function() {
       var start = performance.now();
@@ -48,6 +67,7 @@
       at = (at + 1) % Math.max(1, ticks.length);
       grey = (grey + 1) & 0xFF;
       var colour = (0xFF000000 | grey * 0x010101) >>> 0;
+      if (drawing) yardstick.kept = drawn(back, front, grey);
       if (bands === null) {
         pixels.fill(colour);
         context.putImageData(image, 0, 0);
