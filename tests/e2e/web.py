@@ -52,6 +52,9 @@ test_parity (on ?nolock pages too): the browser and the native build brought to 
 at ratio 1 and 2) and to the intro at 640 x 480 and 1920 x 1080 draw the
 same pictures, by the bar of parity.py: at least 99.5 % identical pixels
 outside text and moving scenery, and every text box within a pixel per edge.
+It runs with the page's pixel loops in their SSE2 form over WebAssembly's
+vectors (the page's own, which it must say runs), and test_parity_scalar
+the same with ?simd=scalar (the plain forms).
 
 test_resize_and_zoom: the window's size and zoom change mid-turn; the
 picture stays whole, centred and unscrolled, and clicks still place parts;
