@@ -22,6 +22,22 @@ building turn, a shooting turn, the victory -- at 1024 x 768 and at
 GPU process together against the native game (budget: at most 3 times the
 native game's share in every state, and at most 5 % of one core in a
 building turn at 1024 x 768).
+
+    python3 bench/web_budget.py --beside-yardstick [SITE] [--seconds 10] [--size WxH]...
+
+brings the page to each state at 1024 x 768 and at 1920 x 1080 (or the
+sizes given), records the bands of changed rows its next 100 presents send,
+and has the yardstick page (bench/yardstick_page/: a canvas of the same
+size and nothing else) replay them, 20 times a second, with the same
+putImageData calls on rows it changes; each runs in a headless Chromium of
+its own and both are read over the same window. Prints per state the share
+of a core of each page's renderer, GPU and browser processes together, the
+ratio (budget: the page at most 1.2 times the yardstick page in every
+state), the renderer's CPU a tick and each script's own time a tick. With
+--plain-drawing the yardstick page also does, every tick, the work the
+game's drawing order makes any plain layer do (bench/yardstick_work.h at
+the page's size: 2.5 frames of 16-bit pixels written and one read), for a
+figure beside the budget's.
 """
 
 import argparse
@@ -176,16 +192,121 @@ def beside_native(site, seconds):
                 t.join(30)
 
 
+YARDSTICK_PAGE = os.path.join(ROOT, "bench", "yardstick_page")
+RECORDED_TICKS = 100  # 5 s of the game's presents, replayed by the yardstick page in a loop
+KINDS = ("renderer", "gpu-process", "browser")
+
+
+def process_ticks(pids):
+    total = 0
+    for p in pids:
+        try:
+            total += cpu_ticks(p)
+        except OSError:  # a process that ended
+            pass
+    return total
+
+
+def beside_yardstick(site, seconds, sizes, drawing=False):
+    """The page and the yardstick page in the same windows, each in a headless
+    Chromium of its own: at each state the page's bands of changed rows are
+    recorded over RECORDED_TICKS presents, the yardstick page replays them,
+    and both are read over the same window."""
+    # The shots of the shooting turn are aimed by the native build's aim solver.
+    os.environ.setdefault("VARDHOLM_BINARY_DIR", os.path.join(ROOT, "build", "native"))
+    hz = os.sysconf("SC_CLK_TCK")
+    print("the page beside the yardstick page that sends the same bands%s, %% of one core over %.0f s windows"
+          % (" and draws as a plain layer must" if drawing else "", seconds))
+    print("  (renderer + GPU + browser processes; the renderer's CPU a tick; the script's own time a tick)")
+    results = []
+    for W, H in sizes:
+        with browser.BrowserSession("budget_web_%dx%d" % (W, H), site, W, H) as s, \
+                browser.BrowserSession("budget_yardstick_%dx%d" % (W, H), YARDSTICK_PAGE, W, H) as y:
+            page = s.open(query="?nolock")
+            y.browser.get(y.server.url + "index.html")
+            arrived, go_on, errors = threading.Barrier(2), threading.Barrier(2), []
+            walker = threading.Thread(target=walk, args=(s, page, W, H, arrived, go_on, errors), daemon=True)
+            walker.start()
+            page_procs = chromium_processes(s.browser.service.process.pid)
+            yard_procs = chromium_processes(y.browser.service.process.pid)
+            for state in STATES:
+                try:
+                    arrived.wait(timeout=400)
+                except threading.BrokenBarrierError:
+                    raise SystemExit("the page did not reach the %s: %r" % (state, errors))
+                s.script("window.vardholm.recordBands(arguments[0]);", RECORDED_TICKS)
+                deadline = time.monotonic() + RECORDED_TICKS / 20.0 + 10
+                while len(s.script("return window.vardholm.recordedBands();")) < RECORDED_TICKS:
+                    if time.monotonic() > deadline:
+                        raise SystemExit("the page made too few presents in the %s" % state)
+                    time.sleep(0.2)
+                ticks = s.script("return window.vardholm.recordedBands();")
+                rows = sum(H if t is None else sum(t[i + 3] - t[i + 1] for i in range(0, len(t), 4)) for t in ticks)
+                pixels = sum(W * H if t is None else
+                             sum((t[i + 2] - t[i]) * (t[i + 3] - t[i + 1]) for i in range(0, len(t), 4))
+                             for t in ticks)
+                y.script("window.yardstick.play(arguments[0], arguments[1], arguments[2], arguments[3]);",
+                         W, H, ticks, drawing)
+                time.sleep(1.0)
+
+                def read():
+                    st, ys = s.script("return window.vardholm;"), y.script("return window.yardstick;")
+                    return ({k: process_ticks(page_procs.get(k, [])) for k in KINDS},
+                            {k: process_ticks(yard_procs.get(k, [])) for k in KINDS},
+                            st["presents"], st["busyMs"], ys["ticks"], ys["busyMs"], time.monotonic())
+                p0, y0, pres0, pbusy0, yt0, ybusy0, t0 = read()
+                time.sleep(seconds)
+                p1, y1, pres1, pbusy1, yt1, ybusy1, t1 = read()
+                y.script("window.yardstick.stop();")
+                took = t1 - t0
+
+                def share(a, b, kinds=KINDS):
+                    return 100.0 * sum(b[k] - a[k] for k in kinds) / hz / took
+                page_share, yard_share = share(p0, p1), share(y0, y1)
+                presents, yticks = max(1, pres1 - pres0), max(1, yt1 - yt0)
+                page_tick = 1000.0 * (p1["renderer"] - p0["renderer"]) / hz / presents
+                yard_tick = 1000.0 * (y1["renderer"] - y0["renderer"]) / hz / yticks
+                ratio = page_share / yard_share if yard_share > 0 else float("inf")
+                with open("/proc/loadavg") as f:
+                    load = f.read().split()[0]
+                print("  %4d x %-4d %-9s page %4.1f %% (renderer %4.1f, gpu %4.1f)  yardstick %4.1f %% "
+                      "(renderer %4.1f, gpu %4.1f)  ratio %4.2f (%s)" % (
+                          W, H, state, page_share, share(p0, p1, ["renderer"]), share(p0, p1, ["gpu-process"]),
+                          yard_share, share(y0, y1, ["renderer"]), share(y0, y1, ["gpu-process"]), ratio,
+                          "ok" if ratio <= 1.2 else "OVER"), flush=True)
+                print("  %11s %-9s renderer a tick: page %.2f ms, yardstick %.2f ms; script a tick: program "
+                      "%.2f ms, yardstick %.2f ms; %d and %d ticks; %.0f rows, %.0f kpixels a tick; load %s" % (
+                          "", "", page_tick, yard_tick, (pbusy1 - pbusy0) / presents, (ybusy1 - ybusy0) / yticks,
+                          presents, yticks, rows / len(ticks), pixels / len(ticks) / 1000.0, load), flush=True)
+                results.append((W, state, ratio))
+                go_on.wait(timeout=30)
+            walker.join(30)
+    worst = max(results, key=lambda r: r[2])
+    print("worst: %d wide, %s, %.2f x the yardstick page (budget 1.2: %s)" % (
+        worst[0], worst[1], worst[2], "ok" if worst[2] <= 1.2 else "OVER"))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("site", nargs="?", default=os.path.join(ROOT, "build", "web", "site"),
                     help="the browser build's site (default: build/web/site)")
     ap.add_argument("--beside-native", action="store_true",
                     help="measure the page beside the native game in the same windows, in every state")
+    ap.add_argument("--beside-yardstick", action="store_true",
+                    help="measure the page beside the yardstick page fed the page's own bands, in every state")
     ap.add_argument("--seconds", type=float, default=10.0,
-                    help="with --beside-native: the length of each measuring window")
+                    help="with --beside-native or --beside-yardstick: the length of each measuring window")
+    ap.add_argument("--plain-drawing", action="store_true",
+                    help="with --beside-yardstick: the yardstick page also writes 2.5 frames and reads one a tick")
+    ap.add_argument("--size", action="append", metavar="WxH",
+                    help="with --beside-yardstick: a page size (default: 1024x768 and 1920x1080)")
     args = ap.parse_args()
     site = os.path.abspath(args.site)
+    if args.beside_yardstick:
+        sizes = [tuple(int(v) for v in size.split("x")) for size in args.size] if args.size else \
+            [(1024, 768), (1920, 1080)]
+        beside_yardstick(site, args.seconds, sizes, args.plain_drawing)
+        return
     if args.beside_native:
         beside_native(site, args.seconds)
         return

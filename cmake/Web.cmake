@@ -28,8 +28,13 @@ list(JOIN face_names ", " VARDHOLM_WEB_FACE_LIST)
 configure_file(${web_dir}/faces.js.in ${PROJECT_BINARY_DIR}/web/faces.js @ONLY)
 
 # WebAssembly's 128-bit vectors, which every browser of today runs: the
-# compiler vectorises the layer's row fills and copies with them.
-add_compile_options(-msimd128)
+# compiler vectorises the layer's row fills and copies with them, and with
+# -msse2 the layer's SSE2 forms of its pixel loops are built too, their
+# intrinsics each one WebAssembly vector instruction. The program's tier is
+# then Sse2, unless the page's address asks for a lower one (?simd=scalar).
+# A browser without WebAssembly's vectors cannot compile the program at all:
+# the page says that it cannot start.
+add_compile_options(-msimd128 -msse2)
 
 # The page has no TCP: its sockets are WebSockets to the relay (sockets.js).
 set(web_layer_sources ${VARDHOLM_LAYER_SOURCES})
@@ -155,7 +160,7 @@ if(VARDHOLM_TESTS)
   # A parametrised case is a test of its own for each parameter
   # ("touch[phone]" is e2e.web.touch.phone), so that ctest runs them side by
   # side: the stage lasts as long as its longest case, not their sum.
-  foreach(case page device_ratio pointer_lock oversized_sound hostile_faces parity computer resize_and_zoom
+  foreach(case page device_ratio pointer_lock oversized_sound hostile_faces parity parity_scalar computer resize_and_zoom
                browser_keys hidden_tab strict_policy_and_offline offline_update cannot_start touch_phone
                touch_tablet safe_area firefox_page firefox_touch language)
     add_test(NAME e2e.web.${case}

@@ -52,6 +52,9 @@ test_parity (on ?nolock pages too): the browser and the native build brought to 
 at ratio 1 and 2) and to the intro at 640 x 480 and 1920 x 1080 draw the
 same pictures, by the bar of parity.py: at least 99.5 % identical pixels
 outside text and moving scenery, and every text box within a pixel per edge.
+It runs with the page's pixel loops in their SSE2 form over WebAssembly's
+vectors (the page's own, which it must say runs), and test_parity_scalar
+the same with ?simd=scalar (the plain forms).
 
 test_resize_and_zoom: the window's size and zoom change mid-turn; the
 picture stays whole, centred and unscrolled, and clicks still place parts;
@@ -481,17 +484,24 @@ def scenario_cursor_hotspot():
 
 class BrowserRun(parity.Run):
     """The browser build's run through the parity test's states, on a page
-    of W x H game pixels at a device pixel ratio."""
+    of W x H game pixels at a device pixel ratio, with the pixel loops in
+    the form asked for (the page's best where None); the page must say that
+    form runs."""
 
-    def __init__(self, session, W, H, full, ratio=1):
+    def __init__(self, session, W, H, full, ratio=1, tier=None):
         super().__init__("web", W, H, full)
         self.session = session
         self.ratio = ratio
+        self.tier = tier
 
     def run(self):
         where = "web %dx%d at ratio %s" % (self.W, self.H, self.ratio)
         try:
-            self.play(self.session, self.session.open(query="?nolock"))
+            page = self.session.open(query="?nolock" + ("&simd=" + self.tier if self.tier else ""))
+            runs = page.state().get("simd")
+            assert runs == (self.tier or BEST_TIER), "the pixel loops run as %r, not %r" % (
+                runs, self.tier or BEST_TIER)
+            self.play(self.session, page)
         except AssertionError as e:
             self.error = "%s: %s" % (where, e)
         except BaseException as e:  # reported by the main thread
@@ -503,14 +513,31 @@ class BrowserRun(parity.Run):
 PARITY_SIZES = [(1024, 768, True, (1, 2)), (640, 480, False, (1,)), (1920, 1080, False, (1,))]
 
 
+# The form of the pixel loops the page runs where nothing else is asked:
+# WebAssembly's vectors carry the SSE2 forms in every browser the page
+# supports.
+BEST_TIER = "sse2"
+
+
 def test_parity(session_factory):
     """The browser and the native build in the same states draw the same
-    pictures, text boxes included, at three sizes and at ratio 2."""
+    pictures, text boxes included, at three sizes and at ratio 2, with the
+    page's pixel loops in their best form (SSE2 over WebAssembly's vectors)."""
+    check_parity(session_factory, None)
+
+
+def test_parity_scalar(session_factory):
+    """The same with the page's pixel loops forced to their plain form."""
+    check_parity(session_factory, "scalar")
+
+
+def check_parity(session_factory, tier):
     driver.native_program()
     pairs = []
     for w, h, full, ratios in PARITY_SIZES:
         native = parity.Run("native", w, h, full)
-        pages = [BrowserRun(session_factory("parity_web_%dx%d_at_%s" % (w, h, r), w, h, ratio=r), w, h, full, r)
+        pages = [BrowserRun(session_factory("parity_web_%s_%dx%d_at_%s" % (tier or BEST_TIER, w, h, r), w, h,
+                                            ratio=r), w, h, full, r, tier)
                  for r in ratios]
         pairs += [(native, page) for page in pages]
     runs = list({id(r): r for pair in pairs for r in pair}.values())
@@ -528,7 +555,7 @@ def test_parity(session_factory):
         assert sorted(web.shots) == sorted(native.shots) and len(native.shots) == (5 if native.full else 1), \
             "pictures at %dx%d: native %s, web %s" % (W, H, sorted(native.shots), sorted(web.shots))
         for state in native.shots:
-            f, _ = parity.check_picture("%s-%dx%d-at-%s" % (state, W, H, web.ratio), native.shots[state],
+            f, _ = parity.check_picture("%s-%dx%d-at-%s-%s" % (state, W, H, web.ratio, tier or BEST_TIER), native.shots[state],
                                         web.shots[state], state, W, H, icons, driver.artifacts_dir(), report,
                                         wine=False, unhinted=True)
             faults += f

@@ -21,22 +21,17 @@ SimdTier MachineSimdTier() {
 #endif
 }
 
-namespace {
-
-// The machine's tier, lowered by VARDHOLM_SIMD where it names a lower one.
-SimdTier StartingTier() {
+SimdTier AskedSimdTier(const char* name) {
   const SimdTier best = MachineSimdTier();
-  const char* asked = std::getenv("VARDHOLM_SIMD");
-  if (asked == nullptr) return best;
+  if (name == nullptr) return best;
   SimdTier tier = best;
-  if (std::strcmp(asked, "scalar") == 0) tier = SimdTier::Scalar;
-  else if (std::strcmp(asked, "sse2") == 0) tier = SimdTier::Sse2;
+  if (std::strcmp(name, "scalar") == 0) tier = SimdTier::Scalar;
+  else if (std::strcmp(name, "sse2") == 0) tier = SimdTier::Sse2;
   return std::min(tier, best);
 }
 
-}  // namespace
-
-SimdTier simdTierInForce = StartingTier();
+// The machine's tier, lowered by VARDHOLM_SIMD where it names a lower one.
+SimdTier simdTierInForce = AskedSimdTier(std::getenv("VARDHOLM_SIMD"));
 
 void ForceSimdTier(SimdTier tier) { simdTierInForce = std::min(tier, MachineSimdTier()); }
 

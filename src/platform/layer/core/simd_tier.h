@@ -25,5 +25,12 @@ inline bool UseAvx2() { return CurrentSimdTier() >= SimdTier::Avx2; }
 // For tests: every vectorised loop in the given form from now on (a tier
 // above the machine's is taken as the machine's own).
 void ForceSimdTier(SimdTier tier);
+// The tier a name asks for ("scalar", "sse2", "avx2": VARDHOLM_SIMD's
+// values), no higher than the machine's; the machine's own for any other
+// name or none. The browser's page takes its ?simd= the same way.
+SimdTier AskedSimdTier(const char* name);
+inline const char* SimdTierName(SimdTier tier) {
+  return tier == SimdTier::Avx2 ? "avx2" : tier == SimdTier::Sse2 ? "sse2" : "scalar";
+}
 
 }  // namespace layer

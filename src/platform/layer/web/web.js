@@ -65,6 +65,7 @@ mergeInto(LibraryManager.library, {
     waking: null,      // ends the current wait, while there is one
     running: 0,        // when the program last woke from a wait
     image: null,       // the frame's pixels, a view of the program's memory
+    record: null,      // the bands of the presents being recorded, for the benchmark
     cursors: {},
     audio: null,
     playing: {},       // name: the sources that play it
@@ -259,13 +260,16 @@ mergeInto(LibraryManager.library, {
       // the page chose, where a match is at another's size), the frames
       // shown (and those shown while the page was hidden) and when, the time the program ran between waits, the sounds
       // started, where the game sees the pointer, how far above a finger it
-      // stands now, and whether the game has ended.
+      // stands now, whether the game has ended, and the bands of changed
+      // rows the next presents send (recordBands, recordedBands).
       window.vardholm = {width: width, height: height, own: [width, height], scale: scale, presents: 0,
                          firstFrameMs: null, presentMs: [], busyMs: 0, soundsPlayed: {}, ended: false,
                          presentsHidden: 0, restarting: false, reshapeSaid: false,
                          pointer: function() { return [Web.pointer.x, Web.pointer.y]; },
                          locked: function() { return Web.locked; },
-                         fingerLift: function() { return Web.clip ? VardholmPointer.FINGER_LIFT : 0; }};
+                         fingerLift: function() { return Web.clip ? VardholmPointer.FINGER_LIFT : 0; },
+                         recordBands: function(presents) { Web.record = {wanted: presents, ticks: []}; },
+                         recordedBands: function() { return Web.record ? Web.record.ticks : null; }};
     },
 
     // The picture laid out again at every resize, zoom or turn.
@@ -510,6 +514,16 @@ mergeInto(LibraryManager.library, {
 
   web_now: function() { return performance.now(); },
 
+  // The form of the pixel loops the address asks for (?simd=scalar, for
+  // the tests that check each form; no player's option), and the one that runs.
+  web_simd_asked: function(out, size) {
+    var asked = /[?&]simd=([a-z0-9]*)/.exec(window.location.search);
+    if (!asked) return 0;
+    stringToUTF8(asked[1], out, size);
+    return 1;
+  },
+  web_simd_in_force: function(name) { window.vardholm.simd = UTF8ToString(name); },
+
   web_dialog_open__deps: ['$Web'],
   web_dialog_open: function(open) { Web.dialog = !!open; },
 
@@ -531,6 +545,13 @@ mergeInto(LibraryManager.library, {
         context.putImageData(image, 0, 0, HEAP32[at], HEAP32[at + 1], HEAP32[at + 2] - HEAP32[at],
                              HEAP32[at + 3] - HEAP32[at + 1]);
       }
+    }
+    // The benchmark's recording of the bands sent (bench/web_budget.py):
+    // each present's list of left, top, right, bottom, or null for the
+    // whole frame.
+    var record = Web.record;
+    if (record && record.ticks.length < record.wanted) {
+      record.ticks.push(count < 0 ? null : Array.prototype.slice.call(HEAP32.subarray(bands >> 2, (bands >> 2) + 4 * count)));
     }
     var state = window.vardholm;
     state.presents++;

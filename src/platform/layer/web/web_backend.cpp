@@ -21,7 +21,12 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "layer/core/backend.h"
+#include "layer/core/simd_tier.h"
 #include "layer/user/dialog.h"
 #include "layer/user/keyboard.h"
 #include "layer/user/language.h"
@@ -51,6 +56,8 @@ int web_poll_event(int32_t* event);
 void web_wait(uint32_t timeoutMs);
 double web_now(void);
 void web_dialog_open(int open);
+int web_simd_asked(char* out, int size);
+void web_simd_in_force(const char* name);
 void web_present(const uint32_t* rgba, int width, int height, const layer::ChangedBand* bands, int count);
 int web_pointer_x(void);
 int web_pointer_y(void);
@@ -82,6 +89,34 @@ namespace {
 // order, each channel widened with its high bits repeated below, as a
 // 16-bit display shows it (a COLORREF's bytes are in that order already).
 uint32_t ToRgba(uint16_t p) { return layer::FromRgb565(p) | 0xFF000000u; }
+
+// Pixels [left, right) of a row widened into the canvas's, 8 at a time in
+// the SSE2 form (each step a few WebAssembly vector instructions).
+void WidenRow(const uint16_t* in, uint32_t* out, int left, int right) {
+  int x = left;
+#if defined(__SSE2__)
+  if (layer::UseSse2()) {
+    const __m128i low5 = _mm_set1_epi16(0x1F), low6 = _mm_set1_epi16(0x3F);
+    const __m128i opaque = _mm_set1_epi16(static_cast<short>(0xFF00));
+    for (; x + 8 <= right; x += 8) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+      const __m128i r5 = _mm_srli_epi16(p, 11);
+      const __m128i g6 = _mm_and_si128(_mm_srli_epi16(p, 5), low6);
+      const __m128i b5 = _mm_and_si128(p, low5);
+      const __m128i r = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
+      const __m128i g = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
+      const __m128i b = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
+      // Red and green in one 16-bit word, blue and alpha in the next: the
+      // bytes of a pixel in the canvas's order.
+      const __m128i rg = _mm_or_si128(r, _mm_slli_epi16(g, 8));
+      const __m128i ba = _mm_or_si128(b, opaque);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_unpacklo_epi16(rg, ba));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), _mm_unpackhi_epi16(rg, ba));
+    }
+  }
+#endif
+  for (; x < right; ++x) out[x] = ToRgba(in[x]);
+}
 
 class WebBackend final : public layer::Backend {
  public:
@@ -141,9 +176,7 @@ class WebBackend final : public layer::Backend {
         left = std::clamp(changedSpans[y].left, 0, frame.width);
         right = std::clamp(changedSpans[y].right, left, frame.width);
       }
-      const uint16_t* in = frame.Row(y);
-      uint32_t* out = rgba_.data() + static_cast<size_t>(y) * frame.width;
-      for (int x = left; x < right; ++x) out[x] = ToRgba(in[x]);
+      WidenRow(frame.Row(y), rgba_.data() + static_cast<size_t>(y) * frame.width, left, right);
     }
     if (changedRows != nullptr) layer::ChangedBands(changedRows, changedSpans, frame.width, frame.height, bands_);
     // The page keeps Enter and Space from the browser while the About box is open.
@@ -266,6 +299,12 @@ void InstallBackend() {
     web_name_key(layer::BrowserKeyName(layer::KnownKey(i)), static_cast<int>(layer::KnownKey(i)));
   web_start(InputEvent::LeftDown, InputEvent::LeftUp, InputEvent::KeyDown,
             InputEvent::KeyUp, InputEvent::SysKeyDown, InputEvent::SysChar, InputEvent::MouseMove);
+  // The page's address may ask for a lower form of the pixel loops
+  // (?simd=scalar), as VARDHOLM_SIMD does on a desktop; the page tells
+  // which form runs.
+  char asked[16] = {};
+  if (web_simd_asked(asked, static_cast<int>(sizeof asked))) layer::ForceSimdTier(layer::AskedSimdTier(asked));
+  web_simd_in_force(layer::SimdTierName(layer::CurrentSimdTier()));
   layer::InstallBackend(&TheBackend());
 }
 
