@@ -174,7 +174,7 @@ if(VARDHOLM_TESTS)
   # page, through a relay the test starts (tests/e2e/online_web.py); each
   # with its time limit in seconds.
   foreach(case native_hosts_browser_joins:300 firefox_joins:300 browser_with_browser:300 relay_stopped_with_a_browser:300
-               page_of_another_size_plays_at_the_hosts:180 share_link:120 relay_addresses:120 hostile_relay:120
+               hidden_host_page_seats_its_guest:180 page_of_another_size_plays_at_the_hosts:180 share_link:120 relay_addresses:120 hostile_relay:120
                tls:120)
     string(REPLACE ":" ";" case ${case})
     list(GET case 0 name)

@@ -10,6 +10,9 @@ relay started here with its WebSocket port (loopback, free ports):
   - test_browser_with_browser: the same between two pages;
   - test_relay_stopped_with_a_browser: the relay stopped for five seconds
     mid-match; the page connects again and the match ends as it would have;
+  - test_hidden_host_page_seats_its_guest: a host's page hidden behind
+    another tab (its player pasting the link elsewhere) still seats a
+    native guest, and the match goes on: both building turns once shown;
   - test_page_of_another_size_plays_at_the_hosts: a page whose own screen
     is not the host's takes the host's for the match, laid out whole in
     the page, and both castles are built through it and seen on both sides;
@@ -176,6 +179,27 @@ def whole_match(seats, after_shot=None):
 def test_native_hosts_browser_joins():
     with web_relay() as r, native_host_page_guest(r, "online_web") as seats:
         whole_match(seats)
+
+
+def test_hidden_host_page_seats_its_guest():
+    with web_relay() as r, page_session("online_web_hidden_host") as hs, \
+            Session("online_web_hidden_guest", W, H) as gs:
+        host = hs.open(query="?nolock&host&server=%s" % r.ws_address)
+        code = online.wait_output(host, r"Room code: ([0-9A-Z-]+)", 15, "the room's code").group(1)
+        tab = hs.browser.current_window_handle
+        hs.browser.switch_to.new_window("tab")
+        try:
+            guest = online.start(gs, ["--join", code, "--server", r.address])
+            online.wait_output(guest, r"the match in room %s begins" % code, 15, "the guest seated by a hidden page")
+            # Longer than the five seconds after which a silent side is said.
+            time.sleep(7)
+            assert "does not answer" not in guest.output(), guest.output()
+        finally:
+            hs.browser.switch_to.window(tab)
+        assert hs.script("return document.visibilityState;") == "visible"
+        a = scenario.Game(hs, host, None, W, H)
+        b = scenario.Game(gs, guest, None, W, H)
+        online.build_both(a, b)
 
 
 def test_page_of_another_size_plays_at_the_hosts():

@@ -42,15 +42,15 @@ function library(protocol = 'http:') {
     TextEncoder,
     Uint8Array,
     console: {error: () => {}, log: () => {}},
-    setTimeout, clearTimeout, Math,
+    setTimeout, clearTimeout, Math, performance,
   };
   vm.createContext(context);
   vm.runInContext(SOURCE, context);
   const wakes = {count: 0};
-  context.Web = {waking: () => { wakes.count++; }};
+  context.Web = {waking: () => { wakes.count++; }, sockets: 0, socketClosedAt: null};
   context.WebSockets = lib.$WebSockets;
   const text = (s, at) => { for (let i = 0; i < s.length; ++i) heap[at + i] = s.charCodeAt(i); heap[at + s.length] = 0; return at; };
-  return {lib, heap, wakes, text, socket: () => FakeSocket.made[FakeSocket.made.length - 1]};
+  return {lib, heap, wakes, text, web: context.Web, socket: () => FakeSocket.made[FakeSocket.made.length - 1]};
 }
 
 function connected(t) {
@@ -91,6 +91,21 @@ test('connecting: the address by the page\'s scheme, open, refused', () => {
   assert.equal(t.lib.web_socket_state(id), 3, 'a connection that never opened failed');
   assert.equal(t.lib.web_socket_connect(id, t.text('relay.example', 100), 4223), -1, 'connected twice');
   assert.equal(t.lib.web_socket_state(12345), 3, 'a socket never opened');
+});
+
+// A hidden page goes on ticking while the program holds a socket, and for
+// a while after it closes one (web.js, Web.awake): the count the page keeps.
+test('the page knows how many sockets the program holds, and when it closed one', () => {
+  const t = library();
+  const first = t.lib.web_socket_open(), second = t.lib.web_socket_open();
+  assert.equal(t.web.sockets, 2);
+  t.lib.web_socket_close(first);
+  assert.equal(t.web.sockets, 1);
+  assert.ok(t.web.socketClosedAt !== null, 'the close is timed');
+  t.lib.web_socket_close(first);
+  assert.equal(t.web.sockets, 1, 'a socket closed twice counts once');
+  t.lib.web_socket_close(second);
+  assert.equal(t.web.sockets, 0);
 });
 
 test('the stream comes back whole however the messages split it, then its end', () => {

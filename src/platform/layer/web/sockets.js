@@ -79,6 +79,7 @@ mergeInto(LibraryManager.library, {
     if (typeof WebSocket !== 'function') return 0;
     var id = WebSockets.next++;
     WebSockets.all[id] = {state: 0, socket: null, chunks: [], offset: 0, queued: 0, drain: 0};
+    Web.sockets++;
     return id;
   },
 
@@ -173,6 +174,8 @@ mergeInto(LibraryManager.library, {
     var s = WebSockets.all[id];
     if (!s) return;
     delete WebSockets.all[id];
+    Web.sockets--;
+    Web.socketClosedAt = performance.now();
     s.chunks = [];
     s.queued = 0;
     if (s.socket) {

@@ -47,6 +47,8 @@ mergeInto(LibraryManager.library, {
     confined: false,   // whether the game has confined the pointer since it started
     reshape: false,    // whether the page wants a new screen at the next moment that can take it
     own: null,         // the screen the page chose for itself
+    sockets: 0,        // the program's sockets (sockets.js), and when it last closed one
+    socketClosedAt: null,  // never
     forced: false,     // whether the screen is another's size (web_set_screen_size)
     told: false,       // whether the page has said that the new shape waits for the next match
     path: null,        // the finger's path (VardholmPointer.Finger) while it is down
@@ -101,6 +103,17 @@ mergeInto(LibraryManager.library, {
         view.deviceHeight = d.height;
       }
       return view;
+    },
+
+    // Whether the program runs: while the page shows, and while hidden too
+    // when it holds a socket or closed one in the last 30 s (a match on two
+    // machines, or one waiting for its relay to come back): the other
+    // player's game waits on this one. A hidden page's browser slows its
+    // timers, but the other side's frames arrive 20 times a second and
+    // each ends the wait.
+    awake: function() {
+      return !document.hidden || Web.sockets > 0 ||
+             (Web.socketClosedAt !== null && performance.now() - Web.socketClosedAt < 30000);
     },
 
     // Lays the canvas out in the page (VardholmLayout.place), asks a phone
@@ -483,7 +496,7 @@ mergeInto(LibraryManager.library, {
     if (Web.running) state.busyMs += performance.now() - Web.running;  // the program's own time
     ms = Math.min(ms >>> 0, 60000);
     Asyncify.handleSleep(function(wakeUp) {
-      if (Web.queue.length && !document.hidden) {
+      if (Web.queue.length && Web.awake()) {
         wakeUp();
         return;
       }
@@ -497,18 +510,19 @@ mergeInto(LibraryManager.library, {
       };
       // While the page is hidden neither input nor time ends the wait; the
       // page showing again does, and the game's timer then goes on from
-      // that moment, with no ticks made up.
+      // that moment, with no ticks made up. A match on two machines goes on
+      // (Web.awake): the other side's game waits for this one's frames.
       Web.waking = function() {
-        if (!document.hidden) Promise.resolve().then(finish);
+        if (Web.awake()) Promise.resolve().then(finish);
       };
       var wake = function() {
-        if (document.hidden) {
+        if (!Web.awake()) {
           timer = 0;
           return;
         }
         finish();
       };
-      if (!document.hidden) timer = setTimeout(wake, ms);
+      if (Web.awake()) timer = setTimeout(wake, ms);
     });
   },
 
