@@ -180,9 +180,15 @@ def same_castles(a, b):
     return differ
 
 
-def build_both(a, b):
+def build_both(a, b, before_reading=None):
     """From the intro to player 1's first shot, each castle built on its
-    owner's screen and seen on the other's."""
+    owner's screen and seen on the other's. before_reading(game), where
+    given, runs before a screen's castles are read (a compositor's cursor
+    drawn into the picture is moved off them)."""
+    def reading(g):
+        if before_reading:
+            before_reading(g)
+        return g
     a.wait_for(a.is_intro, 10, "the host's intro")
     b.wait_for(b.is_intro, 10, "the guest's intro")
     a.press_ready()
@@ -191,16 +197,16 @@ def build_both(a, b):
     # The guest's clicks do nothing in the host's turns.
     b.s.click(*b.cell_centre(1, 0, 7))
     a.build(1, scenario.CASTLE_PLAN)
-    a.wait_castle(1)
+    reading(a).wait_castle(1)
     b.cells[1] = list(a.cells[1])
-    b.wait_castle(1, what="the host's castle on the guest's screen")
+    reading(b).wait_castle(1, what="the host's castle on the guest's screen")
     a.press_ready()
     for g in (a, b):
         g.wait_building(2, 0)
     b.build(2, scenario.mirrored(scenario.CASTLE_PLAN))
-    b.wait_castle(2)
+    reading(b).wait_castle(2)
     a.cells[2] = list(b.cells[2])
-    a.wait_castle(2, what="the guest's castle on the host's screen")
+    reading(a).wait_castle(2, what="the guest's castle on the host's screen")
     b.press_ready()
     for g in (a, b):
         g.wait_for(g.is_shooting, 5, "player 1's first shooting turn")

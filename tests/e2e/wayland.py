@@ -372,23 +372,8 @@ def test_online_host_on_wayland_waits_on_its_sockets():
         a.wait_for(a.is_intro, 30, "the host's intro on weston")
         c.home_pointer()
         # The compositor draws its cursor into the host's picture: it is
-        # moved off the castle before the castle is read.
-        away = (W // 2, 200)
-        a.press_ready()
-        for g in (a, b):
-            g.wait_building(1, 0)
-        a.build(1, CASTLE_PLAN)
-        hs.move(*away)
-        a.wait_castle(1)
-        b.cells[1] = list(a.cells[1])
-        b.wait_castle(1, what="the host's castle on the guest's screen")
-        a.press_ready()
-        for g in (a, b):
-            g.wait_building(2, 0)
-        b.build(2, scenario.mirrored(CASTLE_PLAN))
-        b.wait_castle(2)
-        a.cells[2] = list(b.cells[2])
-        a.wait_castle(2, what="the guest's castle on the host's screen")
+        # moved off the castles before they are read there.
+        online.build_both(a, b, before_reading=lambda g: g is a and hs.move(W // 2, 200))
         hs.key("Escape")
         code = hs.wait_exit(host, 20)
         assert code == 0, "exit code %d after Escape\n%s" % (code, host.output())

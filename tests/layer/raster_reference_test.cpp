@@ -257,6 +257,32 @@ TEST_P(RasterReference, RowDifferencesFindTheFirstAndLastChangedPixel) {
   }
 }
 
+// Widening into 32-bit pixels, under each tier, is FromRgb565 a pixel at a
+// time, in the window's layout and in the canvas's, for every length and
+// start around the 8-pixel steps, with the pixels past the end untouched.
+TEST_P(RasterReference, WidenedPixelsAreEachPixelsOwnColour) {
+  const layer::PixelPlacement places[] = {{16, 8, 0, 0}, {16, 8, 0, 0xFF000000u}, {0, 8, 16, 0xFF000000u}};
+  uint32_t state = 11;
+  std::vector<uint16_t> row(64);
+  for (uint16_t& p : row) p = static_cast<uint16_t>(Next(state));
+  row[0] = 0xFFFF;
+  row[1] = 0;
+  for (const layer::PixelPlacement& place : places)
+    for (int start : {0, 1, 7}) {
+      for (int n = 0; n <= 40; ++n) {
+        std::vector<uint32_t> out(static_cast<size_t>(n) + 2, 0x12345678u);
+        layer::WidenPixels(row.data() + start, out.data(), n, place);
+        for (int x = 0; x < n; ++x) {
+          const COLORREF c = layer::FromRgb565(row[static_cast<size_t>(start + x)]);
+          const uint32_t want = (GetRValue(c) << place.redShift) | (GetGValue(c) << place.greenShift) |
+                                (GetBValue(c) << place.blueShift) | place.alpha;
+          ASSERT_EQ(out[static_cast<size_t>(x)], want) << "pixel " << x << " of " << n << " from " << start;
+        }
+        ASSERT_EQ(out[static_cast<size_t>(n)], 0x12345678u) << "past the end of " << n;
+      }
+    }
+}
+
 // Text drawn under each tier is the text the plain form draws: glyphs on
 // their own box, over pixels of other colours (which the one-step glyph
 // rows must leave to the blend), in a transparent mode, and against the

@@ -73,6 +73,40 @@ void FillPixels(uint16_t* p, int n, uint16_t colour) {
   if (i < n) std::memcpy(p + n - 4, &four, 8);
 }
 
+void WidenPixels(const uint16_t* in, uint32_t* out, int n, const PixelPlacement& place) {
+  int x = 0;
+#if defined(__SSE2__)
+  if (UseSse2()) {
+    const __m128i rs = _mm_cvtsi32_si128(place.redShift), gs = _mm_cvtsi32_si128(place.greenShift),
+                  bs = _mm_cvtsi32_si128(place.blueShift);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(place.alpha));
+    const __m128i low5 = _mm_set1_epi16(0x1F), low6 = _mm_set1_epi16(0x3F), zero = _mm_setzero_si128();
+    auto put = [&](__m128i r32, __m128i g32, __m128i b32) {
+      return _mm_or_si128(_mm_or_si128(_mm_sll_epi32(r32, rs), _mm_sll_epi32(g32, gs)),
+                          _mm_or_si128(_mm_sll_epi32(b32, bs), alpha));
+    };
+    for (; x + 8 <= n; x += 8) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+      const __m128i r5 = _mm_srli_epi16(p, 11);
+      const __m128i g6 = _mm_and_si128(_mm_srli_epi16(p, 5), low6);
+      const __m128i b5 = _mm_and_si128(p, low5);
+      const __m128i r = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
+      const __m128i g = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
+      const __m128i b = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                       put(_mm_unpacklo_epi16(r, zero), _mm_unpacklo_epi16(g, zero), _mm_unpacklo_epi16(b, zero)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4),
+                       put(_mm_unpackhi_epi16(r, zero), _mm_unpackhi_epi16(g, zero), _mm_unpackhi_epi16(b, zero)));
+    }
+  }
+#endif
+  for (; x < n; ++x) {
+    const unsigned p = in[x];
+    out[x] = (WidenChannel(p >> 11, 5) << place.redShift) | (WidenChannel((p >> 5) & 0x3F, 6) << place.greenShift) |
+             (WidenChannel(p & 0x1F, 5) << place.blueShift) | place.alpha;
+  }
+}
+
 int FirstDifference(const uint16_t* a, const uint16_t* b, int from, int to) {
   int i = from;
 #if defined(__SSE2__)

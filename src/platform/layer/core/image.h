@@ -27,6 +27,17 @@ inline COLORREF FromRgb565(uint16_t p) {
   return RGB(WidenChannel((p >> 11) & 0x1F, 5), WidenChannel((p >> 5) & 0x3F, 6), WidenChannel(p & 0x1F, 5));
 }
 
+// Where a 32-bit pixel's channels go: each channel is one byte, shifted
+// into place, with the alpha bits set (XRGB8888 by default; the canvas's
+// RGBA bytes are {0, 8, 16, 0xFF000000}).
+struct PixelPlacement {
+  int redShift = 16, greenShift = 8, blueShift = 0;
+  uint32_t alpha = 0;
+};
+// Widens n RGB565 pixels into 32-bit ones placed so, each channel as
+// WidenChannel does, 8 at a time where the CPU allows.
+void WidenPixels(const uint16_t* in, uint32_t* out, int n, const PixelPlacement& place);
+
 // Fills n pixels with one colour, 16 at a time where the CPU allows: the
 // one primitive under every solid span, line and box.
 void FillPixels(uint16_t* p, int n, uint16_t colour);

@@ -49,13 +49,6 @@ ScreenFit FitScreen(int width, int height, int windowWidth, int windowHeight);
 // (the desktop's own scale, see desktop_scale.h).
 ScreenFit WholeFit(int width, int height, int scale);
 
-// Where a 32-bit window pixel's channels go: each channel is one byte,
-// shifted into place, with the alpha bits set.
-struct PixelPlacement {
-  int redShift = 16, greenShift = 8, blueShift = 0;
-  uint32_t alpha = 0;
-};
-
 // Writes a frame's changed rectangles into window pixels through a fit.
 // The smooth filter's tables are made once a fit, and its scratch rows
 // kept, so a steady run of frames of one size allocates nothing.

@@ -101,6 +101,7 @@ class SdlBackend final : public layer::Backend {
   void SendPixels(const SDL_Rect* rects, int count);
   void Show(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows,
             const layer::ChangedSpan* changedSpans);
+  void SendShown(SDL_Surface& surface, bool wholeFrame);
   void ConvertChangedSpans(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows,
                            const layer::ChangedSpan* changedSpans);
   void ShowFitted(const layer::Image565& frame, SDL_Surface& surface, const uint8_t* changedRows,

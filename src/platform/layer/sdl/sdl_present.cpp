@@ -9,9 +9,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "layer/core/image.h"
 #include "sdl_backend_class.h"
@@ -27,43 +24,6 @@ bool WholeBytes(const SDL_PixelFormat& format) {
   return format.Rloss == 0 && format.Gloss == 0 && format.Bloss == 0 &&
          format.Rmask == (0xFFu << format.Rshift) && format.Gmask == (0xFFu << format.Gshift) &&
          format.Bmask == (0xFFu << format.Bshift);
-}
-
-// One row into a format of whole-byte channels, 8 pixels at a time: each
-// channel widened as WidenChannel does.
-void WidenRow(const uint16_t* in, uint32_t* out, int width, const SDL_PixelFormat& format) {
-  int x = 0;
-#if defined(__SSE2__)
-  const __m128i rs = _mm_cvtsi32_si128(format.Rshift), gs = _mm_cvtsi32_si128(format.Gshift),
-                bs = _mm_cvtsi32_si128(format.Bshift);
-  const __m128i alpha = _mm_set1_epi32(static_cast<int>(format.Amask));
-  const __m128i low5 = _mm_set1_epi16(0x1F), low6 = _mm_set1_epi16(0x3F), zero = _mm_setzero_si128();
-  for (; x + 8 <= width; x += 8) {
-    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
-    const __m128i r5 = _mm_srli_epi16(p, 11);
-    const __m128i g6 = _mm_and_si128(_mm_srli_epi16(p, 5), low6);
-    const __m128i b5 = _mm_and_si128(p, low5);
-    const __m128i r = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
-    const __m128i g = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
-    const __m128i b = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
-    auto place = [&](__m128i r32, __m128i g32, __m128i b32) {
-      return _mm_or_si128(_mm_or_si128(_mm_sll_epi32(r32, rs), _mm_sll_epi32(g32, gs)),
-                          _mm_or_si128(_mm_sll_epi32(b32, bs), alpha));
-    };
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
-                     place(_mm_unpacklo_epi16(r, zero), _mm_unpacklo_epi16(g, zero),
-                           _mm_unpacklo_epi16(b, zero)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4),
-                     place(_mm_unpackhi_epi16(r, zero), _mm_unpackhi_epi16(g, zero),
-                           _mm_unpackhi_epi16(b, zero)));
-  }
-#endif
-  for (; x < width; ++x) {
-    const unsigned p = in[x];
-    out[x] = (layer::WidenChannel(p >> 11, 5) << format.Rshift) |
-             (layer::WidenChannel((p >> 5) & 0x3F, 6) << format.Gshift) |
-             (layer::WidenChannel(p & 0x1F, 5) << format.Bshift) | format.Amask;
-  }
 }
 
 }  // namespace
@@ -132,21 +92,7 @@ void SdlBackend::ShowFitted(const layer::Image565& frame, SDL_Surface& surface, 
     bands_.push_back(SDL_Rect{r.left, r.top, w, h});
   }
   if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
-  framePresented_ = true;
-  shownSurface_ = &surface;
-  shownWidth_ = surface.w;
-  shownHeight_ = surface.h;
-  DrawCursor(surface);
-  cursorMoved_ = false;
-  if (changedRows == nullptr) {
-    cursorWas_ = SDL_Rect{0, 0, 0, 0};
-    SendPixels(nullptr, 0);
-    return;
-  }
-  if (cursorWas_.w > 0) bands_.push_back(cursorWas_);
-  if (cursorOn_) bands_.push_back(cursorAt_);
-  cursorWas_ = SDL_Rect{0, 0, 0, 0};
-  if (!bands_.empty()) SendPixels(bands_.data(), static_cast<int>(bands_.size()));
+  SendShown(surface, changedRows == nullptr);
 }
 
 // Converts the rows of the frame that changed (all, for nullptr) into the
@@ -164,23 +110,32 @@ void SdlBackend::Show(const layer::Image565& frame, SDL_Surface& surface, const 
   } else {
     Convert(frame, surface, changedRows);
   }
+  bands_.clear();
+  if (changedRows != nullptr) {
+    layer::ChangedBands(changedRows, columns ? changedSpans : nullptr, std::min(frame.width, surface.w / scale_),
+                        std::min(frame.height, surface.h / scale_), changedBands_);
+    for (const layer::ChangedBand& band : changedBands_)
+      bands_.push_back(SDL_Rect{band.left * scale_, band.top * scale_, (band.right - band.left) * scale_,
+                                (band.bottom - band.top) * scale_});
+  }
+  SendShown(surface, changedRows == nullptr);
+}
+
+// After a frame is written into the window's pixels: the cursor drawn back
+// on, and the pixels sent, the whole window for a whole frame, else the
+// bands written (bands_) and the cursor's old and new places.
+void SdlBackend::SendShown(SDL_Surface& surface, bool wholeFrame) {
   framePresented_ = true;
   shownSurface_ = &surface;
   shownWidth_ = surface.w;
   shownHeight_ = surface.h;
   DrawCursor(surface);
   cursorMoved_ = false;
-  if (changedRows == nullptr) {
+  if (wholeFrame) {
     cursorWas_ = SDL_Rect{0, 0, 0, 0};
     SendPixels(nullptr, 0);
     return;
   }
-  layer::ChangedBands(changedRows, columns ? changedSpans : nullptr, std::min(frame.width, surface.w / scale_),
-                      std::min(frame.height, surface.h / scale_), changedBands_);
-  bands_.clear();
-  for (const layer::ChangedBand& band : changedBands_)
-    bands_.push_back(SDL_Rect{band.left * scale_, band.top * scale_, (band.right - band.left) * scale_,
-                              (band.bottom - band.top) * scale_});
   if (cursorWas_.w > 0) bands_.push_back(cursorWas_);
   if (cursorOn_) bands_.push_back(cursorAt_);
   cursorWas_ = SDL_Rect{0, 0, 0, 0};
@@ -279,7 +234,8 @@ void SdlBackend::ConvertRow(const uint16_t* in, uint8_t* out, int width, const S
   if (format.format == SDL_PIXELFORMAT_RGB565) {
     std::memcpy(out, in, static_cast<size_t>(width) * sizeof(uint16_t));
   } else if (format.BytesPerPixel == 4 && WholeBytes(format)) {
-    WidenRow(in, reinterpret_cast<uint32_t*>(out), width, format);
+    layer::WidenPixels(in, reinterpret_cast<uint32_t*>(out), width,
+                       layer::PixelPlacement{format.Rshift, format.Gshift, format.Bshift, format.Amask});
   } else if (format.BytesPerPixel == 4) {
     if (formatKey_ != format.format) BuildTables(format);
     auto* to = reinterpret_cast<uint32_t*>(out);

@@ -21,9 +21,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "layer/core/backend.h"
 #include "layer/core/simd_tier.h"
@@ -85,38 +82,10 @@ namespace web {
 
 namespace {
 
-// A pixel as the canvas takes it: red, green, blue and alpha bytes in that
-// order, each channel widened with its high bits repeated below, as a
-// 16-bit display shows it (a COLORREF's bytes are in that order already).
-uint32_t ToRgba(uint16_t p) { return layer::FromRgb565(p) | 0xFF000000u; }
-
-// Pixels [left, right) of a row widened into the canvas's, 8 at a time in
-// the SSE2 form (each step a few WebAssembly vector instructions).
-void WidenRow(const uint16_t* in, uint32_t* out, int left, int right) {
-  int x = left;
-#if defined(__SSE2__)
-  if (layer::UseSse2()) {
-    const __m128i low5 = _mm_set1_epi16(0x1F), low6 = _mm_set1_epi16(0x3F);
-    const __m128i opaque = _mm_set1_epi16(static_cast<short>(0xFF00));
-    for (; x + 8 <= right; x += 8) {
-      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
-      const __m128i r5 = _mm_srli_epi16(p, 11);
-      const __m128i g6 = _mm_and_si128(_mm_srli_epi16(p, 5), low6);
-      const __m128i b5 = _mm_and_si128(p, low5);
-      const __m128i r = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
-      const __m128i g = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
-      const __m128i b = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
-      // Red and green in one 16-bit word, blue and alpha in the next: the
-      // bytes of a pixel in the canvas's order.
-      const __m128i rg = _mm_or_si128(r, _mm_slli_epi16(g, 8));
-      const __m128i ba = _mm_or_si128(b, opaque);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_unpacklo_epi16(rg, ba));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), _mm_unpackhi_epi16(rg, ba));
-    }
-  }
-#endif
-  for (; x < right; ++x) out[x] = ToRgba(in[x]);
-}
+// The canvas's pixels: red, green, blue and alpha bytes in that order (a
+// COLORREF's bytes are in that order already), each channel widened with
+// its high bits repeated below, as a 16-bit display shows it.
+constexpr layer::PixelPlacement kCanvasPixels = {0, 8, 16, 0xFF000000u};
 
 class WebBackend final : public layer::Backend {
  public:
@@ -176,7 +145,8 @@ class WebBackend final : public layer::Backend {
         left = std::clamp(changedSpans[y].left, 0, frame.width);
         right = std::clamp(changedSpans[y].right, left, frame.width);
       }
-      WidenRow(frame.Row(y), rgba_.data() + static_cast<size_t>(y) * frame.width, left, right);
+      layer::WidenPixels(frame.Row(y) + left, rgba_.data() + static_cast<size_t>(y) * frame.width + left,
+                         right - left, kCanvasPixels);
     }
     if (changedRows != nullptr) layer::ChangedBands(changedRows, changedSpans, frame.width, frame.height, bands_);
     // The page keeps Enter and Space from the browser while the About box is open.
