@@ -232,8 +232,15 @@ def battle(a, b, after_shot=None):
         for g in (a, b):
             if "differ" in g.prog.output():
                 raise AssertionError("the two games differ after shot %d: %s" % (n, g.prog.output()[-500:]))
+        # The ball may bounce on and strike again after the shooter's screen
+        # first showed the strike: the other screen is compared with the
+        # shooter's as it is now, both castles, until they agree.
+        def alike(img):
+            shooters = game.screenshot()
+            now = {p: game.read_castle(shooters, p) for p in (1, 2)}
+            return now if all(other.read_castle(img, p) == now[p] for p in (1, 2)) else None
+        game.cells = other.wait_for(alike, 8, "shot %d's strike on the other screen" % n)
         other.cells = {1: list(game.cells[1]), 2: list(game.cells[2])}
-        other.wait_castle(target, what="shot %d's strike on the other screen" % n)
         if game.parts(target) == 0:
             winner = shooter
             log("player %d won after %d shots" % (winner, n))
