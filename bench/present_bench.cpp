@@ -1,6 +1,7 @@
 // What the SDL backend's Present costs: converting a whole RGB565 frame to
 // the window's pixel format and handing it to the window, at the display's
-// own size. Needs a display (run it in Xvfb, e.g.
+// own size; and the row hash of DirectDraw's Blit. The present needs a
+// display (run it in Xvfb, e.g.
 //   xvfb-run -s "-screen 0 1920x1080x24" build/native/bench/present_bench).
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include "layer/core/backend.h"
 #include "layer/core/screen.h"
 #include "layer/core/test_hooks.h"
+#include "layer/ddraw/row_hash.h"
 #include "layer/gdi/gdi_objects.h"
 #include "layer/sdl/sdl_backend.h"
 #include "sdl_window.h"
@@ -147,8 +149,34 @@ void BM_FittedPresent(benchmark::State& st) {
   sdl::Shutdown();
 }
 
+// The row hash by which DirectDraw's Blit onto the primary tells the rows
+// that changed: every row of a 1920 x 1080 frame once, as a whole-screen
+// Blit does each tick, in each form the machine runs (0 plain, 1 SSE2,
+// 2 AVX2). Needs no display.
+void BM_RowHash(benchmark::State& st) {
+  const auto tier = static_cast<layer::SimdTier>(st.range(0));
+  if (tier > layer::MachineSimdTier()) {
+    st.SkipWithError("the machine has no such tier");
+    return;
+  }
+  const layer::SimdTier before = layer::CurrentSimdTier();
+  layer::ForceSimdTier(tier);
+  layer::Image565 frame;
+  frame.Resize(1920, 1080);
+  for (size_t i = 0; i < frame.Pixels().size(); ++i)
+    frame.Pixels()[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
+  uint64_t all = 0;
+  for (auto _ : st) {
+    for (int y = 0; y < frame.height; ++y) all ^= layer::RowHash(frame.Row(y), frame.width);
+    benchmark::DoNotOptimize(all);
+  }
+  st.SetLabel(std::string(layer::SimdTierName(tier)) + ", 1920x1080, every row");
+  layer::ForceSimdTier(before);
+}
+
 }  // namespace
 
+BENCHMARK(BM_RowHash)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SdlPresent)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FittedPresent)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMicrosecond);
 

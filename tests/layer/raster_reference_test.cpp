@@ -220,6 +220,26 @@ TEST_P(RasterReference, RowHashIsThePlainOneAndSeesEveryPixel) {
   }
 }
 
+// The row hash of every part of a row under each tier is the plain form's:
+// every length from 1 to a 1366-pixel screen's width, from starts that put
+// the first pixel at every place in a 32-pixel step (so every alignment of
+// the loads) and past a whole step.
+TEST_P(RasterReference, RowHashOfEveryPartOfARowIsThePlainOne) {
+  constexpr int kW = 1366, kStarts = 34;
+  std::vector<uint16_t> row(kW + kStarts);
+  uint32_t state = 1366;
+  for (uint16_t& p : row) p = static_cast<uint16_t>(Next(state));
+  std::vector<uint64_t> here;
+  here.reserve(static_cast<size_t>(kStarts) * kW);
+  for (int start = 0; start < kStarts; ++start)
+    for (int n = 1; n <= kW; ++n) here.push_back(layer::RowHash(row.data() + start, n));
+  TierInForce scalar(layer::SimdTier::Scalar);
+  size_t k = 0;
+  for (int start = 0; start < kStarts; ++start)
+    for (int n = 1; n <= kW; ++n, ++k)
+      ASSERT_EQ(here[k], layer::RowHash(row.data() + start, n)) << "start " << start << ", length " << n;
+}
+
 // Where two rows first and last differ, against the plain answer: rows
 // alike, then one pixel changed at every place, then two at every pair of
 // places a few steps apart, searched over the whole row and over parts of

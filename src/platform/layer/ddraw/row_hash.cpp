@@ -4,6 +4,8 @@
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 #include "layer/core/image.h"
@@ -53,6 +55,39 @@ __attribute__((target("avx2"))) uint64_t RowHashAvx2(const uint16_t* p, int n) {
 }
 #endif
 
+#if defined(__SSE2__)
+// The same eight lanes, two to a 128-bit register: the four registers are
+// the AVX2 form's two halved, so both give the plain form's hash.
+uint64_t RowHashSse2(const uint16_t* p, int n) {
+  __m128i sum0 = _mm_setzero_si128(), sum1 = sum0, sum2 = sum0, sum3 = sum0;
+  __m128i weighted0 = sum0, weighted1 = sum0, weighted2 = sum0, weighted3 = sum0;
+  int i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m128i* q = reinterpret_cast<const __m128i*>(p + i);
+    sum0 = _mm_add_epi64(sum0, _mm_loadu_si128(q));
+    sum1 = _mm_add_epi64(sum1, _mm_loadu_si128(q + 1));
+    sum2 = _mm_add_epi64(sum2, _mm_loadu_si128(q + 2));
+    sum3 = _mm_add_epi64(sum3, _mm_loadu_si128(q + 3));
+    weighted0 = _mm_add_epi64(weighted0, sum0);
+    weighted1 = _mm_add_epi64(weighted1, sum1);
+    weighted2 = _mm_add_epi64(weighted2, sum2);
+    weighted3 = _mm_add_epi64(weighted3, sum3);
+  }
+  uint64_t sums[kHashLanes], weights[kHashLanes];
+  __m128i* s = reinterpret_cast<__m128i*>(sums);
+  __m128i* w = reinterpret_cast<__m128i*>(weights);
+  _mm_storeu_si128(s, sum0);
+  _mm_storeu_si128(s + 1, sum1);
+  _mm_storeu_si128(s + 2, sum2);
+  _mm_storeu_si128(s + 3, sum3);
+  _mm_storeu_si128(w, weighted0);
+  _mm_storeu_si128(w + 1, weighted1);
+  _mm_storeu_si128(w + 2, weighted2);
+  _mm_storeu_si128(w + 3, weighted3);
+  return MixRowHash(sums, weights, p, i, n);
+}
+#endif
+
 uint64_t RowHashPlain(const uint16_t* p, int n) {
   uint64_t sum[kHashLanes] = {}, weighted[kHashLanes] = {};
   int i = 0;
@@ -71,6 +106,9 @@ uint64_t RowHashPlain(const uint16_t* p, int n) {
 uint64_t RowHash(const uint16_t* p, int n) {
 #if defined(__GNUC__) && defined(__x86_64__)
   if (UseAvx2()) return RowHashAvx2(p, n);
+#endif
+#if defined(__SSE2__)
+  if (UseSse2()) return RowHashSse2(p, n);
 #endif
   return RowHashPlain(p, n);
 }

@@ -9,6 +9,8 @@
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 #include "layer/core/test_hooks.h"
@@ -192,6 +194,36 @@ __attribute__((target("avx2"))) bool InkRow16(uint16_t* dst, const uint16_t* pix
 }
 #endif
 
+#if defined(__SSE2__)
+// The same in two steps of 8 pixels: both halves are checked before either
+// is stored, so a row is drawn whole or not at all.
+bool InkRow16Sse2(uint16_t* dst, const uint16_t* pixels, const uint16_t* covered, uint16_t background) {
+  __m128i* d = reinterpret_cast<__m128i*>(dst);
+  const __m128i* c = reinterpret_cast<const __m128i*>(covered);
+  const __m128i* p = reinterpret_cast<const __m128i*>(pixels);
+  const __m128i d0 = _mm_loadu_si128(d), d1 = _mm_loadu_si128(d + 1);
+  const __m128i c0 = _mm_loadu_si128(c), c1 = _mm_loadu_si128(c + 1);
+  const __m128i b = _mm_set1_epi16(static_cast<short>(background));
+  // The covered pixels that are not the background: none, or no blend.
+  const __m128i offBackground = _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi16(d0, b), c0),
+                                             _mm_andnot_si128(_mm_cmpeq_epi16(d1, b), c1));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(offBackground, _mm_setzero_si128())) != 0xFFFF) return false;
+  _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(c0, _mm_loadu_si128(p)), _mm_andnot_si128(c0, d0)));
+  _mm_storeu_si128(d + 1, _mm_or_si128(_mm_and_si128(c1, _mm_loadu_si128(p + 1)), _mm_andnot_si128(c1, d1)));
+  return true;
+}
+#endif
+
+// One glyph row in one step, in the best form the tier in force allows.
+#if defined(__SSE2__)
+bool InkRow(uint16_t* dst, const uint16_t* pixels, const uint16_t* covered, uint16_t background) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  if (UseAvx2()) return InkRow16(dst, pixels, covered, background);
+#endif
+  return InkRow16Sse2(dst, pixels, covered, background);
+}
+#endif
+
 // A glyph whose bitmap's top-left corner is at (gx, top), inside clip: the
 // glyph rows, each blended over the pixels.
 void BlitGlyph(Image565& image, FontRealization& font, unsigned char code, const Glyph& glyph,
@@ -201,14 +233,14 @@ void BlitGlyph(Image565& image, FontRealization& font, unsigned char code, const
   const int firstRow = std::max(top, clip.top) - top;
   const int endRow = std::min(top + glyph.rows, clip.bottom) - top;
   if (firstColumn >= endColumn || firstRow >= endRow) return;
-#if defined(__GNUC__) && defined(__x86_64__)
+#if defined(__SSE2__)
   // A glyph shown whole across, narrow enough, in an opaque ink, with room
   // in the row for a step of 16 pixels (the pixels beyond the glyph are
   // loaded and stored back as they were): each row in one step.
   constexpr int kW = FontRealization::kInkedWidth;
   const FontRealization::InkedGlyphs* inked = nullptr;
   if (ink.backgroundKey <= 0xFFFF && glyph.width <= kW && firstColumn == 0 &&
-      endColumn == glyph.width && gx + kW <= image.width && UseAvx2())
+      endColumn == glyph.width && gx + kW <= image.width && UseSse2())
     inked = &InkedRows(font, code, glyph, ink);
 #else
   (void)code;  // only the 16-pixel step needs it
@@ -217,10 +249,10 @@ void BlitGlyph(Image565& image, FontRealization& font, unsigned char code, const
   for (int r = 0; r < endRow; ++r, span += 1 + 2 * span[0]) {
     if (r < firstRow) continue;
     uint16_t* dst = image.Row(top + r) + gx;
-#if defined(__GNUC__) && defined(__x86_64__)
+#if defined(__SSE2__)
     if (inked != nullptr) {
       const size_t at = (static_cast<size_t>(inked->firstRow[code]) + r) * kW;
-      if (InkRow16(dst, inked->pixels.data() + at, inked->covered.data() + at,
+      if (InkRow(dst, inked->pixels.data() + at, inked->covered.data() + at,
                    static_cast<uint16_t>(ink.backgroundKey)))
         continue;
     }
