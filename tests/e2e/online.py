@@ -180,6 +180,36 @@ def same_castles(a, b):
     return differ
 
 
+def relay_cut_after_shot(r, progs, shot=2):
+    """An after_shot for battle(): after the given shot the relay stops for
+    five seconds, and each program must say its connection is lost."""
+    def cut(n):
+        if n != shot:
+            return
+        log("the relay stops for 5 s")
+        r.stop()
+        time.sleep(5)
+        r.start()
+        for prog in progs:
+            wait_output(prog, r"connection to the relay is lost", 5, "the lost connection said")
+    return cut
+
+
+def guest_vanishes(hs, host, guest, limit, who="the host"):
+    """The seated guest killed without a word: the host says so within
+    `limit` seconds and plays on."""
+    assert "the room is full" not in guest.output()
+    for prog in (host, guest):
+        assert prog.running()
+    os.kill(guest.popen.pid, signal.SIGKILL)
+    guest.popen.wait(5)
+    t = time.monotonic()
+    wait_output(host, r"the other player does not answer", limit, "%s saying its guest is gone" % who)
+    log("%s said its guest is gone %.1f s after the kill" % (who, time.monotonic() - t))
+    hs.snapshot("guest-gone")
+    assert host.running()
+
+
 def build_both(a, b, before_reading=None):
     """From the intro to player 1's first shot, each castle built on its
     owner's screen and seen on the other's. before_reading(game), where
@@ -294,18 +324,7 @@ def relay_cut_mid_match(name, host_kind="native", guest_kind="native"):
         a = scenario.Game(hs, host, solver, W, H)
         b = scenario.Game(gs, guest, solver, W, H)
         build_both(a, b)
-
-        def cut(n):
-            if n != 2:
-                return
-            log("the relay stops for 5 s")
-            r.stop()
-            time.sleep(5)
-            r.start()
-            for prog in (host, guest):
-                wait_output(prog, r"connection to the relay is lost", 5, "the lost connection said")
-
-        winner = battle(a, b, after_shot=cut)
+        winner = battle(a, b, after_shot=relay_cut_after_shot(r, (host, guest)))
         same_victory(a, b, winner, (host, guest))
         for prog in (host, guest):
             assert prog.running()
@@ -344,19 +363,10 @@ def test_third_joiner_a_room_no_one_hosts_and_a_guest_gone():
             typo = start(ts, ["--join", "7K3M-9QXT-A2B4"])
             assert ts.wait_exit(typo, 10) == 2
             assert "the room's code is thirteen letters and digits" in typo.output(), typo.output()
-        # The match goes on for the two seated.
-        assert "the room is full" not in guest.output()
-        for prog in (host, guest):
-            assert prog.running()
-        # A guest that vanishes without a word: the host says so within 5 s
-        # (and a little for a loaded machine), and plays on.
-        os.kill(guest.popen.pid, signal.SIGKILL)
-        guest.popen.wait(5)
-        t = time.monotonic()
-        wait_output(host, r"the other player does not answer", 8, "the host saying its guest is gone")
-        log("the host said its guest is gone %.1f s after the kill" % (time.monotonic() - t))
-        hs.snapshot("guest-gone")
-        assert host.running()
+        # The match goes on for the two seated; then a guest that vanishes
+        # without a word: the host says so within 5 s (and a little for a
+        # loaded machine), and plays on.
+        guest_vanishes(hs, host, guest, 8)
 
 
 @pytest.mark.parametrize("host_kind,guest_kind", [("native", "windows"), ("windows", "native")])
@@ -409,13 +419,4 @@ def test_windows_refusals():
                     prog.kill()
             finally:
                 prefix.kill_server()
-        assert "the room is full" not in guest.output()
-        for prog in (host, guest):
-            assert prog.running()
-        os.kill(guest.popen.pid, signal.SIGKILL)
-        guest.popen.wait(5)
-        t = time.monotonic()
-        wait_output(host, r"the other player does not answer", 10, "the Windows host saying its guest is gone")
-        log("the Windows host said its guest is gone %.1f s after the kill" % (time.monotonic() - t))
-        hs.snapshot("guest-gone")
-        assert host.running()
+        guest_vanishes(hs, host, guest, 10, "the Windows host")

@@ -255,17 +255,7 @@ def test_relay_stopped_with_a_browser():
     closes, the page says so and connects again as the native build does,
     and the match ends as it would have."""
     with web_relay() as r, native_host_page_guest(r, "online_web_cut") as seats:
-        def cut(n):
-            if n != 2:
-                return
-            log("the relay stops for 5 s")
-            r.stop()
-            time.sleep(5)
-            r.start()
-            for _, prog in seats:
-                online.wait_output(prog, r"connection to the relay is lost", 5, "the lost connection said")
-
-        whole_match(seats, after_shot=cut)
+        whole_match(seats, after_shot=online.relay_cut_after_shot(r, [prog for _, prog in seats]))
 
 
 def share_box(s):
