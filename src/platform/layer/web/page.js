@@ -40,9 +40,22 @@
                 'The game\'s program (vardholm.js, vardholm.wasm) did not load or is damaged: ' +
                 'copy the whole site again and reload the page.'];
   var updated = ['сайт игры обновился: загрузите страницу заново', 'the site was updated: reload'];
-  var old = ['Этому браузеру не хватает того, что нужно игре (WebAssembly, canvas): откройте её в ' +
-             'современном браузере.',
-             'This browser lacks what the game needs (WebAssembly, canvas): open it in a current browser.'];
+  var old = ['Этому браузеру не хватает того, что нужно игре (WebAssembly с его векторами, canvas): ' +
+             'откройте её в современном браузере.',
+             'This browser lacks what the game needs (WebAssembly with its vectors, canvas): open it in a ' +
+             'current browser.'];
+  // The smallest module that uses WebAssembly's 128-bit vectors (one
+  // function returning a v128.const), which the game's program is built
+  // with: a browser that cannot validate it cannot compile the game.
+  var VECTORS = [0, 0x61, 0x73, 0x6d, 1, 0, 0, 0, 1, 5, 1, 0x60, 0, 1, 0x7b, 3, 2, 1, 0,
+                 10, 22, 1, 20, 0, 0xfd, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11];
+  function hasVectors() {
+    try {
+      return WebAssembly.validate(new Uint8Array(VECTORS));
+    } catch (e) {
+      return false;
+    }
+  }
 
   document.getElementById('again').addEventListener('click', function() { location.reload(); });
 
@@ -51,7 +64,7 @@
     return;
   }
   if (typeof WebAssembly !== 'object' || !window.fetch || !window.Promise ||
-      !document.createElement('canvas').getContext) {
+      !document.createElement('canvas').getContext || !hasVectors()) {
     fail(old[0], old[1]);
     return;
   }
