@@ -242,12 +242,24 @@ int WINAPI connect(SOCKET s, const struct sockaddr* name, int nameLength) {
   return SOCKET_ERROR;
 }
 
-int WINAPI send(SOCKET s, const char* buffer, int length, int) {
+namespace {
+
+// The socket of a send or a receive, nullptr (with the error set) for a
+// socket that is not one or a buffer that is not.
+layer::Socket* SocketForBytes(SOCKET s, const char* buffer, int length) {
   layer::Socket* socket = Find(s);
   if (socket == nullptr || buffer == nullptr || length < 0) {
     lastError = socket == nullptr ? WSAENOTSOCK : WSAEINVAL;
-    return SOCKET_ERROR;
+    return nullptr;
   }
+  return socket;
+}
+
+}  // namespace
+
+int WINAPI send(SOCKET s, const char* buffer, int length, int) {
+  layer::Socket* socket = SocketForBytes(s, buffer, length);
+  if (socket == nullptr) return SOCKET_ERROR;
   if (!socket->connected) {
     lastError = WSAENOTCONN;
     return SOCKET_ERROR;
@@ -262,11 +274,8 @@ int WINAPI send(SOCKET s, const char* buffer, int length, int) {
 }
 
 int WINAPI recv(SOCKET s, char* buffer, int length, int) {
-  layer::Socket* socket = Find(s);
-  if (socket == nullptr || buffer == nullptr || length < 0) {
-    lastError = socket == nullptr ? WSAENOTSOCK : WSAEINVAL;
-    return SOCKET_ERROR;
-  }
+  layer::Socket* socket = SocketForBytes(s, buffer, length);
+  if (socket == nullptr) return SOCKET_ERROR;
   socket->readEnabled = true;  // the next bytes are told again
   if (!socket->connected) {
     lastError = WSAENOTCONN;
