@@ -22,14 +22,23 @@
 
 namespace {
 
-void BM_SdlPresent(benchmark::State& st) {
+// The SDL backend with its window open, or nullptr (the benchmark skipped)
+// where there is no display.
+layer::Backend* OpenSdlWindow(benchmark::State& st) {
   sdl::InstallBackend();
   layer::Backend& backend = layer::CurrentBackend();
   if (!backend.HasDisplay() || !backend.OpenWindow("present_bench", nullptr, false)) {
     st.SkipWithError("no display");
     sdl::Shutdown();
-    return;
+    return nullptr;
   }
+  return &backend;
+}
+
+void BM_SdlPresent(benchmark::State& st) {
+  layer::Backend* opened = OpenSdlWindow(st);
+  if (opened == nullptr) return;
+  layer::Backend& backend = *opened;
   layer::Image565 frame;
   frame.Resize(backend.ScreenWidth(), backend.ScreenHeight());
   // A frame with every channel value in it.
@@ -103,13 +112,9 @@ void BM_SdlPresent(benchmark::State& st) {
 // 768 in 1920 x 1080) or shrunk (a quarter larger than the display); whole
 // frames, or three sprites of 40 x 32 changed as in play.
 void BM_FittedPresent(benchmark::State& st) {
-  sdl::InstallBackend();
-  layer::Backend& backend = layer::CurrentBackend();
-  if (!backend.HasDisplay() || !backend.OpenWindow("present_bench", nullptr, false)) {
-    st.SkipWithError("no display");
-    sdl::Shutdown();
-    return;
-  }
+  layer::Backend* opened = OpenSdlWindow(st);
+  if (opened == nullptr) return;
+  layer::Backend& backend = *opened;
   const int w = backend.ScreenWidth(), h = backend.ScreenHeight();
   const int sizes[3][2] = {{w / 2, h / 2}, {w * 1366 / 1920, h * 768 / 1080}, {w * 5 / 4, h * 5 / 4}};
   const int* size = sizes[st.range(0)];
