@@ -18,8 +18,6 @@ tick carries a pointer position). The goal is under 2 kB/s a player.
 import argparse
 import json
 import os
-import re
-import socket
 import subprocess
 import sys
 import threading
@@ -35,12 +33,6 @@ import driver  # noqa: E402
 import scenario  # noqa: E402
 
 W, H = 1024, 768
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def connections(monitor):
@@ -59,16 +51,6 @@ def wire(msgs, payload, incoming):
     size = len(str(round(payload / msgs)))
     line = (len("MSG ") + SUBJECT + len(" 1 ") if incoming else len("PUB ") + SUBJECT + 1) + size + 2
     return payload + msgs * (line + 2)
-
-
-def wait_output(prog, pattern, timeout):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        found = re.search(pattern, prog.output())
-        if found:
-            return found
-        time.sleep(0.05)
-    raise SystemExit("no %r in %s's output" % (pattern, prog.name))
 
 
 def window(monitor, seconds, label):
@@ -90,7 +72,8 @@ def main():
     parser.add_argument("--seconds", type=float, default=10)
     args = parser.parse_args()
     exe = os.path.abspath(args.exe)
-    port, monitor = free_port(), free_port()
+    os.environ.setdefault("VARDHOLM", exe)  # the aim solver beside it
+    port, monitor = driver.free_port(), driver.free_port()
     nats = subprocess.Popen(["nats-server", "-a", "127.0.0.1", "-p", str(port), "-m", str(monitor)],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
@@ -99,10 +82,10 @@ def main():
         env = {"SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": "x11"}
         with driver.Session("traffic_host", W, H) as hs, driver.Session("traffic_guest", W, H) as gs:
             host = hs.start([exe, "--host", "--server", address], cwd=os.path.dirname(exe), env=env)
-            code = wait_output(host, r"Room code: ([0-9A-Z-]+)", 15).group(1)
+            code = driver.wait_output(host, r"Room code: ([0-9A-Z-]+)", 15).group(1)
             guest = gs.start([exe, "--join", code, "--server", address], cwd=os.path.dirname(exe), env=env)
             for prog in (host, guest):
-                wait_output(prog, "begins", 15)
+                driver.wait_output(prog, "begins", 15)
             time.sleep(1)
             window(monitor, args.seconds, "introduction, idle")
             a = scenario.Game(hs, host, scenario.solver_path(), W, H)
