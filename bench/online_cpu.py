@@ -26,9 +26,7 @@ relay's own time is not counted.
 
 import argparse
 import os
-import re
 import shutil
-import socket
 import statistics
 import subprocess
 import sys
@@ -43,24 +41,6 @@ import driver  # noqa: E402
 import scenario  # noqa: E402
 
 TICKS_A_SECOND = 20
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def wait_output(prog, pattern, timeout):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        found = re.search(pattern, prog.output())
-        if found:
-            return found
-        if not prog.running():
-            break
-        time.sleep(0.05)
-    raise SystemExit("no %r in %s's output:\n%s" % (pattern, prog.name, prog.output()[-2000:]))
 
 
 def measure(state, seats, seconds, rounds, counts_paths):
@@ -122,7 +102,7 @@ def main():
     exe = os.path.abspath(args.program)
     os.environ.setdefault("VARDHOLM", exe)
     preload = os.path.join(os.path.dirname(exe), "tools", "call_counts.so")
-    port = free_port()
+    port = driver.free_port()
     address = "127.0.0.1:%d" % port
     print("load average at the start: %.2f" % cpu_in_xvfb.load_average(), flush=True)
     nats = subprocess.Popen(["nats-server", "-a", "127.0.0.1", "-p", str(port)],
@@ -143,7 +123,7 @@ def main():
             local = ls.start([exe], cwd=os.path.dirname(exe), env=env("one mouse"), name="one-mouse")
             host = hs.start([exe, "--host", "--server", address], cwd=os.path.dirname(exe), env=env("host"),
                             name="host")
-            code = wait_output(host, r"Room code: ([0-9A-Z-]+)", 15).group(1)
+            code = driver.wait_output(host, r"Room code: ([0-9A-Z-]+)", 15).group(1)
             one = scenario.Game(ls, local, solver, W, H)
             a = scenario.Game(hs, host, solver, W, H)
             rest = (W // 2, H // 3)  # over neither the ready button nor the castles
@@ -162,7 +142,7 @@ def main():
             guest = gs.start([exe, "--join", code, "--server", address], cwd=os.path.dirname(exe),
                              env=env("guest"), name="guest")
             for prog in (host, guest):
-                wait_output(prog, "the match in room %s begins" % code, 15)
+                driver.wait_output(prog, "the match in room %s begins" % code, 15)
             b = scenario.Game(gs, guest, solver, W, H)
             b.wait_for(b.is_intro, 10, "the guest's introduction")
             seats = [("one mouse", local), ("host", host), ("guest", guest)]

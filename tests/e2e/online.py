@@ -21,7 +21,6 @@ of its own, through a NATS relay started here on a free loopback port.
 
 import contextlib
 import os
-import re
 import shutil
 import signal
 import socket
@@ -32,15 +31,9 @@ import pytest
 
 import scenario
 import driver
-from driver import Session, log, native_program, artifacts_dir
+from driver import Session, log, native_program, artifacts_dir, free_port, wait_output
 
 W, H = 1024, 768
-
-
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 class Relay:
@@ -130,19 +123,6 @@ def seat(kind, name, args, width=W, height=H):
         return
     with Session(name, width, height) as s:
         yield s, start(s, args)
-
-
-def wait_output(prog, pattern, timeout, what):
-    """The first match of pattern in the program's output, waited for."""
-    deadline = time.monotonic() + timeout
-    while True:
-        found = re.search(pattern, prog.output())
-        if found:
-            return found
-        if time.monotonic() > deadline or not prog.running():
-            raise AssertionError("%s: not in %s's output within %.0f s:\n%s" % (
-                what, prog.name, timeout, prog.output()[-2000:]))
-        time.sleep(0.05)
 
 
 # How long a build takes to open a room and to be seated in one: Wine
@@ -304,30 +284,32 @@ def same_victory(a, b, winner, progs):
         assert "differ" not in prog.output(), prog.output()[-2000:]
 
 
+def whole_match(seats, after_shot=None):
+    """Both castles built and a match of aimed shots, each side by its own
+    real input, to the same victory with the same castles; seats is
+    ((host session, program), (guest session, program))."""
+    (hs, host), (gs, guest) = seats
+    solver = scenario.solver_path()
+    a = scenario.Game(hs, host, solver, W, H)
+    b = scenario.Game(gs, guest, solver, W, H)
+    build_both(a, b)
+    hs.save(hs.last, "shooting-start")
+    winner = battle(a, b, after_shot)
+    same_victory(a, b, winner, (host, guest))
+    assert host.running() and guest.running()
+
+
 def test_whole_match_on_two_machines():
-    with relay() as r, two_seats(r.address, "online_match") as ((hs, host), (gs, guest), code):
-        solver = scenario.solver_path()
-        a = scenario.Game(hs, host, solver, W, H)
-        b = scenario.Game(gs, guest, solver, W, H)
-        build_both(a, b)
-        hs.save(hs.last, "shooting-start")
-        winner = battle(a, b)
-        same_victory(a, b, winner, (host, guest))
+    with relay() as r, two_seats(r.address, "online_match") as (host, guest, code):
+        whole_match((host, guest))
 
 
 def relay_cut_mid_match(name, host_kind="native", guest_kind="native"):
     """A match whose relay stops for five seconds after the second shot:
     both programs say the connection is lost, connect again and the match
     ends as it would have."""
-    with relay() as r, two_seats(r.address, name, host_kind, guest_kind) as ((hs, host), (gs, guest), code):
-        solver = scenario.solver_path()
-        a = scenario.Game(hs, host, solver, W, H)
-        b = scenario.Game(gs, guest, solver, W, H)
-        build_both(a, b)
-        winner = battle(a, b, after_shot=relay_cut_after_shot(r, (host, guest)))
-        same_victory(a, b, winner, (host, guest))
-        for prog in (host, guest):
-            assert prog.running()
+    with relay() as r, two_seats(r.address, name, host_kind, guest_kind) as (host, guest, code):
+        whole_match((host, guest), after_shot=relay_cut_after_shot(r, (host[1], guest[1])))
 
 
 def test_relay_stopped_for_five_seconds_mid_match():
@@ -372,14 +354,8 @@ def test_third_joiner_a_room_no_one_hosts_and_a_guest_gone():
 @pytest.mark.parametrize("host_kind,guest_kind", [("native", "windows"), ("windows", "native")])
 def test_whole_match_between_native_and_windows(host_kind, guest_kind):
     with relay() as r, two_seats(r.address, "online_%s_%s" % (host_kind, guest_kind), host_kind, guest_kind) as (
-            (hs, host), (gs, guest), code):
-        solver = scenario.solver_path()
-        a = scenario.Game(hs, host, solver, W, H)
-        b = scenario.Game(gs, guest, solver, W, H)
-        build_both(a, b)
-        hs.save(hs.last, "shooting-start")
-        winner = battle(a, b)
-        same_victory(a, b, winner, (host, guest))
+            host, guest, code):
+        whole_match((host, guest))
 
 
 def test_relay_stopped_between_native_and_windows():

@@ -162,23 +162,9 @@ def two_pages(r, name):
         yield (hs, host), (gs, guest)
 
 
-def whole_match(seats, after_shot=None):
-    """Both castles built and a match of aimed shots, each side by its own
-    real input, to the same victory with the same castles."""
-    (hs, host), (gs, guest) = seats
-    solver = scenario.solver_path()
-    a = scenario.Game(hs, host, solver, W, H)
-    b = scenario.Game(gs, guest, solver, W, H)
-    online.build_both(a, b)
-    hs.save(hs.last, "shooting-start")
-    winner = online.battle(a, b, after_shot)
-    online.same_victory(a, b, winner, (host, guest))
-    assert host.running() and guest.running()
-
-
 def test_native_hosts_browser_joins():
     with web_relay() as r, native_host_page_guest(r, "online_web") as seats:
-        whole_match(seats)
+        online.whole_match(seats)
 
 
 def test_hidden_host_page_seats_its_guest():
@@ -242,12 +228,12 @@ def paced(session, seconds):
 def test_firefox_joins():
     with web_relay() as r, native_host_page_guest(r, "online_web_firefox", firefox=True) as seats:
         paced(seats[1][0], 0.06)
-        whole_match(seats)
+        online.whole_match(seats)
 
 
 def test_browser_with_browser():
     with web_relay() as r, two_pages(r, "online_web_pages") as seats:
-        whole_match(seats)
+        online.whole_match(seats)
 
 
 def test_relay_stopped_with_a_browser():
@@ -255,7 +241,7 @@ def test_relay_stopped_with_a_browser():
     closes, the page says so and connects again as the native build does,
     and the match ends as it would have."""
     with web_relay() as r, native_host_page_guest(r, "online_web_cut") as seats:
-        whole_match(seats, after_shot=online.relay_cut_after_shot(r, [prog for _, prog in seats]))
+        online.whole_match(seats, after_shot=online.relay_cut_after_shot(r, [prog for _, prog in seats]))
 
 
 def share_box(s):

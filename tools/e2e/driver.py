@@ -20,8 +20,10 @@ import contextlib
 import ctypes
 import fcntl
 import os
+import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -341,6 +343,28 @@ class Program:
             os.killpg(self.popen.pid, signal.SIGKILL)
         with contextlib.suppress(subprocess.TimeoutExpired):
             self.popen.wait(5)
+
+
+def free_port():
+    """A TCP port of 127.0.0.1 that nothing listens on now."""
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_output(prog, pattern, timeout, what=None):
+    """The first match of pattern in the program's output, waited for; an
+    AssertionError when it has not come within timeout seconds or the
+    program has ended."""
+    deadline = time.monotonic() + timeout
+    while True:
+        found = re.search(pattern, prog.output())
+        if found:
+            return found
+        if time.monotonic() > deadline or not prog.running():
+            raise AssertionError("%s: not in %s's output within %.0f s:\n%s" % (
+                what or repr(pattern), prog.name, timeout, prog.output()[-2000:]))
+        time.sleep(0.05)
 
 
 class Started:
